@@ -1,0 +1,167 @@
+#include "reports/bulletin.h"
+
+#include <string>
+
+#include "reports/text_format.h"
+
+namespace {
+
+constexpr int BAR_CELLS = 46;
+constexpr std::size_t NAME_FIELD = 31;
+
+// The separators under the title and above the closing banner: 32 rules,
+// then nine grid junctions over (or under) cells 0 to 40, each followed by
+// four rules, then the right end over cell 45.
+std::string separator(char junction) {
+  std::string line = "\n\xc3";
+  line.append(32, '\xc4');
+  for (int group = 0; group < 9; ++group) {
+    line += junction;
+    line.append(4, '\xc4');
+  }
+  line += '\xb4';
+  return line;
+}
+
+std::string frame_line(char left, char right) {
+  std::string line = "\n";
+  line += left;
+  line.append(77, '\xc4');
+  line += right;
+  return line;
+}
+
+std::string ruler_start() {
+  std::string line = "\n\xb3";
+  line.append(32, ' ');
+  return line;
+}
+
+std::string date_text(std::int16_t day, std::int16_t month, std::int16_t year2) {
+  std::string text;
+  append_two_digits(text, day);
+  text += '/';
+  append_two_digits(text, month);
+  text += '/';
+  append_two_digits(text, year2);
+  return text;
+}
+
+}  // namespace
+
+BarCell bar_cell(int i, float bar_value, std::int16_t bar_mark) {
+  if (i % 5 == 0) return i == bar_mark ? BarCell::threshold_mark : BarCell::grid_line;
+  // The cell index against the float itself: at a bar value of exactly 21.0
+  // cell 21 is still filled.
+  if (static_cast<double>(i) > static_cast<double>(bar_value)) return BarCell::blank;
+  if (i > bar_mark) return BarCell::past_threshold;
+  return BarCell::up_to_threshold;
+}
+
+void write_bulletin_headers(OutStream& asc, OutStream& ans, std::int16_t day,
+                            std::int16_t month, std::int16_t year2) {
+  const std::string date = date_text(day, month, year2);
+
+  asc.write(frame_line('\xda', '\xbf'));
+  asc.write("\n\xb3 \xaf TALMERUNE \xae  Users that Hate posting Messages ....Too Bad !! " +
+            date + "     \xb3");
+  asc.write(separator('\xc2'));
+  asc.write(ruler_start() + "\xb3....1....2....3....4....5....6....7....8....\xb3");
+
+  ans.write("\n\x1b[2J");
+  std::string top = frame_line('\xda', '\xbf');
+  ans.write("\n\x1b[0m\x1b[35m" + top.substr(1));
+  ans.write(
+      "\n\x1b[35m\xb3 \x1b[32m\xaf \x1b[36mTALMERUNE \x1b[32m\xae  \x1b[1;31m"
+      "Users that Hate posting Messages ....Too Bad !!\x1b[33m " +
+      date + "    \x1b[0;35m \xb3");
+  ans.write(separator('\xc2'));
+  ans.write(ruler_start() +
+            "\xb3\x1b[37m....1....2....3....4....5....6....7....8....\x1b[35m\xb3");
+}
+
+void write_bulletin_row(OutStream& asc, OutStream& ans, std::string_view name,
+                        const Assessment& assessment) {
+  switch (assessment.row) {
+    case BulletinRow::none:
+      return;
+    case BulletinRow::no_messages:
+      write_no_messages_row(asc, ans, name);
+      return;
+    case BulletinRow::bar:
+      write_bar_row(asc, ans, name, assessment.bar_value, assessment.bar_mark);
+      return;
+  }
+}
+
+void write_bar_row(OutStream& asc, OutStream& ans, std::string_view name, float bar_value,
+                   std::int16_t bar_mark) {
+  std::string asc_line = "\n\xb3 ";
+  append_left(asc_line, name, NAME_FIELD);
+  std::string ans_line = "\n\x1b[35m\xb3 \x1b[36m";
+  append_left(ans_line, name, NAME_FIELD);
+
+  for (int i = 0; i < BAR_CELLS; ++i) {
+    // In the ANS bulletin green is switched on only at the first filled
+    // cell after a grid line; the rest of the group shows in that green.
+    const bool after_grid = i % 5 == 1;
+    switch (bar_cell(i, bar_value, bar_mark)) {
+      case BarCell::grid_line:
+        asc_line += "\xb3";
+        ans_line += "\x1b[35m\xb3";
+        break;
+      case BarCell::threshold_mark:
+        asc_line += "\xba";
+        ans_line += "\x1b[31m\xba";
+        break;
+      case BarCell::blank:
+        asc_line += ' ';
+        ans_line += ' ';
+        break;
+      case BarCell::past_threshold:
+        asc_line += "\xdb";
+        ans_line += after_grid ? "\x1b[32m\xdb" : "\xdb";
+        break;
+      case BarCell::up_to_threshold:
+        asc_line += "\xb0";
+        ans_line += after_grid ? "\x1b[32m\xb0" : "\xb0";
+        break;
+    }
+  }
+  asc.write(asc_line);
+  ans.write(ans_line);
+}
+
+void write_no_messages_row(OutStream& asc, OutStream& ans, std::string_view name) {
+  std::string asc_line = "\n\xb3 ";
+  append_left(asc_line, name, NAME_FIELD);
+  asc_line += "\xb3   No Message Posted since Validation !!!   \xb3";
+  asc.write(asc_line);
+
+  std::string ans_line = "\n\x1b[35m\xb3 \x1b[32m";
+  append_left(ans_line, name, NAME_FIELD);
+  ans_line += "\x1b[35m\xb3 \x1b[1;35m  NO Message Posted since Validation !!!   \x1b[0;35m\xb3";
+  ans.write(ans_line);
+}
+
+void write_bulletin_trailers(OutStream& asc, OutStream& ans) {
+  const std::string gap(13, ' ');
+  const std::string prompt = "\n" + std::string(26, ' ') + "Press [ Enter ] to continue\x01";
+
+  asc.write(separator('\xc1'));
+  asc.write(
+      "\n\xb3 \xdb\xb2\xb1\xb0\xaf TALMERUNE \xae\xb0\xb1\xb2\xdb   vers.: 1.21E - July 1990"
+      "    \xdb\xb2\xb1\xb0 " +
+      gap + " \xb0\xb1\xb2\xdb \xb3");
+  asc.write(frame_line('\xc0', '\xd9'));
+  asc.write(prompt);
+
+  std::string ans_separator = separator('\xc1');
+  ans.write("\n\x1b[35m" + ans_separator.substr(1));
+  ans.write(
+      "\n\xb3\x1b[36m \xdb\xb2\xb1\xb0\xaf \x1b[1;33mTALMERUNE \x1b[0;36m\xae\xb0\xb1\xb2\xdb"
+      "   \x1b[37mvers.: 1.21E - July 1990   \x1b[32m \xdb\xb2\xb1\xb0 " +
+      gap + " \xb0\xb1\xb2\xdb \x1b[35m\xb3");
+  ans.write(frame_line('\xc0', '\xd9'));
+  ans.write(prompt + "\x1b[0;m");
+}
