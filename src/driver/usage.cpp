@@ -1,0 +1,26 @@
+#include "driver/usage.h"
+
+#include <string>
+
+void show_usage(Console& console, std::string_view program_name) {
+  console.clear_screen();
+  console.write_out("\nSyntax:");
+  // The program name is written as it is, never read as a format.
+  std::string synopsis = "\n ";
+  synopsis += program_name;
+  synopsis += " Ram3 Llow10 Lnor20 Lvip50 FnorD4 FlowC5 Del30 Kil5 FvipD1\n";
+  console.write_out(synopsis);
+  console.write_out("\n       Ram3  ...> Ratio Calls/Messages        - ex: 3 calls per 1 ms");
+  console.write_out("\n       Llow10 ..> Degradation level           - ex: level 10 after");
+  console.write_out("\n       Lnor20 ..> Normal Level - Ratio OK     - ex: level 20");
+  console.write_out("\n       Lvip50 ..> Bouns Level - Ratio <= 1    - ex: level 50");
+  console.write_out("\n       FlowC5 ..> Flag to switch - High ratio - ex: Flag C5 ON - D4 OFF");
+  console.write_out("\n       FnorD4 ..> Flag to switch - Ratio OK   - ex: Flag D4 ON - C5 OFF");
+  console.write_out("\n       FvipD1 ..> THE UNTOUCHABLES            - ex: If Flag D4 ON");
+  console.write_out("\n       Del30 ...> # days without calling      - ex: 30");
+  console.write_out("\n       Kil5 ....> Devalidation level          - ex: 5 and less ");
+  console.write_out("\n       Log .....> Write Ratio.log - Users message ratio ");
+  console.write_out("\n");
+  // The process ends right after this screen: the text must be out first.
+  console.flush();
+}

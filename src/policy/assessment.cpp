@@ -1,0 +1,111 @@
+#include "policy/assessment.h"
+
+#include <cfloat>
+#include <cstddef>
+#include <cstdint>
+
+#include "bbsdata/byte_order.h"
+#include "bbsdata/record_format.h"
+
+// The ratio is a single-precision number: the verdicts at the threshold and
+// the halfway bar lengths depend on every division and product being
+// rounded to float, not held in a wider register.
+static_assert(FLT_EVAL_METHOD == 0, "the ratio must be computed in plain float");
+
+namespace {
+
+/// True for a set index that names one of the user's four flag bytes.
+bool valid_set(std::int16_t set) {
+  return set >= 0 && static_cast<std::size_t>(set) < FLAG_SET_COUNT;
+}
+
+void or_flag(UserRecord& user, const FlagSwitch& flag) {
+  if (!valid_set(flag.set)) return;
+  auto set = static_cast<std::size_t>(flag.set);
+  user.set_flags(set, static_cast<std::uint8_t>(user.flags(set) | flag.mask));
+}
+
+/// Takes the mask off the flag byte, modulo 256. Right after or_flag the
+/// bit is set, so this clears exactly that bit and borrows from no other.
+void subtract_flag(UserRecord& user, const FlagSwitch& flag) {
+  if (!valid_set(flag.set)) return;
+  auto set = static_cast<std::size_t>(flag.set);
+  user.set_flags(set, static_cast<std::uint8_t>(user.flags(set) - flag.mask));
+}
+
+bool carries_flag(const UserRecord& user, const FlagRef& flag) {
+  if (!valid_set(flag.set) || flag.bit < 0 || flag.bit > 7) return false;
+  return (user.flags(static_cast<std::size_t>(flag.set)) & (1u << flag.bit)) != 0;
+}
+
+}  // namespace
+
+Assessment assess_user(UserRecord& user, const RunSettings& settings, DayNumber today) {
+  Assessment result;
+  const std::int16_t level = user.security_level();
+  result.level_before = level;
+  result.level_after = level;
+
+  // A sysop's Kil removes devalidated users; level 0 is never touched.
+  if (level <= settings.kil && level != 0) result.deleted_low_level = true;
+
+  CalendarDate last_call = parse_last_call_date(user.last_call_date());
+  DayNumber last_call_day = day_number(last_call.day, last_call.month, last_call.year2);
+  std::int16_t days_since_last_call = day_difference(today, last_call_day);
+  if (days_since_last_call > settings.del &&
+      (user.attribute() & ATTRIBUTE_NO_INACTIVITY_DELETE) == 0) {
+    result.deleted_inactive = true;
+  }
+
+  // The ratio is computed for every user, so the log can show it even for
+  // those who are dropped.
+  const std::int16_t calls_stored = user.calls();
+  const float calls = static_cast<float>(calls_stored);
+  const float messages = static_cast<float>(user.messages());
+  result.ratio = messages > 0.0f ? calls / messages : NO_MESSAGES_RATIO;
+
+  if (result.dropped()) return result;
+
+  if (carries_flag(user, settings.fvip)) {
+    result.exempt = true;
+    return result;
+  }
+
+  if (settings.flags_mode) {
+    or_flag(user, settings.flow);
+    or_flag(user, settings.fnor);
+  }
+
+  const float ram = static_cast<float>(settings.ram);
+
+  // Ratio OK: normal level, Fnor stays on and Flow goes off.
+  if (ram >= result.ratio) {
+    if (settings.levels_mode) user.set_security_level(settings.lnor);
+    if (settings.flags_mode) subtract_flag(user, settings.flow);
+  }
+
+  // Bonus for callers who post at least once a call.
+  if (result.ratio <= 1.0f && calls_stored > settings.ram && settings.lvip != 0) {
+    user.set_security_level(settings.lvip);
+  }
+
+  // Ratio too high: degraded level (never raised to it), Flow stays on and
+  // Fnor goes off.
+  if (ram < result.ratio) {
+    if (settings.levels_mode && user.security_level() >= settings.llow) {
+      user.set_security_level(settings.llow);
+    }
+    if (settings.flags_mode) subtract_flag(user, settings.fnor);
+  }
+
+  if (result.ratio == NO_MESSAGES_RATIO) {
+    result.row = BulletinRow::no_messages;
+  } else if (result.ratio > static_cast<float>(wrap16(static_cast<std::int64_t>(settings.ram) - 1))) {
+    result.row = BulletinRow::bar;
+    result.bar_value = result.ratio * 5.0f;
+    result.bar_mark = wrap16(static_cast<std::int64_t>(settings.ram) * 5);
+  }
+
+  result.level_after = user.security_level();
+  return result;
+}
