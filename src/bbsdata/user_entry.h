@@ -1,0 +1,36 @@
+// Reading and writing one user's three records in lockstep. A user is only
+// ever read or written as a whole, so the rewritten files keep record i of
+// each companion file with user i.
+#pragma once
+
+#include "bbsdata/user_record.h"
+#include "platform/in_stream.h"
+#include "platform/out_stream.h"
+
+struct UserEntry {
+  UserRecord user;
+  LastReadRecord last_read;
+  CombinedRecord combined;
+};
+
+/// What reading the next user gave. `incomplete` names the companion file
+/// that ended before USERS.BBS; `failed` is a read error (not an end of
+/// file) on the stream `stream` names.
+struct ReadResult {
+  enum Kind { entry, incomplete, end, failed };
+  enum Stream { users, last_read, combined };
+  Kind kind = end;
+  Stream stream = users;
+};
+
+/// Reads the next user's records into `entry`: 158 bytes of USERS.BBS, then
+/// 400 of LASTREAD.BBS, then 200 of COMBINED.BBS. A short tail of USERS.BBS
+/// is `end`; a companion file without a whole record is `incomplete` (and
+/// COMBINED.BBS is not read when LASTREAD.BBS already fell short).
+ReadResult read_user_entry(InStream& users, InStream& last_read, InStream& combined,
+                           UserEntry& entry);
+
+/// Appends the three records whole, in the order USERS.BAK, LASTREAD.BAK,
+/// COMBINED.BAK. Failures stay in the streams (OutStream::ok).
+void write_user_entry(OutStream& users, OutStream& last_read, OutStream& combined,
+                      const UserEntry& entry);

@@ -1,0 +1,42 @@
+// The three per-user records of the BBS, each held as its whole byte image
+// so that every byte the utility does not interpret is written back exactly
+// as it was read. Only the user record has fields the utility reads; the
+// only writes are to its security level and its four flag bytes.
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <string>
+
+#include "bbsdata/byte_order.h"
+#include "bbsdata/counted_string.h"
+#include "bbsdata/record_format.h"
+
+struct UserRecord {
+  std::array<unsigned char, USER_RECORD_SIZE> image{};
+
+  std::string name() const {
+    return counted_string_text({image.data() + USER_NAME_OFFSET, USER_NAME_SIZE});
+  }
+  std::string last_call_date() const {
+    return counted_string_text({image.data() + LAST_CALL_DATE_OFFSET, LAST_CALL_DATE_SIZE});
+  }
+  std::uint8_t attribute() const { return image[ATTRIBUTE_OFFSET]; }
+  /// Flag byte of set 0 (A) to 3 (D).
+  std::uint8_t flags(std::size_t set) const { return image[FLAGS_OFFSET + set]; }
+  void set_flags(std::size_t set, std::uint8_t value) { image[FLAGS_OFFSET + set] = value; }
+  std::int16_t messages() const { return get_le16(image.data(), MESSAGES_OFFSET); }
+  std::int16_t security_level() const { return get_le16(image.data(), SECURITY_LEVEL_OFFSET); }
+  void set_security_level(std::int16_t level) {
+    put_le16(image.data(), SECURITY_LEVEL_OFFSET, level);
+  }
+  std::int16_t calls() const { return get_le16(image.data(), CALLS_OFFSET); }
+};
+
+struct LastReadRecord {
+  std::array<unsigned char, LAST_READ_RECORD_SIZE> image{};
+};
+
+struct CombinedRecord {
+  std::array<unsigned char, COMBINED_RECORD_SIZE> image{};
+};

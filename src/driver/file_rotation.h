@@ -1,0 +1,44 @@
+// Putting the rewritten user files in place of the BBS's files. Each X.BAK
+// holds the run's rewritten records; three renames through MAINT.TMP swap it
+// with X.BBS, so the BBS's previous file becomes the backup. No data is
+// copied, only names change, and no rename ever replaces a file.
+//
+// Where the two versions stand after each rename of a rotation that goes
+// through (previous: the BBS's file; rewritten: the run's):
+//
+//   after      X.BBS       X.BAK       MAINT.TMP
+//   start      previous    rewritten   -
+//   rename 1   -           rewritten   previous
+//   rename 2   rewritten   -           previous
+//   rename 3   rewritten   previous    -
+//
+// A failed rename is not retried and nothing is undone; the next rename is
+// made all the same, so a MAINT.TMP left behind makes every later rotation
+// fail at its first rename and change nothing.
+#pragma once
+
+#include <string>
+
+#include "platform/platform.h"
+
+constexpr const char* ROTATION_TEMP_NAME = "MAINT.TMP";
+
+struct RotationResult {
+  bool renamed[3] = {false, false, false};
+  std::string errors[3];
+
+  /// The rotation's result is that of its third rename.
+  bool third_rename_succeeded() const { return renamed[2]; }
+  bool complete() const { return renamed[0] && renamed[1] && renamed[2]; }
+};
+
+/// Makes the three renames X.BBS to MAINT.TMP, X.BAK to X.BBS, MAINT.TMP to
+/// X.BAK, each whatever the one before did. Reports nothing.
+RotationResult rotate_file(Platform& platform, const std::string& bbs_name,
+                           const std::string& bak_name);
+
+/// For a rotation that did not go through: which renames failed and why, and
+/// where each version of the file is now, with what to rename to put things
+/// right. Lines begin with a line feed.
+std::string describe_failed_rotation(const std::string& bbs_name, const std::string& bak_name,
+                                     const RotationResult& result);

@@ -1,0 +1,295 @@
+#include "driver/maintenance_run.h"
+
+#include <memory>
+#include <optional>
+
+#include "bbsdata/bulletin_directory.h"
+#include "bbsdata/day_number.h"
+#include "bbsdata/user_entry.h"
+#include "driver/file_rotation.h"
+#include "driver/interrupted_rotation.h"
+#include "driver/run_settings.h"
+#include "driver/usage.h"
+#include "platform/in_stream.h"
+#include "platform/out_stream.h"
+#include "policy/assessment.h"
+#include "reports/bulletin.h"
+#include "reports/console_listing.h"
+#include "reports/ratio_log.h"
+
+namespace {
+
+// One file of the run: its name on disk, the name its messages use, and
+// whether the run writes it (only those can lose data on a failed close).
+struct RunFile {
+  std::string name;
+  std::string label;
+  bool written = false;
+  std::unique_ptr<File> file;
+};
+
+// Every file the run opened, in the order it opened them, so that a failure
+// at any point closes exactly the files open at that moment.
+class RunFiles {
+ public:
+  RunFiles(Platform& platform, Console& console) : platform_(platform), console_(console) {}
+  ~RunFiles() { close_all(); }
+
+  File* open_read(const std::string& name, const std::string& label) {
+    return add(name, label, false);
+  }
+  File* create(const std::string& name, const std::string& label) {
+    return add(name, label, true);
+  }
+
+  /// Closes every file; returns the first failed close of a written file.
+  std::optional<std::string> close_all() {
+    std::optional<std::string> failure;
+    for (RunFile& f : files_) {
+      if (!f.file) continue;
+      bool closed = f.file->close();
+      if (!closed && f.written && !failure)
+        failure = "\nUnable to close " + f.label + ": " + f.file->error();
+      f.file.reset();
+    }
+    return failure;
+  }
+
+ private:
+  File* add(const std::string& name, const std::string& label, bool written) {
+    std::string error;
+    std::unique_ptr<File> file =
+        written ? platform_.create(name, &error) : platform_.open_read(name, &error);
+    if (!file) {
+      console_.write_err("\nUnable to open " + label + ": " + error + "\n");
+      return nullptr;
+    }
+    files_.push_back(RunFile{name, label, written, std::move(file)});
+    return files_.back().file.get();
+  }
+
+  Platform& platform_;
+  Console& console_;
+  std::vector<RunFile> files_;
+};
+
+void show_start_screen(Console& console) {
+  console.clear_screen();
+  console.write_out("\n\n\t\tTALMERUNE  - Call/ Message Ratio Checker - vers.: 1.21");
+  console.write_out("\n");
+}
+
+void show_end_screen(Console& console) {
+  console.clear_screen();
+  console.write_out("\n\n\t\t        Thanks for using TALMERUNE..    ");
+  console.write_out("\n\n\t\t Do not hesitate to send me your comments");
+  console.set_text_attribute(31);
+  console.write_coloured("\xc4\xc4\xc5\xc4\xc4");
+  console.write_out("\n\n");
+}
+
+bool wants_usage(const std::vector<std::string>& words) {
+  if (words.size() <= 1) return true;
+  for (std::size_t i = 1; i < words.size(); ++i)
+    if (is_help_word(words[i])) return true;
+  return false;
+}
+
+const char* stream_file_name(ReadResult::Stream stream) {
+  switch (stream) {
+    case ReadResult::users: return "USERS.BBS";
+    case ReadResult::last_read: return "LASTREAD.BBS";
+    case ReadResult::combined: return "COMBINED.BBS";
+  }
+  return "";
+}
+
+const char* const NOTHING_CHANGED =
+    "\nThe BBS's files are left as they were; no file was swapped.\n";
+
+}  // namespace
+
+int run_maintenance(Platform& platform, const std::vector<std::string>& words) {
+  Console& console = platform.console();
+
+  // 1-2. Start screen; an empty command line asks for the usage screen.
+  show_start_screen(console);
+  if (wants_usage(words)) {
+    show_usage(console, words.empty() ? std::string("talmerune") : words[0]);
+    console.flush();
+    return EXIT_DONE;
+  }
+
+  // Before anything is emptied: tell the sysop if an earlier swap was cut
+  // short, while the other versions are still where it left them.
+  std::string interrupted = interrupted_rotation_report(platform);
+  if (!interrupted.empty()) console.write_err(interrupted + "\n");
+
+  // 3. The seven BBS files, in this order; the first that fails ends the run.
+  RunFiles files(platform, console);
+  File* users_bbs = files.open_read("USERS.BBS", "USERS.BBS");
+  if (!users_bbs) return EXIT_FAILED;
+  File* users_bak = files.create("USERS.BAK", "USERS.BAK");
+  if (!users_bak) return EXIT_FAILED;
+  File* last_read_bbs = files.open_read("LASTREAD.BBS", "LASTREAD.BBS");
+  if (!last_read_bbs) return EXIT_FAILED;
+  File* last_read_bak = files.create("LASTREAD.BAK", "LASTREAD.BAK");
+  if (!last_read_bak) return EXIT_FAILED;
+  File* combined_bbs = files.open_read("COMBINED.BBS", "COMBINED.BBS");
+  if (!combined_bbs) return EXIT_FAILED;
+  File* combined_bak = files.create("COMBINED.BAK", "COMBINED.BAK");
+  if (!combined_bak) return EXIT_FAILED;
+  File* config_bbs = files.open_read("CONFIG.BBS", "CONFIG.BBS");
+  if (!config_bbs) return EXIT_FAILED;
+
+  // 4-5. The bulletins go where CONFIG.BBS says.
+  InStream config(*config_bbs, 1024);
+  std::string bulletin_directory = read_bulletin_directory(config);
+  File* asc_file = files.create(bulletin_directory + "talmer.asc", "TALMER.ASC");
+  if (!asc_file) return EXIT_FAILED;
+  File* ans_file = files.create(bulletin_directory + "talmer.ans", "TALMER.ANS");
+  if (!ans_file) return EXIT_FAILED;
+
+  // 6-8. Settings, the one clock reading, today, the defaults.
+  RunSettings settings = parse_options(std::vector<std::string>(words.begin() + 1, words.end()));
+  LocalTime now = platform.read_clock();
+  const auto day = static_cast<std::int16_t>(now.day);
+  const auto month = static_cast<std::int16_t>(now.month);
+  const auto year2 = static_cast<std::int16_t>(now.year % 100);
+  const DayNumber today = day_number(day, month, year2);
+  apply_defaults(settings);
+
+  InStream users_in(*users_bbs);
+  InStream last_read_in(*last_read_bbs);
+  InStream combined_in(*combined_bbs);
+  OutStream users_out(*users_bak);
+  OutStream last_read_out(*last_read_bak);
+  OutStream combined_out(*combined_bak);
+  OutStream asc(*asc_file, OutStream::Form::text);
+  OutStream ans(*ans_file, OutStream::Form::text);
+
+  // 9-10. The log, when asked for, and the bulletin headers.
+  std::optional<OutStream> log;
+  if (settings.log) {
+    File* log_file = files.create("RATIO.LOG", "RATIO.LOG");
+    if (!log_file) return EXIT_FAILED;
+    log.emplace(*log_file, OutStream::Form::text);
+    write_log_header(*log, now);
+  }
+  write_bulletin_headers(asc, ans, day, month, year2);
+
+  struct Output {
+    OutStream* stream;
+    const char* label;
+  };
+  const Output outputs[] = {
+      {&users_out, "USERS.BAK"}, {&last_read_out, "LASTREAD.BAK"},
+      {&combined_out, "COMBINED.BAK"}, {&asc, "TALMER.ASC"},
+      {&ans, "TALMER.ANS"}, {log ? &*log : nullptr, "RATIO.LOG"},
+  };
+  auto write_failure = [&]() -> std::optional<std::string> {
+    for (const Output& o : outputs)
+      if (o.stream && !o.stream->ok())
+        return std::string("\nUnable to write ") + o.label + ": " + o.stream->error();
+    return std::nullopt;
+  };
+
+  // 11. The pass over the users, one entry at a time, in lockstep.
+  UserEntry entry;
+  ListingState listing;
+  std::uint64_t record = 0;
+  std::optional<std::string> failure;
+  for (;;) {
+    ReadResult read = read_user_entry(users_in, last_read_in, combined_in, entry);
+    if (read.kind == ReadResult::end) break;
+    ++record;
+    if (read.kind == ReadResult::failed) {
+      const InStream& in = read.stream == ReadResult::users       ? users_in
+                           : read.stream == ReadResult::last_read ? last_read_in
+                                                                  : combined_in;
+      failure = std::string("\nUnable to read ") + stream_file_name(read.stream) +
+                " at user " + std::to_string(record) + ": " + in.error();
+      break;
+    }
+    if (read.kind == ReadResult::incomplete) {
+      // Going on would leave this user and every later one out of the
+      // rewritten files, and the swap would then remove them from the BBS.
+      failure = std::string("\n") + stream_file_name(read.stream) +
+                " ends before USERS.BBS: it has no record for user " +
+                std::to_string(record) + " (" + entry.user.name() +
+                "). Put the files back in step (or restore them from a backup) and run again.";
+      break;
+    }
+
+    const std::string name = entry.user.name();
+    const Assessment assessment = assess_user(entry.user, settings, today);
+    if (assessment.dropped()) {
+      if (log) log_deletions(*log, name, assessment);
+      continue;
+    }
+    if (!assessment.exempt) {
+      show_user_line(console, listing, name, assessment.level_before, assessment.ratio);
+      write_bulletin_row(asc, ans, name, assessment);
+    }
+    write_user_entry(users_out, last_read_out, combined_out, entry);
+    if (log) log_user_line(*log, name, assessment.level_after, assessment.ratio);
+
+    if ((failure = write_failure())) break;
+  }
+
+  // 12-13. Trailers, then everything out to the disk and closed. The
+  // rewritten user files must be safely on the disk before the swap makes
+  // them the BBS's only copy.
+  if (!failure) {
+    write_bulletin_trailers(asc, ans);
+    for (const Output& o : outputs)
+      if (o.stream) o.stream->flush();
+    failure = write_failure();
+  }
+  if (!failure) {
+    const std::pair<File*, const char*> rewritten[] = {
+        {users_bak, "USERS.BAK"}, {last_read_bak, "LASTREAD.BAK"},
+        {combined_bak, "COMBINED.BAK"}};
+    for (const auto& [file, label] : rewritten) {
+      if (!file->sync()) {
+        failure = std::string("\nUnable to write ") + label + " to the disk: " + file->error();
+        break;
+      }
+    }
+  }
+  std::optional<std::string> close_failure = files.close_all();
+  if (!failure) failure = close_failure;
+  if (failure) {
+    console.write_err(*failure + NOTHING_CHANGED);
+    console.flush();
+    return EXIT_FAILED;
+  }
+
+  // 14. End screen, before the swap, so it shows even when the swap fails.
+  show_end_screen(console);
+  console.flush();
+
+  // 15-16. Swap each rewritten file with its BBS file; any failure shows in
+  // the exit status, since a partial swap leaves the files out of step.
+  const std::pair<const char*, const char*> pairs[] = {
+      {"USERS.BBS", "USERS.BAK"},
+      {"LASTREAD.BBS", "LASTREAD.BAK"},
+      {"COMBINED.BBS", "COMBINED.BAK"},
+  };
+  bool all_rotated = true;
+  for (const auto& [bbs, bak] : pairs) {
+    RotationResult result = rotate_file(platform, bbs, bak);
+    if (!result.complete()) {
+      all_rotated = false;
+      console.write_err(describe_failed_rotation(bbs, bak, result) + "\n");
+    }
+  }
+  std::string sync_error;
+  if (!platform.sync_directory(".", &sync_error)) {
+    console.write_err("\nUnable to write the renamed files' names to the disk: " + sync_error +
+                      "\nThe swap is made but may not survive a power failure; run sync.\n");
+    all_rotated = false;
+  }
+  console.flush();
+  return all_rotated ? EXIT_DONE : EXIT_NOT_ROTATED;
+}

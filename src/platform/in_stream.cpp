@@ -1,0 +1,46 @@
+#include "platform/in_stream.h"
+
+#include <cstring>
+
+InStream::InStream(File& file, std::size_t buffer_size)
+    : file_(file), buffer_(buffer_size == 0 ? 1 : buffer_size) {}
+
+bool InStream::refill() {
+  if (at_end_ || failed_) return false;
+  std::size_t got = 0;
+  if (!file_.read(buffer_.data(), buffer_.size(), &got)) {
+    failed_ = true;
+    error_ = file_.error();
+    return false;
+  }
+  start_ = 0;
+  end_ = got;
+  if (got == 0) at_end_ = true;
+  return got > 0;
+}
+
+std::size_t InStream::read(void* buffer, std::size_t size) {
+  auto* out = static_cast<unsigned char*>(buffer);
+  std::size_t done = 0;
+  while (done < size) {
+    if (start_ == end_ && !refill()) break;
+    std::size_t n = end_ - start_;
+    if (n > size - done) n = size - done;
+    std::memcpy(out + done, buffer_.data() + start_, n);
+    start_ += n;
+    done += n;
+  }
+  return done;
+}
+
+bool InStream::seek(std::uint64_t offset) {
+  start_ = end_ = 0;
+  at_end_ = false;
+  if (failed_) return false;
+  if (!file_.seek(offset)) {
+    failed_ = true;
+    error_ = file_.error();
+    return false;
+  }
+  return true;
+}

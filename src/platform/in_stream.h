@@ -1,0 +1,39 @@
+// A buffered reader over a File: the BBS files are read one record at a
+// time, but from the disk in large sequential blocks.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "platform/platform.h"
+
+class InStream {
+ public:
+  static constexpr std::size_t DEFAULT_BUFFER_SIZE = 64 * 1024;
+
+  explicit InStream(File& file, std::size_t buffer_size = DEFAULT_BUFFER_SIZE);
+
+  /// Reads up to `size` bytes; returns how many were read. Fewer than `size`
+  /// means the end of the file or a read error; failed() tells which.
+  std::size_t read(void* buffer, std::size_t size);
+
+  /// Positions the stream at an absolute offset and drops what is buffered.
+  bool seek(std::uint64_t offset);
+
+  /// True once a read or seek has failed (not merely reached the end).
+  bool failed() const { return failed_; }
+  const std::string& error() const { return error_; }
+
+ private:
+  bool refill();
+
+  File& file_;
+  std::vector<unsigned char> buffer_;
+  std::size_t start_ = 0;
+  std::size_t end_ = 0;
+  bool at_end_ = false;
+  bool failed_ = false;
+  std::string error_;
+};

@@ -1,0 +1,42 @@
+// A buffered writer over a File, in binary or text form. In text form every
+// line feed goes out as carriage return and line feed, as the BBS's DOS
+// callers expect of a bulletin. The first failure is kept (like stdio's
+// error flag), later writes are dropped, and finish() reports it, so a
+// buffered write that failed is never missed.
+#pragma once
+
+#include <cstddef>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "platform/platform.h"
+
+class OutStream {
+ public:
+  static constexpr std::size_t DEFAULT_BUFFER_SIZE = 64 * 1024;
+  enum class Form { binary, text };
+
+  explicit OutStream(File& file, Form form = Form::binary,
+                     std::size_t buffer_size = DEFAULT_BUFFER_SIZE);
+
+  void write(std::string_view bytes);
+  void write(const void* bytes, std::size_t size);
+
+  /// Writes out what is buffered. False once any write has failed.
+  bool flush();
+
+  /// True while every write so far has gone through.
+  bool ok() const { return !failed_; }
+  const std::string& error() const { return error_; }
+
+ private:
+  void put_raw(const char* bytes, std::size_t size);
+
+  File& file_;
+  Form form_;
+  std::vector<char> buffer_;
+  std::size_t used_ = 0;
+  bool failed_ = false;
+  std::string error_;
+};

@@ -1,0 +1,119 @@
+// The platform: everything the maintenance run needs from the operating
+// system, behind one interface that the run is handed. Files, the
+// non-replacing rename, the clock and the console all go through here, so
+// that tests can put an in-memory file system with a fixed clock and
+// injected failures in place of the real one (see fake_platform.h).
+//
+// Nothing here buffers or formats: the run wraps files in InStream and
+// OutStream (in_stream.h, out_stream.h), and the reports write to those.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <memory>
+#include <optional>
+#include <string>
+#include <string_view>
+
+/// One open file. Every operation reports whether it fully succeeded and,
+/// when it did not, leaves the system's reason in error().
+class File {
+ public:
+  virtual ~File() = default;
+
+  /// Reads up to `size` bytes into `buffer`. Sets `*got` to the number of
+  /// bytes read, which is less than `size` only at the end of the file.
+  /// Returns false on a read error (not at the end of the file).
+  virtual bool read(void* buffer, std::size_t size, std::size_t* got) = 0;
+
+  /// Writes the whole block. Returns false when not all of it was written
+  /// (a full disk, say); error() then tells why.
+  virtual bool write(const void* buffer, std::size_t size) = 0;
+
+  /// Positions the file at an absolute offset from its start.
+  virtual bool seek(std::uint64_t offset) = 0;
+
+  /// Forces what was written to stable storage.
+  virtual bool sync() = 0;
+
+  /// Closes the file; a later close does nothing and returns true. A file
+  /// whose close failed must not be trusted to hold what was written.
+  virtual bool close() = 0;
+
+  /// The system's text for the last failure of this file.
+  virtual std::string error() const = 0;
+};
+
+/// The local calendar date and time of one clock reading.
+struct LocalTime {
+  int year = 0;     // full year, 1990
+  int month = 0;    // 1 to 12
+  int day = 0;      // day of the month, 1 to 31
+  int weekday = 0;  // 0 Sunday to 6 Saturday
+  int hour = 0;     // 0 to 23
+  int minute = 0;
+  int second = 0;
+};
+
+/// The text console: the screen the BBS's sysop watches. Text written here
+/// is code page 437 as the BBS stores it; the console shows it as best the
+/// terminal can. Standard output and the coloured text share one ordered
+/// stream, so nothing written to standard output is held back behind a
+/// later coloured write; the error stream is written at once, after
+/// whatever standard output holds.
+class Console {
+ public:
+  virtual ~Console() = default;
+
+  /// Clears the screen (only when standard output is a terminal).
+  virtual void clear_screen() = 0;
+  /// Sets the text foreground from the PC palette (2 green, 3 cyan),
+  /// keeping the background.
+  virtual void set_text_colour(int colour) = 0;
+  /// Sets the whole PC character attribute: low four bits foreground,
+  /// next three bits background (31 is bright white on blue).
+  virtual void set_text_attribute(int attribute) = 0;
+  /// Writes text at the cursor in the current colour.
+  virtual void write_coloured(std::string_view text) = 0;
+  /// Writes text to standard output.
+  virtual void write_out(std::string_view text) = 0;
+  /// Writes text to the error stream.
+  virtual void write_err(std::string_view text) = 0;
+  /// Pushes out whatever standard output still holds; false when that
+  /// failed (a closed pipe, a full disk).
+  virtual bool flush() = 0;
+};
+
+/// The whole operating system as the run sees it.
+class Platform {
+ public:
+  virtual ~Platform() = default;
+
+  /// Opens an existing file for binary reading. Returns null and sets
+  /// `*error` to the system's text when it cannot be opened.
+  virtual std::unique_ptr<File> open_read(const std::string& name,
+                                          std::string* error) = 0;
+
+  /// Creates a file for writing, or empties it when it exists. Returns null
+  /// and sets `*error` when it cannot be created.
+  virtual std::unique_ptr<File> create(const std::string& name,
+                                       std::string* error) = 0;
+
+  /// Gives file `from` the name `to`. Fails and changes nothing when `from`
+  /// does not exist or `to` already exists: it never replaces a file.
+  virtual bool rename_noreplace(const std::string& from, const std::string& to,
+                                std::string* error) = 0;
+
+  /// Forces the directory's entries (after renames) to stable storage.
+  virtual bool sync_directory(const std::string& directory,
+                              std::string* error) = 0;
+
+  /// The size of a regular file, or nothing when there is none by that
+  /// name. Changes nothing; used to look for traces of an interrupted run.
+  virtual std::optional<std::uint64_t> file_size(const std::string& name) = 0;
+
+  /// Reads the clock and gives the local calendar date and time.
+  virtual LocalTime read_clock() = 0;
+
+  virtual Console& console() = 0;
+};

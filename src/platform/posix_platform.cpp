@@ -1,0 +1,267 @@
+#include "platform/posix_platform.h"
+
+#include <cerrno>
+#include <clocale>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <csignal>
+#include <ctime>
+#include <fcntl.h>
+#include <langinfo.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include "platform/terminal_text.h"
+
+namespace {
+
+std::string error_text(int error) { return std::strerror(error); }
+
+class PosixFile : public File {
+ public:
+  explicit PosixFile(int fd) : fd_(fd) {}
+  ~PosixFile() override { close(); }
+
+  bool read(void* buffer, std::size_t size, std::size_t* got) override {
+    auto* out = static_cast<char*>(buffer);
+    std::size_t done = 0;
+    while (done < size) {
+      ssize_t n = ::read(fd_, out + done, size - done);
+      if (n < 0) {
+        if (errno == EINTR) continue;
+        return fail(got, done);
+      }
+      if (n == 0) break;
+      done += static_cast<std::size_t>(n);
+    }
+    *got = done;
+    return true;
+  }
+
+  bool write(const void* buffer, std::size_t size) override {
+    const char* in = static_cast<const char*>(buffer);
+    while (size > 0) {
+      ssize_t n = ::write(fd_, in, size);
+      if (n < 0) {
+        if (errno == EINTR) continue;
+        error_ = errno;
+        return false;
+      }
+      if (n == 0) {
+        error_ = ENOSPC;
+        return false;
+      }
+      in += n;
+      size -= static_cast<std::size_t>(n);
+    }
+    return true;
+  }
+
+  bool seek(std::uint64_t offset) override {
+    if (::lseek(fd_, static_cast<off_t>(offset), SEEK_SET) < 0) {
+      error_ = errno;
+      return false;
+    }
+    return true;
+  }
+
+  bool sync() override {
+    if (::fsync(fd_) != 0) {
+      error_ = errno;
+      return false;
+    }
+    return true;
+  }
+
+  bool close() override {
+    if (fd_ < 0) return true;
+    int fd = fd_;
+    fd_ = -1;
+    if (::close(fd) != 0 && errno != EINTR) {
+      error_ = errno;
+      return false;
+    }
+    return true;
+  }
+
+  std::string error() const override { return error_text(error_); }
+
+ private:
+  bool fail(std::size_t* got, std::size_t done) {
+    error_ = errno;
+    *got = done;
+    return false;
+  }
+
+  int fd_;
+  int error_ = 0;
+};
+
+}  // namespace
+
+std::unique_ptr<File> PosixPlatform::open_read(const std::string& name, std::string* error) {
+  int fd = ::open(name.c_str(), O_RDONLY | O_CLOEXEC);
+  if (fd < 0) {
+    *error = error_text(errno);
+    return nullptr;
+  }
+  // A directory opens for reading on this system but holds no records.
+  struct stat st;
+  if (::fstat(fd, &st) == 0 && S_ISDIR(st.st_mode)) {
+    ::close(fd);
+    *error = error_text(EISDIR);
+    return nullptr;
+  }
+  return std::make_unique<PosixFile>(fd);
+}
+
+std::unique_ptr<File> PosixPlatform::create(const std::string& name, std::string* error) {
+  int fd = ::open(name.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
+  if (fd < 0) {
+    *error = error_text(errno);
+    return nullptr;
+  }
+  return std::make_unique<PosixFile>(fd);
+}
+
+bool PosixPlatform::rename_noreplace(const std::string& from, const std::string& to,
+                                     std::string* error) {
+  if (::renameat2(AT_FDCWD, from.c_str(), AT_FDCWD, to.c_str(), RENAME_NOREPLACE) == 0)
+    return true;
+  if (errno != EINVAL && errno != ENOSYS && errno != ENOTSUP) {
+    *error = error_text(errno);
+    return false;
+  }
+  // A file system without the flag: a hard link fails when `to` exists, so
+  // the move still never replaces a file.
+  if (::link(from.c_str(), to.c_str()) != 0) {
+    *error = error_text(errno);
+    return false;
+  }
+  if (::unlink(from.c_str()) != 0) {
+    *error = error_text(errno);
+    return false;
+  }
+  return true;
+}
+
+bool PosixPlatform::sync_directory(const std::string& directory, std::string* error) {
+  int fd = ::open(directory.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (fd < 0) {
+    *error = error_text(errno);
+    return false;
+  }
+  bool ok = ::fsync(fd) == 0;
+  if (!ok) *error = error_text(errno);
+  ::close(fd);
+  return ok;
+}
+
+std::optional<std::uint64_t> PosixPlatform::file_size(const std::string& name) {
+  struct stat st;
+  if (::stat(name.c_str(), &st) != 0) {
+    if (::lstat(name.c_str(), &st) != 0) return std::nullopt;
+    return 0;
+  }
+  return static_cast<std::uint64_t>(st.st_size);
+}
+
+LocalTime PosixPlatform::read_clock() {
+  std::time_t now = std::time(nullptr);
+  std::tm tm{};
+  ::localtime_r(&now, &tm);
+  LocalTime t;
+  t.year = tm.tm_year + 1900;
+  t.month = tm.tm_mon + 1;
+  t.day = tm.tm_mday;
+  t.weekday = tm.tm_wday;
+  t.hour = tm.tm_hour;
+  t.minute = tm.tm_min;
+  t.second = tm.tm_sec;
+  return t;
+}
+
+PosixConsole::PosixConsole() {
+  // A console that went away (a closed pipe) must not kill the run halfway
+  // through the user base; its writes just go nowhere.
+  std::signal(SIGPIPE, SIG_IGN);
+  terminal_ = ::isatty(STDOUT_FILENO) == 1;
+  if (terminal_) {
+    const char* no_color = std::getenv("NO_COLOR");
+    colour_ = no_color == nullptr || no_color[0] == '\0';
+    std::setlocale(LC_CTYPE, "");
+    const char* codeset = nl_langinfo(CODESET);
+    utf8_ = codeset && (std::strcmp(codeset, "UTF-8") == 0 || std::strcmp(codeset, "utf8") == 0);
+    std::setlocale(LC_CTYPE, "C");
+  }
+}
+
+PosixConsole::~PosixConsole() {
+  if (coloured_anything_) pending_ += "\x1b[0m";
+  flush();
+}
+
+void PosixConsole::put(std::string_view text) {
+  if (utf8_)
+    append_cp437_as_utf8(pending_, text);
+  else
+    pending_.append(text);
+  // On a terminal the sysop watches the pass as it goes; into a pipe or a
+  // file the text goes out in large blocks.
+  if (terminal_ || pending_.size() >= 64 * 1024) flush();
+}
+
+void PosixConsole::clear_screen() {
+  if (terminal_) put("\x1b[2J\x1b[H");
+}
+
+void PosixConsole::set_text_colour(int colour) {
+  if (!colour_) return;
+  coloured_anything_ = true;
+  put(sgr_foreground(colour));
+}
+
+void PosixConsole::set_text_attribute(int attribute) {
+  if (!colour_) return;
+  coloured_anything_ = true;
+  put(sgr_attribute(attribute));
+}
+
+void PosixConsole::write_coloured(std::string_view text) { put(text); }
+void PosixConsole::write_out(std::string_view text) { put(text); }
+
+void PosixConsole::write_err(std::string_view text) {
+  flush();
+  std::string bytes;
+  if (::isatty(STDERR_FILENO) == 1 && utf8_)
+    append_cp437_as_utf8(bytes, text);
+  else
+    bytes.assign(text);
+  const char* p = bytes.data();
+  std::size_t left = bytes.size();
+  while (left > 0) {
+    ssize_t n = ::write(STDERR_FILENO, p, left);
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) return;
+    p += n;
+    left -= static_cast<std::size_t>(n);
+  }
+}
+
+bool PosixConsole::flush() {
+  const char* p = pending_.data();
+  std::size_t left = pending_.size();
+  while (left > 0 && !failed_) {
+    ssize_t n = ::write(STDOUT_FILENO, p, left);
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) {
+      failed_ = true;
+      break;
+    }
+    p += n;
+    left -= static_cast<std::size_t>(n);
+  }
+  pending_.clear();
+  return !failed_;
+}
