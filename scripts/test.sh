@@ -1,0 +1,45 @@
+#!/usr/bin/env bash
+# Builds TALMERUNE and passes every test: the unit and end-to-end tests, the
+# same again under AddressSanitizer and UndefinedBehaviorSanitizer, and a
+# short fuzzing pass of each fuzz target. Installs what a fresh Debian
+# machine lacks. Usage: scripts/test.sh
+set -euo pipefail
+cd "$(dirname "$0")/.."
+top=$PWD
+
+need_packages=()
+have() { command -v "$1" >/dev/null 2>&1; }
+have cmake || need_packages+=(cmake)
+have ninja || need_packages+=(ninja-build)
+have g++ || need_packages+=(g++)
+have clang++ || need_packages+=(clang)
+[ -f /usr/include/gtest/gtest.h ] || need_packages+=(libgtest-dev)
+ls /usr/lib/llvm-14/lib/clang/14*/lib/linux/libclang_rt.fuzzer-x86_64.a >/dev/null 2>&1 ||
+  need_packages+=(libclang-rt-14-dev)
+if [ ${#need_packages[@]} -gt 0 ]; then
+  echo "== installing ${need_packages[*]}"
+  export DEBIAN_FRONTEND=noninteractive
+  SUDO=""; [ "$(id -u)" -eq 0 ] || SUDO=sudo
+  $SUDO apt-get update -qq </dev/null
+  $SUDO apt-get install -y -qq "${need_packages[@]}" </dev/null
+fi
+
+jobs=$(nproc 2>/dev/null || echo 2)
+
+echo "== build and test (g++)"
+cmake -S . -B build -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
+ninja -C build
+ctest --test-dir build --output-on-failure -j "$jobs"
+
+echo "== build and test under AddressSanitizer and UndefinedBehaviorSanitizer (clang)"
+cmake -S . -B build-sanitize -G Ninja -DCMAKE_CXX_COMPILER=clang++ \
+  -DCMAKE_BUILD_TYPE=Debug -DTALMERUNE_SANITIZE=ON >/dev/null
+ninja -C build-sanitize
+ASAN_OPTIONS=detect_leaks=1:abort_on_error=1 UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
+  ctest --test-dir build-sanitize --output-on-failure -j "$jobs"
+
+if [ -x scripts/fuzz.sh ]; then
+  echo "== fuzzing"
+  scripts/fuzz.sh
+fi
+echo "== all tests passed"
