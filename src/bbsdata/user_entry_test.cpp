@@ -1,0 +1,150 @@
+#include "bbsdata/user_entry.h"
+
+#include <gtest/gtest.h>
+
+#include <random>
+#include <string>
+
+#include "bbsdata/bulletin_directory.h"
+#include "bbsdata/test_memory_file.h"
+
+namespace {
+
+std::string random_bytes(std::size_t n, unsigned seed) {
+  std::mt19937 rng(seed);
+  std::string s(n, '\0');
+  for (char& c : s) c = static_cast<char>(rng() & 0xff);
+  return s;
+}
+
+// Three companion files of `users`, `last_reads` and `combineds` records,
+// every byte random, and the results of reading them to the end.
+struct Base {
+  Base(std::size_t users, std::size_t last_reads, std::size_t combineds, std::size_t tail = 0)
+      : users_file(random_bytes(users * 158 + tail, 1)),
+        last_read_file(random_bytes(last_reads * 400, 2)),
+        combined_file(random_bytes(combineds * 200, 3)),
+        users_in(users_file, 1000),
+        last_read_in(last_read_file, 1000),
+        combined_in(combined_file, 1000) {}
+
+  ReadResult next(UserEntry& entry) {
+    return read_user_entry(users_in, last_read_in, combined_in, entry);
+  }
+
+  StringFile users_file, last_read_file, combined_file;
+  InStream users_in, last_read_in, combined_in;
+};
+
+}  // namespace
+
+TEST(UserEntry, CopiesEveryByteInLockstep) {
+  Base base(5, 5, 5);
+  StringFile users_bak, last_read_bak, combined_bak;
+  OutStream users_out(users_bak, OutStream::Form::binary, 700);
+  OutStream last_read_out(last_read_bak, OutStream::Form::binary, 700);
+  OutStream combined_out(combined_bak, OutStream::Form::binary, 700);
+  UserEntry entry;
+  int read = 0;
+  while (base.next(entry).kind == ReadResult::entry) {
+    write_user_entry(users_out, last_read_out, combined_out, entry);
+    ++read;
+  }
+  ASSERT_TRUE(users_out.flush() && last_read_out.flush() && combined_out.flush());
+  EXPECT_EQ(read, 5);
+  EXPECT_EQ(users_bak.bytes, base.users_file.bytes);
+  EXPECT_EQ(last_read_bak.bytes, base.last_read_file.bytes);
+  EXPECT_EQ(combined_bak.bytes, base.combined_file.bytes);
+}
+
+TEST(UserEntry, EndsOfFiles) {
+  struct Case {
+    const char* what;
+    std::size_t users, last_reads, combineds, tail;
+    int entries;
+    ReadResult::Kind last;
+    ReadResult::Stream stream;
+  } cases[] = {
+      {"empty user file", 0, 0, 0, 0, 0, ReadResult::end, ReadResult::users},
+      {"partial user record at the end is not read", 2, 2, 2, 100, 2, ReadResult::end,
+       ReadResult::users},
+      {"surplus companion records are not read", 2, 5, 7, 0, 2, ReadResult::end,
+       ReadResult::users},
+      {"last-read file ends early", 3, 2, 3, 0, 2, ReadResult::incomplete,
+       ReadResult::last_read},
+      {"combined file ends early", 3, 3, 1, 0, 1, ReadResult::incomplete, ReadResult::combined},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    Base base(c.users, c.last_reads, c.combineds, c.tail);
+    UserEntry entry;
+    int entries = 0;
+    ReadResult result;
+    while ((result = base.next(entry)).kind == ReadResult::entry) ++entries;
+    EXPECT_EQ(entries, c.entries);
+    EXPECT_EQ(result.kind, c.last);
+    EXPECT_EQ(result.stream, c.stream);
+  }
+}
+
+TEST(UserEntry, CombinedFileNotReadWhenLastReadFellShort) {
+  Base base(1, 0, 1);
+  UserEntry entry;
+  EXPECT_EQ(base.next(entry).kind, ReadResult::incomplete);
+  EXPECT_EQ(base.combined_file.position, 0u);
+}
+
+TEST(UserRecord, InterpretedFieldsAreSignedLittleEndian) {
+  UserRecord user;
+  user.image[128] = 0xff;  // messages 0x80ff
+  user.image[129] = 0x80;
+  user.image[132] = 0x14;  // level 20
+  user.image[133] = 0x00;
+  user.image[134] = 0xfe;  // calls -2
+  user.image[135] = 0xff;
+  user.image[119] = 0x10;
+  user.image[123] = 0x08;
+  EXPECT_EQ(user.messages(), -32513);
+  EXPECT_EQ(user.security_level(), 20);
+  EXPECT_EQ(user.calls(), -2);
+  EXPECT_EQ(user.attribute(), 0x10);
+  EXPECT_EQ(user.flags(3), 0x08);
+
+  UserRecord before = user;
+  user.set_security_level(-5);
+  user.set_flags(2, 0x10);
+  EXPECT_EQ(user.image[132], 0xfb);
+  EXPECT_EQ(user.image[133], 0xff);
+  for (std::size_t i = 0; i < user.image.size(); ++i)
+    if (i != 132 && i != 133 && i != 122) {
+      EXPECT_EQ(user.image[i], before.image[i]) << i;
+    }
+}
+
+TEST(BulletinDirectory, ReadsTheFieldAtOffset422) {
+  std::string config(480, '\xee');
+  config[422] = 6;
+  config.replace(423, 6, "C:\\BB\\");
+  StringFile file(config);
+  InStream in(file);
+  EXPECT_EQ(read_bulletin_directory(in), "C:\\BB\\");
+}
+
+TEST(BulletinDirectory, ShortFileCountsMissingBytesAsZero) {
+  struct Case {
+    const char* what;
+    std::string config;
+    std::string directory;
+  } cases[] = {
+      {"empty file", "", ""},
+      {"ends before the count byte", std::string(422, 'x'), ""},
+      {"ends inside the text", std::string(422, 'x') + "\x05" "AB", "AB"},
+      {"count 0", std::string(422, 'x') + std::string("\0BBS\\", 5) + std::string(60, 'x'), ""},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    StringFile file(c.config);
+    InStream in(file);
+    EXPECT_EQ(read_bulletin_directory(in), c.directory);
+  }
+}

@@ -1,0 +1,120 @@
+#include "platform/posix_platform.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <string>
+#include <unistd.h>
+
+namespace fs = std::filesystem;
+
+namespace {
+
+// Each test works in a scratch directory of its own, as the run works in
+// the BBS's directory.
+class PosixPlatformTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    char pattern[] = "/tmp/talmerune-posix-XXXXXX";
+    ASSERT_NE(mkdtemp(pattern), nullptr);
+    dir_ = pattern;
+    previous_ = fs::current_path();
+    fs::current_path(dir_);
+  }
+  void TearDown() override {
+    fs::current_path(previous_);
+    fs::remove_all(dir_);
+  }
+  static void put(const std::string& name, const std::string& bytes) {
+    std::ofstream(name, std::ios::binary) << bytes;
+  }
+  static std::string get(const std::string& name) {
+    std::ifstream in(name, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), {});
+  }
+
+  PosixPlatform platform_;
+  fs::path dir_, previous_;
+};
+
+}  // namespace
+
+TEST_F(PosixPlatformTest, RenameNeverReplaces) {
+  struct Case {
+    const char* what;
+    bool from_exists, to_exists;
+    bool renamed;
+  } cases[] = {
+      {"plain rename", true, false, true},
+      {"target exists: nothing changes", true, true, false},
+      {"source missing: nothing changes", false, false, false},
+      {"both missing", false, true, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    fs::remove("A");
+    fs::remove("B");
+    if (c.from_exists) put("A", "from");
+    if (c.to_exists) put("B", "to");
+    std::string error;
+    EXPECT_EQ(platform_.rename_noreplace("A", "B", &error), c.renamed);
+    if (c.renamed) {
+      EXPECT_FALSE(fs::exists("A"));
+      EXPECT_EQ(get("B"), "from");
+    } else {
+      EXPECT_FALSE(error.empty());
+      EXPECT_EQ(fs::exists("A"), c.from_exists);
+      if (c.from_exists) {
+        EXPECT_EQ(get("A"), "from");
+      }
+      if (c.to_exists) {
+        EXPECT_EQ(get("B"), "to");
+      }
+    }
+  }
+}
+
+TEST_F(PosixPlatformTest, OpenFailuresCarryTheSystemsReason) {
+  fs::create_directory("USERS.BBS");
+  std::string error;
+  EXPECT_EQ(platform_.open_read("USERS.BBS", &error), nullptr);
+  EXPECT_EQ(error, "Is a directory");
+  EXPECT_EQ(platform_.open_read("LASTREAD.BBS", &error), nullptr);
+  EXPECT_EQ(error, "No such file or directory");
+  EXPECT_EQ(platform_.create("NO/SUCH/DIR/talmer.asc", &error), nullptr);
+  EXPECT_EQ(error, "No such file or directory");
+}
+
+TEST_F(PosixPlatformTest, CreateEmptiesAndFileRoundTrips) {
+  put("USERS.BAK", "old contents");
+  std::string error;
+  auto out = platform_.create("USERS.BAK", &error);
+  ASSERT_NE(out, nullptr) << error;
+  EXPECT_EQ(get("USERS.BAK"), "");
+  ASSERT_TRUE(out->write("0123456789", 10));
+  ASSERT_TRUE(out->sync());
+  ASSERT_TRUE(out->close());
+  EXPECT_TRUE(out->close());
+  EXPECT_EQ(platform_.file_size("USERS.BAK"), 10u);
+  EXPECT_EQ(platform_.file_size("MAINT.TMP"), std::nullopt);
+
+  auto in = platform_.open_read("USERS.BAK", &error);
+  ASSERT_NE(in, nullptr);
+  char buffer[16];
+  std::size_t got = 0;
+  ASSERT_TRUE(in->seek(4));
+  ASSERT_TRUE(in->read(buffer, sizeof buffer, &got));
+  EXPECT_EQ(std::string(buffer, got), "456789");
+  EXPECT_TRUE(platform_.sync_directory(".", &error)) << error;
+}
+
+TEST_F(PosixPlatformTest, WriteToAFullDeviceFails) {
+  std::string error;
+  auto out = platform_.create("/dev/full", &error);
+  ASSERT_NE(out, nullptr) << error;
+  EXPECT_FALSE(out->write("x", 1));
+  EXPECT_EQ(out->error(), "No space left on device");
+}

@@ -1,0 +1,63 @@
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "bbsdata/test_memory_file.h"
+#include "platform/in_stream.h"
+#include "platform/out_stream.h"
+
+TEST(OutStream, TextFormTurnsLineFeedsIntoCarriageReturnLineFeed) {
+  StringFile file;
+  OutStream out(file, OutStream::Form::text, 3);  // small, so line ends straddle blocks
+  out.write("\nab\n\ncd\x01\x1b[0;m");
+  out.write("\n");
+  ASSERT_TRUE(out.flush());
+  EXPECT_EQ(file.bytes, "\r\nab\r\n\r\ncd\x01\x1b[0;m\r\n");
+}
+
+TEST(OutStream, BinaryFormWritesBytesAsTheyAre) {
+  StringFile file;
+  OutStream out(file, OutStream::Form::binary, 4);
+  out.write(std::string("\n\r\0\xff\n", 5));
+  ASSERT_TRUE(out.flush());
+  EXPECT_EQ(file.bytes, std::string("\n\r\0\xff\n", 5));
+}
+
+TEST(OutStream, FirstFailureIsKeptAndLaterWritesDropped) {
+  StringFile file;
+  OutStream out(file, OutStream::Form::binary, 4);
+  out.write("abcd");
+  EXPECT_TRUE(out.ok());
+  file.fail_writes = true;
+  out.write("efgh");  // pushes out "abcd", which fails
+  EXPECT_FALSE(out.ok());
+  EXPECT_EQ(out.error(), "No space left on device");
+  file.fail_writes = false;
+  out.write("ijkl");
+  EXPECT_FALSE(out.flush());
+  EXPECT_EQ(file.bytes, "");
+}
+
+TEST(OutStream, WritesGoOutInWholeBuffers) {
+  StringFile file;
+  OutStream out(file, OutStream::Form::binary, 1000);
+  for (int i = 0; i < 100; ++i) out.write("0123456789");
+  EXPECT_EQ(file.writes, 0);
+  out.write("x");
+  EXPECT_EQ(file.writes, 1);
+  ASSERT_TRUE(out.flush());
+  EXPECT_EQ(file.writes, 2);
+  EXPECT_EQ(file.bytes.size(), 1001u);
+}
+
+TEST(InStream, ReadsRecordsAcrossBlocks) {
+  StringFile file("abcdefghij");
+  InStream in(file, 4);
+  char record[3];
+  std::string seen;
+  std::size_t got;
+  while ((got = in.read(record, 3)) == 3) seen.append(record, 3);
+  EXPECT_EQ(seen, "abcdefghi");
+  EXPECT_EQ(got, 1u);
+  EXPECT_FALSE(in.failed());
+}
