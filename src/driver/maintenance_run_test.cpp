@@ -1,0 +1,247 @@
+#include "driver/maintenance_run.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "bbsdata/test_userbase.h"
+#include "platform/fake_platform.h"
+
+namespace {
+
+const char* const START_SCREEN = "\n\n\t\tTALMERUNE  - Call/ Message Ratio Checker - vers.: 1.21\n";
+const char* const END_SCREEN =
+    "\n\n\t\t        Thanks for using TALMERUNE..    "
+    "\n\n\t\t Do not hesitate to send me your comments\xc4\xc4\xc5\xc4\xc4\n\n";
+
+const char* const BBS_FILES[] = {"USERS.BBS", "LASTREAD.BBS", "COMBINED.BBS"};
+const char* const BAK_FILES[] = {"USERS.BAK", "LASTREAD.BAK", "COMBINED.BAK"};
+
+// A BBS directory in memory with three users of random bytes, dated so that
+// a run on 20 December 2026 with the default settings keeps them all.
+class MaintenanceRunTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    fake.clock = LocalTime{2026, 12, 20, 0, 3, 14, 15};
+    std::string users;
+    for (unsigned i = 0; i < 3; ++i) {
+      TestUser u;
+      u.name = "User " + std::to_string(i);
+      users += user_record(u, 10 + i);
+    }
+    fake.add_file("USERS.BBS", users);
+    fake.add_file("LASTREAD.BBS", random_bytes(3 * 400, 1));
+    fake.add_file("COMBINED.BBS", random_bytes(3 * 200, 2));
+    fake.add_file("CONFIG.BBS", config_file("BULL/"));
+    fake.add_directory("BULL/");
+    for (const char* name : BBS_FILES) before[name] = fake.contents(name);
+  }
+
+  int run(std::vector<std::string> words) {
+    words.insert(words.begin(), "talmerune");
+    return run_maintenance(fake, words);
+  }
+
+  bool bbs_files_unchanged() const {
+    for (const char* name : BBS_FILES)
+      if (!fake.exists(name) || fake.contents(name) != before.at(name)) return false;
+    return true;
+  }
+
+  bool renamed_anything() const {
+    for (const std::string& call : fake.call_log())
+      if (call.rfind("rename ", 0) == 0) return true;
+    return false;
+  }
+
+  FakePlatform fake;
+  std::map<std::string, std::string> before;
+};
+
+}  // namespace
+
+TEST_F(MaintenanceRunTest, CompletedRunSwapsEveryFileWithEveryBytePreserved) {
+  EXPECT_EQ(run({"nothing"}), EXIT_DONE);
+  for (int i = 0; i < 3; ++i) {
+    SCOPED_TRACE(BBS_FILES[i]);
+    EXPECT_EQ(fake.contents(BBS_FILES[i]), before[BBS_FILES[i]]);
+    EXPECT_EQ(fake.contents(BAK_FILES[i]), before[BBS_FILES[i]]);
+  }
+  EXPECT_FALSE(fake.exists("MAINT.TMP"));
+  EXPECT_TRUE(fake.exists("BULL/talmer.asc"));
+  EXPECT_TRUE(fake.exists("BULL/talmer.ans"));
+  EXPECT_FALSE(fake.exists("RATIO.LOG"));
+  EXPECT_TRUE(fake.violations().empty());
+  EXPECT_TRUE(fake.open_files().empty());
+  EXPECT_EQ(fake.clock_reads, 1);
+  EXPECT_EQ(fake.fake_console().err, "");
+}
+
+TEST_F(MaintenanceRunTest, StartAndEndScreensAroundTheListing) {
+  ASSERT_EQ(run({"Ram3"}), EXIT_DONE);
+  const std::string& out = fake.fake_console().out;
+  ASSERT_GT(out.size(), std::string(START_SCREEN).size() + std::string(END_SCREEN).size());
+  EXPECT_EQ(out.substr(0, std::string(START_SCREEN).size()), START_SCREEN);
+  EXPECT_EQ(out.substr(out.size() - std::string(END_SCREEN).size()), END_SCREEN);
+  const std::string& screen = fake.fake_console().screen;
+  EXPECT_EQ(screen.rfind("<clear>\n\n\t\tTALMERUNE", 0), 0u);
+  EXPECT_NE(screen.find("<clear>\n\n\t\t        Thanks"), std::string::npos);
+  EXPECT_NE(screen.find("comments<attribute 31>\xc4\xc4\xc5\xc4\xc4\n\n"), std::string::npos);
+}
+
+TEST_F(MaintenanceRunTest, EmptyCommandLineShowsUsageAndTouchesNoFile) {
+  EXPECT_EQ(run({}), EXIT_DONE);
+  EXPECT_TRUE(fake.call_log().empty());
+  const std::string& out = fake.fake_console().out;
+  EXPECT_EQ(out.rfind(std::string(START_SCREEN) + "\nSyntax:", 0), 0u);
+}
+
+TEST_F(MaintenanceRunTest, OpenFailureReportsAndEndsBeforeAnyRename) {
+  struct Case {
+    const char* file;     // the file that cannot be opened
+    const char* message;  // the report's first part
+    std::vector<std::string> left_empty;  // created before the failure
+  } cases[] = {
+      {"USERS.BBS", "\nUnable to open USERS.BBS", {}},
+      {"USERS.BAK", "\nUnable to open USERS.BAK", {}},
+      {"LASTREAD.BBS", "\nUnable to open LASTREAD.BBS", {"USERS.BAK"}},
+      {"LASTREAD.BAK", "\nUnable to open LASTREAD.BAK", {"USERS.BAK"}},
+      {"COMBINED.BBS", "\nUnable to open COMBINED.BBS", {"USERS.BAK", "LASTREAD.BAK"}},
+      {"COMBINED.BAK", "\nUnable to open COMBINED.BAK", {"USERS.BAK", "LASTREAD.BAK"}},
+      {"CONFIG.BBS", "\nUnable to open CONFIG.BBS",
+       {"USERS.BAK", "LASTREAD.BAK", "COMBINED.BAK"}},
+      {"BULL/talmer.asc", "\nUnable to open TALMER.ASC",
+       {"USERS.BAK", "LASTREAD.BAK", "COMBINED.BAK"}},
+      {"BULL/talmer.ans", "\nUnable to open TALMER.ANS",
+       {"USERS.BAK", "LASTREAD.BAK", "COMBINED.BAK", "BULL/talmer.asc"}},
+      {"RATIO.LOG", "\nUnable to open RATIO.LOG",
+       {"USERS.BAK", "LASTREAD.BAK", "COMBINED.BAK", "BULL/talmer.asc", "BULL/talmer.ans"}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.file);
+    fake = FakePlatform();
+    SetUp();
+    fake.fail_open(c.file, "Permission denied");
+    EXPECT_EQ(run({"Log"}), EXIT_FAILED);
+    EXPECT_EQ(fake.fake_console().err, std::string(c.message) + ": Permission denied\n");
+    EXPECT_EQ(fake.fake_console().out, START_SCREEN);
+    EXPECT_TRUE(bbs_files_unchanged());
+    EXPECT_FALSE(renamed_anything());
+    EXPECT_TRUE(fake.open_files().empty());
+    for (const std::string& name : c.left_empty) {
+      EXPECT_TRUE(fake.exists(name)) << name;
+      EXPECT_EQ(fake.contents(name), "") << name;
+    }
+    int created = 0;
+    for (const std::string& call : fake.call_log()) created += call.rfind("create ", 0) == 0;
+    EXPECT_EQ(created, static_cast<int>(c.left_empty.size()) +
+                           (std::string(c.file).find(".BBS") == std::string::npos));
+  }
+}
+
+TEST_F(MaintenanceRunTest, MissingUsersFileCreatesNothing) {
+  fake = FakePlatform();
+  EXPECT_EQ(run({"Ram3"}), EXIT_FAILED);
+  EXPECT_EQ(fake.fake_console().err, "\nUnable to open USERS.BBS: No such file or directory\n");
+  EXPECT_TRUE(fake.file_names().empty());
+}
+
+TEST_F(MaintenanceRunTest, BulletinDirectoryThatDoesNotExist) {
+  fake.add_file("CONFIG.BBS", config_file("NOWHERE/"));
+  fake.add_file("USERS.BAK", "old backup");
+  EXPECT_EQ(run({"Ram3"}), EXIT_FAILED);
+  EXPECT_EQ(fake.contents("USERS.BAK"), "");
+  EXPECT_TRUE(bbs_files_unchanged());
+  EXPECT_FALSE(renamed_anything());
+}
+
+TEST_F(MaintenanceRunTest, EmptyBulletinDirectoryMeansTheCurrentOne) {
+  fake.add_file("CONFIG.BBS", config_file(""));
+  EXPECT_EQ(run({"Ram3"}), EXIT_DONE);
+  EXPECT_TRUE(fake.exists("talmer.asc"));
+  EXPECT_TRUE(fake.exists("talmer.ans"));
+}
+
+TEST_F(MaintenanceRunTest, EmptyUserFileCompletes) {
+  fake.add_file("USERS.BBS", "");
+  EXPECT_EQ(run({"Ram3"}), EXIT_DONE);
+  EXPECT_EQ(fake.contents("USERS.BBS"), "");
+  EXPECT_EQ(fake.contents("USERS.BAK"), "");
+  EXPECT_EQ(fake.contents("LASTREAD.BBS"), "");
+  EXPECT_EQ(fake.contents("LASTREAD.BAK"), before["LASTREAD.BBS"]);
+}
+
+TEST_F(MaintenanceRunTest, LeftoverTempFileLeavesAllThreePairsAndEnds255) {
+  fake.add_file("MAINT.TMP", "left from before");
+  EXPECT_EQ(run({"Ram3"}), EXIT_NOT_ROTATED);
+  EXPECT_TRUE(bbs_files_unchanged());
+  for (int i = 0; i < 3; ++i) EXPECT_EQ(fake.contents(BAK_FILES[i]), before[BBS_FILES[i]]);
+  EXPECT_EQ(fake.contents("MAINT.TMP"), "left from before");
+  EXPECT_NE(fake.fake_console().out.find("Thanks for using"), std::string::npos);
+  EXPECT_NE(fake.fake_console().err.find("Unable to swap COMBINED.BBS and COMBINED.BAK"),
+            std::string::npos);
+}
+
+TEST_F(MaintenanceRunTest, OnlyAFailedFirstRotationStillEnds255) {
+  fake.fail_rename("USERS.BBS", "Permission denied");
+  EXPECT_EQ(run({"Ram3"}), EXIT_NOT_ROTATED);
+  EXPECT_NE(fake.fake_console().err.find("Unable to swap USERS.BBS and USERS.BAK"),
+            std::string::npos);
+}
+
+TEST_F(MaintenanceRunTest, CompanionFileEndingEarlyStopsThePass) {
+  struct Case {
+    const char* file;
+    std::size_t keep;
+  } cases[] = {{"LASTREAD.BBS", 2 * 400 + 399}, {"COMBINED.BBS", 200}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.file);
+    fake = FakePlatform();
+    SetUp();
+    fake.add_file(c.file, before[c.file].substr(0, c.keep));
+    before[c.file] = fake.contents(c.file);
+    EXPECT_EQ(run({"Ram3"}), EXIT_FAILED);
+    EXPECT_TRUE(bbs_files_unchanged());
+    EXPECT_FALSE(renamed_anything());
+    const std::string& err = fake.fake_console().err;
+    EXPECT_NE(err.find(c.file), std::string::npos) << err;
+    EXPECT_NE(err.find("user " + std::to_string(c.keep / (c.file[0] == 'L' ? 400 : 200) + 1)),
+              std::string::npos)
+        << err;
+    EXPECT_TRUE(fake.open_files().empty());
+  }
+}
+
+TEST_F(MaintenanceRunTest, FailedWriteOrSyncOrCloseStopsBeforeTheSwap) {
+  // Each file the run writes, made to fail at each of the three ways a
+  // written file can fail.
+  struct Written {
+    const char* file;
+    const char* label;
+  } written[] = {{"USERS.BAK", "USERS.BAK"},          {"LASTREAD.BAK", "LASTREAD.BAK"},
+                 {"COMBINED.BAK", "COMBINED.BAK"},    {"BULL/talmer.asc", "TALMER.ASC"},
+                 {"BULL/talmer.ans", "TALMER.ANS"},   {"RATIO.LOG", "RATIO.LOG"}};
+  const char* actions[] = {"write ", "sync ", "close "};
+  for (const char* action : actions) {
+    for (const auto& [file, label] : written) {
+      std::string target = std::string(action) + file;
+      SCOPED_TRACE(target);
+      fake = FakePlatform();
+      SetUp();
+      ASSERT_EQ(run({"Log"}), EXIT_DONE);  // find the call's number in a good run
+      long n = 0;
+      for (std::size_t i = 0; i < fake.call_log().size(); ++i)
+        if (fake.call_log()[i] == target) n = static_cast<long>(i) + 1;
+      if (n == 0) continue;  // the bulletins and the log are not synced
+      fake = FakePlatform();
+      SetUp();
+      fake.fail_call(n);
+      EXPECT_EQ(run({"Log"}), EXIT_FAILED);
+      EXPECT_TRUE(bbs_files_unchanged());
+      EXPECT_FALSE(renamed_anything());
+      EXPECT_NE(fake.fake_console().err.find(label), std::string::npos)
+          << fake.fake_console().err;
+    }
+  }
+}
