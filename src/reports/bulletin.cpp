@@ -12,8 +12,9 @@ constexpr std::size_t NAME_FIELD = 31;
 // The separators under the title and above the closing banner: 32 rules,
 // then nine grid junctions over (or under) cells 0 to 40, each followed by
 // four rules, then the right end over cell 45.
-std::string separator(char junction) {
-  std::string line = "\n\xc3";
+std::string separator(std::string_view start, char junction) {
+  std::string line(start);
+  line += '\xc3';
   line.append(32, '\xc4');
   for (int group = 0; group < 9; ++group) {
     line += junction;
@@ -23,8 +24,9 @@ std::string separator(char junction) {
   return line;
 }
 
-std::string frame_line(char left, char right) {
-  std::string line = "\n";
+// The top and bottom lines of the frame, 79 columns.
+std::string frame_line(std::string_view start, char left, char right) {
+  std::string line(start);
   line += left;
   line.append(77, '\xc4');
   line += right;
@@ -62,20 +64,20 @@ void write_bulletin_headers(OutStream& asc, OutStream& ans, std::int16_t day,
                             std::int16_t month, std::int16_t year2) {
   const std::string date = date_text(day, month, year2);
 
-  asc.write(frame_line('\xda', '\xbf'));
+  asc.write(frame_line("\n", '\xda', '\xbf'));
   asc.write("\n\xb3 \xaf TALMERUNE \xae  Users that Hate posting Messages ....Too Bad !! " +
             date + "     \xb3");
-  asc.write(separator('\xc2'));
+  asc.write(separator("\n", '\xc2'));
   asc.write(ruler_start() + "\xb3....1....2....3....4....5....6....7....8....\xb3");
 
   ans.write("\n\x1b[2J");
-  std::string top = frame_line('\xda', '\xbf');
-  ans.write("\n\x1b[0m\x1b[35m" + top.substr(1));
+  ans.write(frame_line("\n\x1b[0m\x1b[35m", '\xda', '\xbf'));
   ans.write(
       "\n\x1b[35m\xb3 \x1b[32m\xaf \x1b[36mTALMERUNE \x1b[32m\xae  \x1b[1;31m"
       "Users that Hate posting Messages ....Too Bad !!\x1b[33m " +
       date + "    \x1b[0;35m \xb3");
-  ans.write(separator('\xc2'));
+  // Separator and ruler show in the magenta left at the end of the title.
+  ans.write(separator("\n", '\xc2'));
   ans.write(ruler_start() +
             "\xb3\x1b[37m....1....2....3....4....5....6....7....8....\x1b[35m\xb3");
 }
@@ -148,20 +150,21 @@ void write_bulletin_trailers(OutStream& asc, OutStream& ans) {
   const std::string gap(13, ' ');
   const std::string prompt = "\n" + std::string(26, ' ') + "Press [ Enter ] to continue\x01";
 
-  asc.write(separator('\xc1'));
+  asc.write(separator("\n", '\xc1'));
   asc.write(
       "\n\xb3 \xdb\xb2\xb1\xb0\xaf TALMERUNE \xae\xb0\xb1\xb2\xdb   vers.: 1.21E - July 1990"
       "    \xdb\xb2\xb1\xb0 " +
       gap + " \xb0\xb1\xb2\xdb \xb3");
-  asc.write(frame_line('\xc0', '\xd9'));
+  asc.write(frame_line("\n", '\xc0', '\xd9'));
   asc.write(prompt);
 
-  std::string ans_separator = separator('\xc1');
-  ans.write("\n\x1b[35m" + ans_separator.substr(1));
+  ans.write(separator("\n\x1b[35m", '\xc1'));
   ans.write(
       "\n\xb3\x1b[36m \xdb\xb2\xb1\xb0\xaf \x1b[1;33mTALMERUNE \x1b[0;36m\xae\xb0\xb1\xb2\xdb"
       "   \x1b[37mvers.: 1.21E - July 1990   \x1b[32m \xdb\xb2\xb1\xb0 " +
       gap + " \xb0\xb1\xb2\xdb \x1b[35m\xb3");
-  ans.write(frame_line('\xc0', '\xd9'));
+  // Bottom and prompt lines show in the magenta left by the banner line; the
+  // attributes are reset only after the prompt, as the file's last bytes.
+  ans.write(frame_line("\n", '\xc0', '\xd9'));
   ans.write(prompt + "\x1b[0;m");
 }

@@ -33,8 +33,8 @@ std::string log_date_text(const LocalTime& now) {
   append_two_digits(text, now.second);
   text += ' ';
   char year[16];
-  int n = std::snprintf(year, sizeof year, "%4d", now.year);
-  if (n > 0) text.append(year, static_cast<std::size_t>(n) < sizeof year ? static_cast<std::size_t>(n) : sizeof year - 1);
+  const int n = std::snprintf(year, sizeof year, "%4d", now.year);
+  if (n > 0 && static_cast<std::size_t>(n) < sizeof year) text.append(year, static_cast<std::size_t>(n));
   text += '\n';
   return text;
 }
