@@ -160,10 +160,7 @@ bool PosixPlatform::sync_directory(const std::string& directory, std::string* er
 
 std::optional<std::uint64_t> PosixPlatform::file_size(const std::string& name) {
   struct stat st;
-  if (::stat(name.c_str(), &st) != 0) {
-    if (::lstat(name.c_str(), &st) != 0) return std::nullopt;
-    return 0;
-  }
+  if (::stat(name.c_str(), &st) != 0 || !S_ISREG(st.st_mode)) return std::nullopt;
   return static_cast<std::uint64_t>(st.st_size);
 }
 

@@ -1,0 +1,123 @@
+// Running the real program in a scratch directory, as a sysop would run it
+// in the BBS's directory: files prepared by the test, standard output and
+// the error stream captured, the exit status returned.
+#pragma once
+
+#include <fcntl.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <string>
+#include <vector>
+
+extern char** environ;
+
+namespace e2e {
+
+namespace fs = std::filesystem;
+
+struct RunOutput {
+  int status = -1;
+  std::string out;
+  std::string err;
+};
+
+inline std::string read_file(const fs::path& path) {
+  std::ifstream in(path, std::ios::binary);
+  return std::string(std::istreambuf_iterator<char>(in), {});
+}
+
+inline void write_file(const fs::path& path, const std::string& bytes) {
+  std::ofstream(path, std::ios::binary) << bytes;
+}
+
+/// A fresh directory under /tmp, removed with everything in it at the end.
+class ScratchDir {
+ public:
+  ScratchDir() {
+    char pattern[] = "/tmp/talmerune-e2e-XXXXXX";
+    if (!mkdtemp(pattern)) std::abort();
+    path_ = pattern;
+  }
+  ~ScratchDir() {
+    std::error_code ignored;
+    fs::remove_all(path_, ignored);
+  }
+  const fs::path& path() const { return path_; }
+  fs::path operator/(const std::string& name) const { return path_ / name; }
+  void put(const std::string& name, const std::string& bytes) const {
+    write_file(path_ / name, bytes);
+  }
+  std::string get(const std::string& name) const { return read_file(path_ / name); }
+  bool has(const std::string& name) const {
+    return fs::exists(fs::symlink_status(path_ / name));
+  }
+  /// Names in the directory, sorted.
+  std::vector<std::string> names() const {
+    std::vector<std::string> all;
+    for (const auto& e : fs::directory_iterator(path_)) all.push_back(e.path().filename());
+    std::sort(all.begin(), all.end());
+    return all;
+  }
+
+ private:
+  fs::path path_;
+};
+
+/// Whether faketime can fix the program's clock on this machine.
+inline bool have_faketime() { return std::system("command -v faketime >/dev/null 2>&1") == 0; }
+
+/// Runs the program in `dir` with `words` after the program name. With
+/// `fixed_time` ("2026-12-20 12:00:00"), the program's clock reads that
+/// local time. Standard output and the error stream go to files (a pipe as
+/// far as the program can tell: not a terminal).
+inline RunOutput run_program(const fs::path& dir, const std::vector<std::string>& words,
+                             const char* fixed_time = nullptr,
+                             const std::vector<std::string>& extra_env = {}) {
+  ScratchDir capture;
+  std::vector<std::string> argv_text;
+  if (fixed_time) {
+    argv_text = {"faketime", "-f", std::string("@") + fixed_time};
+  }
+  argv_text.push_back(TALMERUNE_BINARY);
+  argv_text.insert(argv_text.end(), words.begin(), words.end());
+  std::vector<char*> argv;
+  for (auto& w : argv_text) argv.push_back(w.data());
+  argv.push_back(nullptr);
+
+  std::vector<std::string> env_text;
+  for (char** e = environ; *e; ++e) env_text.push_back(*e);
+  env_text.push_back("TZ=UTC");
+  // The faketime library is preloaded ahead of the sanitizer runtime.
+  env_text.push_back("ASAN_OPTIONS=verify_asan_link_order=0:detect_leaks=0");
+  for (const auto& e : extra_env) env_text.push_back(e);
+  std::vector<char*> envp;
+  for (auto& e : env_text) envp.push_back(e.data());
+  envp.push_back(nullptr);
+
+  std::string out_path = capture / "stdout", err_path = capture / "stderr";
+  posix_spawn_file_actions_t actions;
+  posix_spawn_file_actions_init(&actions);
+  posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
+  posix_spawn_file_actions_addopen(&actions, 1, out_path.c_str(), O_WRONLY | O_CREAT, 0600);
+  posix_spawn_file_actions_addopen(&actions, 2, err_path.c_str(), O_WRONLY | O_CREAT, 0600);
+  posix_spawn_file_actions_addchdir_np(&actions, dir.c_str());
+  pid_t pid;
+  RunOutput result;
+  if (posix_spawnp(&pid, argv[0], &actions, nullptr, argv.data(), envp.data()) == 0) {
+    int status = 0;
+    waitpid(pid, &status, 0);
+    result.status = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+  }
+  posix_spawn_file_actions_destroy(&actions);
+  result.out = read_file(out_path);
+  result.err = read_file(err_path);
+  return result;
+}
+
+}  // namespace e2e

@@ -1,0 +1,198 @@
+// The program as a sysop runs it: in the BBS's directory, standard output
+// a pipe, real files on a real file system.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <map>
+#include <string>
+
+#include "bbsdata/test_userbase.h"
+#include "e2e_support.h"
+
+using namespace e2e;
+
+namespace {
+
+const std::string START = "\n\n\t\tTALMERUNE  - Call/ Message Ratio Checker - vers.: 1.21\n";
+const std::string END =
+    "\n\n\t\t        Thanks for using TALMERUNE..    "
+    "\n\n\t\t Do not hesitate to send me your comments\xc4\xc4\xc5\xc4\xc4\n\n";
+
+// A BBS directory with `users` users whose every byte is random, apart from
+// a recent last call (so that nobody is dropped) and no exemption flag.
+struct Bbs {
+  explicit Bbs(int users = 4, int last_reads = -1, int combineds = -1) {
+    std::string u;
+    for (int i = 0; i < users; ++i) {
+      TestUser user;
+      user.name = "Random User " + std::to_string(i);
+      user.last_call = "12-01-26";
+      u += user_record(user, 100 + static_cast<unsigned>(i));
+    }
+    dir.put("USERS.BBS", u);
+    dir.put("LASTREAD.BBS", random_bytes(400 * (last_reads < 0 ? users : last_reads), 5));
+    dir.put("COMBINED.BBS", random_bytes(200 * (combineds < 0 ? users : combineds), 6));
+    dir.put("CONFIG.BBS", config_file(""));
+    for (const char* name : {"USERS.BBS", "LASTREAD.BBS", "COMBINED.BBS"})
+      before[name] = dir.get(name);
+  }
+  bool bbs_unchanged() const {
+    for (const auto& [name, bytes] : before)
+      if (!dir.has(name) || dir.get(name) != bytes) return false;
+    return true;
+  }
+  ScratchDir dir;
+  std::map<std::string, std::string> before;
+};
+
+}  // namespace
+
+TEST(Program, EmptyUserBaseShowsStartAndEndScreensExactly) {
+  Bbs bbs(0);
+  RunOutput r = run_program(bbs.dir.path(), {"Ram3"});
+  EXPECT_EQ(r.status, 0);
+  EXPECT_EQ(r.out, START + END);
+  EXPECT_EQ(r.err, "");
+}
+
+TEST(Program, NoWordShowsStartScreenThenUsageAndTouchesNothing) {
+  ScratchDir dir;
+  RunOutput r = run_program(dir.path(), {});
+  EXPECT_EQ(r.status, 0);
+  EXPECT_EQ(r.out,
+            START +
+                "\nSyntax:"
+                "\n " TALMERUNE_BINARY
+                " Ram3 Llow10 Lnor20 Lvip50 FnorD4 FlowC5 Del30 Kil5 FvipD1\n"
+                "\n       Ram3  ...> Ratio Calls/Messages        - ex: 3 calls per 1 ms"
+                "\n       Llow10 ..> Degradation level           - ex: level 10 after"
+                "\n       Lnor20 ..> Normal Level - Ratio OK     - ex: level 20"
+                "\n       Lvip50 ..> Bouns Level - Ratio <= 1    - ex: level 50"
+                "\n       FlowC5 ..> Flag to switch - High ratio - ex: Flag C5 ON - D4 OFF"
+                "\n       FnorD4 ..> Flag to switch - Ratio OK   - ex: Flag D4 ON - C5 OFF"
+                "\n       FvipD1 ..> THE UNTOUCHABLES            - ex: If Flag D4 ON"
+                "\n       Del30 ...> # days without calling      - ex: 30"
+                "\n       Kil5 ....> Devalidation level          - ex: 5 and less "
+                "\n       Log .....> Write Ratio.log - Users message ratio "
+                "\n");
+  EXPECT_TRUE(dir.names().empty());
+}
+
+TEST(Program, RandomRecordsAreSwappedWithEveryBytePreserved) {
+  Bbs bbs(6);
+  bbs.dir.put("USERS.BBS", bbs.before["USERS.BBS"] + "partial tail");
+  RunOutput r = run_program(bbs.dir.path(), {"unknown-word"});
+  ASSERT_EQ(r.status, 0) << r.err;
+  EXPECT_EQ(bbs.dir.get("USERS.BBS"), bbs.before["USERS.BBS"]);
+  EXPECT_EQ(bbs.dir.get("USERS.BAK"), bbs.before["USERS.BBS"] + "partial tail");
+  EXPECT_EQ(bbs.dir.get("LASTREAD.BBS"), bbs.before["LASTREAD.BBS"]);
+  EXPECT_EQ(bbs.dir.get("LASTREAD.BAK"), bbs.before["LASTREAD.BBS"]);
+  EXPECT_EQ(bbs.dir.get("COMBINED.BBS"), bbs.before["COMBINED.BBS"]);
+  EXPECT_EQ(bbs.dir.get("COMBINED.BAK"), bbs.before["COMBINED.BBS"]);
+  EXPECT_FALSE(bbs.dir.has("MAINT.TMP"));
+  EXPECT_FALSE(bbs.dir.has("RATIO.LOG"));
+  EXPECT_TRUE(bbs.dir.has("talmer.asc"));
+  EXPECT_TRUE(bbs.dir.has("talmer.ans"));
+}
+
+TEST(Program, OpenFailuresReportAndLeaveTheBbsFiles) {
+  struct Case {
+    const char* what;
+    const char* remove;        // a file taken away
+    const char* as_directory;  // a file replaced by a directory
+    const char* message;
+    std::vector<std::string> empty_afterwards;
+  } cases[] = {
+      {"USERS.BBS missing", "USERS.BBS", nullptr,
+       "\nUnable to open USERS.BBS: No such file or directory\n", {}},
+      {"LASTREAD.BBS missing", "LASTREAD.BBS", nullptr,
+       "\nUnable to open LASTREAD.BBS: No such file or directory\n", {"USERS.BAK"}},
+      {"COMBINED.BBS a directory", "COMBINED.BBS", "COMBINED.BBS",
+       "\nUnable to open COMBINED.BBS: Is a directory\n", {"USERS.BAK", "LASTREAD.BAK"}},
+      {"CONFIG.BBS missing", "CONFIG.BBS", nullptr,
+       "\nUnable to open CONFIG.BBS: No such file or directory\n",
+       {"USERS.BAK", "LASTREAD.BAK", "COMBINED.BAK"}},
+      {"USERS.BAK a directory", nullptr, "USERS.BAK",
+       "\nUnable to open USERS.BAK: Is a directory\n", {}},
+      {"RATIO.LOG a directory", nullptr, "RATIO.LOG",
+       "\nUnable to open RATIO.LOG: Is a directory\n",
+       {"USERS.BAK", "LASTREAD.BAK", "COMBINED.BAK", "talmer.asc", "talmer.ans"}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    Bbs bbs(3);
+    if (c.remove) {
+      std::filesystem::remove(bbs.dir / c.remove);
+      bbs.before.erase(c.remove);
+    }
+    if (c.as_directory) std::filesystem::create_directory(bbs.dir / c.as_directory);
+    RunOutput r = run_program(bbs.dir.path(), {"Log", "Ram3"});
+    EXPECT_EQ(r.status, 1);
+    EXPECT_EQ(r.err, c.message);
+    EXPECT_EQ(r.out, START);
+    EXPECT_TRUE(bbs.bbs_unchanged());
+    EXPECT_FALSE(bbs.dir.has("MAINT.TMP"));
+    for (const std::string& name : c.empty_afterwards) EXPECT_EQ(bbs.dir.get(name), "") << name;
+  }
+}
+
+TEST(Program, MissingUsersFileCreatesNoFile) {
+  ScratchDir dir;
+  RunOutput r = run_program(dir.path(), {"Ram3"});
+  EXPECT_EQ(r.status, 1);
+  EXPECT_EQ(r.err, "\nUnable to open USERS.BBS: No such file or directory\n");
+  EXPECT_TRUE(dir.names().empty());
+}
+
+TEST(Program, BulletinDirectoryFromConfigIsAPlainPrefix) {
+  Bbs bbs(2);
+  std::filesystem::create_directory(bbs.dir / "BULL");
+  bbs.dir.put("CONFIG.BBS", config_file("BULL/"));
+  RunOutput r = run_program(bbs.dir.path(), {"Ram3"});
+  EXPECT_EQ(r.status, 0) << r.err;
+  EXPECT_TRUE(std::filesystem::exists(bbs.dir / "BULL" / "talmer.asc"));
+  EXPECT_TRUE(std::filesystem::exists(bbs.dir / "BULL" / "talmer.ans"));
+
+  Bbs missing(2);
+  missing.dir.put("CONFIG.BBS", config_file("NOWHERE/"));
+  r = run_program(missing.dir.path(), {"Ram3"});
+  EXPECT_EQ(r.status, 1);
+  EXPECT_EQ(r.err, "\nUnable to open TALMER.ASC: No such file or directory\n");
+  EXPECT_EQ(missing.dir.get("USERS.BAK"), "");
+  EXPECT_TRUE(missing.bbs_unchanged());
+}
+
+TEST(Program, LeftoverTempFileLeavesEveryPairAndEnds255) {
+  Bbs bbs(3);
+  bbs.dir.put("MAINT.TMP", "from an earlier run");
+  RunOutput r = run_program(bbs.dir.path(), {"Ram3"});
+  EXPECT_EQ(r.status, 255);
+  EXPECT_TRUE(bbs.bbs_unchanged());
+  EXPECT_EQ(bbs.dir.get("MAINT.TMP"), "from an earlier run");
+  EXPECT_EQ(bbs.dir.get("USERS.BAK"), bbs.before["USERS.BBS"]);
+  EXPECT_EQ(r.out.substr(r.out.size() - END.size()), END);
+  EXPECT_NE(r.err.find("MAINT.TMP"), std::string::npos);
+}
+
+TEST(Program, ShortCompanionFileChangesNothing) {
+  for (const char* which : {"LASTREAD.BBS", "COMBINED.BBS"}) {
+    SCOPED_TRACE(which);
+    Bbs bbs(4, which[0] == 'L' ? 3 : 4, which[0] == 'C' ? 2 : 4);
+    RunOutput r = run_program(bbs.dir.path(), {"Ram3"});
+    EXPECT_NE(r.status, 0);
+    EXPECT_TRUE(bbs.bbs_unchanged());
+    EXPECT_FALSE(bbs.dir.has("MAINT.TMP"));
+    EXPECT_NE(r.err.find(which), std::string::npos) << r.err;
+  }
+}
+
+TEST(Program, BackupOnAFullDiskChangesNothing) {
+  Bbs bbs(3);
+  std::filesystem::create_symlink("/dev/full", bbs.dir / "USERS.BAK");
+  RunOutput r = run_program(bbs.dir.path(), {"Ram3"});
+  EXPECT_EQ(r.status, 1);
+  EXPECT_TRUE(bbs.bbs_unchanged());
+  EXPECT_NE(r.err.find("Unable to write USERS.BAK: No space left on device"), std::string::npos)
+      << r.err;
+  EXPECT_TRUE(std::filesystem::is_symlink(bbs.dir / "USERS.BAK"));
+}
