@@ -1,0 +1,74 @@
+#include "driver/usage.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace {
+
+// Records every console call in order, so that the screen can be checked
+// call by call and byte for byte.
+class RecordingConsole : public Console {
+ public:
+  std::vector<std::string> calls;
+
+  void clear_screen() override { calls.push_back("clear"); }
+  void set_text_colour(int colour) override { calls.push_back("colour " + std::to_string(colour)); }
+  void set_text_attribute(int attribute) override {
+    calls.push_back("attribute " + std::to_string(attribute));
+  }
+  void write_coloured(std::string_view text) override {
+    calls.push_back("coloured:" + std::string(text));
+  }
+  void write_out(std::string_view text) override { calls.push_back("out:" + std::string(text)); }
+  void write_err(std::string_view text) override { calls.push_back("err:" + std::string(text)); }
+  bool flush() override {
+    calls.push_back("flush");
+    return true;
+  }
+};
+
+std::vector<std::string> usage_calls(std::string_view synopsis_line) {
+  return {
+      "clear",
+      "out:\nSyntax:",
+      std::string("out:") + std::string(synopsis_line),
+      "out:\n       Ram3  ...> Ratio Calls/Messages        - ex: 3 calls per 1 ms",
+      "out:\n       Llow10 ..> Degradation level           - ex: level 10 after",
+      "out:\n       Lnor20 ..> Normal Level - Ratio OK     - ex: level 20",
+      "out:\n       Lvip50 ..> Bouns Level - Ratio <= 1    - ex: level 50",
+      "out:\n       FlowC5 ..> Flag to switch - High ratio - ex: Flag C5 ON - D4 OFF",
+      "out:\n       FnorD4 ..> Flag to switch - Ratio OK   - ex: Flag D4 ON - C5 OFF",
+      "out:\n       FvipD1 ..> THE UNTOUCHABLES            - ex: If Flag D4 ON",
+      "out:\n       Del30 ...> # days without calling      - ex: 30",
+      "out:\n       Kil5 ....> Devalidation level          - ex: 5 and less ",
+      "out:\n       Log .....> Write Ratio.log - Users message ratio ",
+      "out:\n",
+      "flush",
+  };
+}
+
+TEST(Usage, ScreenIsWrittenAfterClearingAndPushedOut) {
+  struct Case {
+    std::string_view program_name;
+    std::string_view synopsis_line;
+  } cases[] = {
+      {"talmerune",
+       "\n talmerune Ram3 Llow10 Lnor20 Lvip50 FnorD4 FlowC5 Del30 Kil5 FvipD1\n"},
+      {"C:\\BBS\\TALMER.EXE",
+       "\n C:\\BBS\\TALMER.EXE Ram3 Llow10 Lnor20 Lvip50 FnorD4 FlowC5 Del30 Kil5 FvipD1\n"},
+      // The program name is text, never a format.
+      {"./%s%n%d", "\n ./%s%n%d Ram3 Llow10 Lnor20 Lvip50 FnorD4 FlowC5 Del30 Kil5 FvipD1\n"},
+      {"", "\n  Ram3 Llow10 Lnor20 Lvip50 FnorD4 FlowC5 Del30 Kil5 FvipD1\n"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string("program name \"") + std::string(c.program_name) + "\"");
+    RecordingConsole console;
+    show_usage(console, c.program_name);
+    EXPECT_EQ(console.calls, usage_calls(c.synopsis_line));
+  }
+}
+
+}  // namespace

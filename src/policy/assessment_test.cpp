@@ -1,0 +1,272 @@
+#include "policy/assessment.h"
+
+#include <gtest/gtest.h>
+
+#include <array>
+#include <cstddef>
+#include <cstdint>
+#include <cstring>
+#include <string_view>
+
+#include "bbsdata/byte_order.h"
+#include "bbsdata/record_format.h"
+
+namespace {
+
+using Flags = std::array<std::uint8_t, 4>;  // sets A, B, C, D
+
+enum class Outcome { assessed, exempt, dropped_level, dropped_inactive, dropped_both };
+
+// Ram3 Llow10 Lnor20 Lvip50 Kil5 Del30 FnorD4 FlowC5 FvipD1: both modes.
+RunSettings run_s1() {
+  RunSettings s;
+  s.ram = 3;
+  s.llow = 10;
+  s.lnor = 20;
+  s.lvip = 50;
+  s.kil = 5;
+  s.del = 30;
+  s.levels_mode = true;
+  s.flags_mode = true;
+  s.fnor = {3, 0x08};
+  s.flow = {2, 0x10};
+  s.fvip = {3, 0};
+  return s;
+}
+
+// Log alone: every default, neither mode, exemption flag A1.
+RunSettings run_s2() {
+  RunSettings s;
+  s.ram = 10;
+  s.del = 1000;
+  s.log = true;
+  return s;
+}
+
+// Ram3 FnorB2 FlowB2 FvipD1: flags mode only, one flag for both switches.
+RunSettings run_s3() {
+  RunSettings s;
+  s.ram = 3;
+  s.del = 1000;
+  s.flags_mode = true;
+  s.fnor = {1, 0x02};
+  s.flow = {1, 0x02};
+  s.fvip = {3, 0};
+  return s;
+}
+
+template <typename Change>
+RunSettings with(RunSettings s, Change change) {
+  change(s);
+  return s;
+}
+
+struct Case {
+  const char* label;
+  RunSettings settings;
+  std::int16_t level;
+  std::int16_t calls;
+  std::int16_t messages;  // a stored 65531 is -5, and so on
+  const char* last_call;
+  std::int16_t days;      // what last_call gives against today
+  bool attribute_bit4;
+  Flags flags_before;
+  Outcome outcome;
+  float ratio;
+  std::int16_t level_after;
+  Flags flags_after;
+  BulletinRow row;
+  float bar_value;
+  std::int16_t bar_mark;
+  const char* today = "06-15-90";
+};
+
+DayNumber day_of(std::string_view text) {
+  CalendarDate date = parse_last_call_date(text);
+  return day_number(date.day, date.month, date.year2);
+}
+
+void put_counted(UserRecord& user, std::size_t offset, std::string_view text) {
+  user.image[offset] = static_cast<unsigned char>(text.size());
+  std::memcpy(user.image.data() + offset + 1, text.data(), text.size());
+}
+
+// Every byte the assessment must not touch holds a value of its own, so a
+// stray write anywhere in the record shows.
+UserRecord make_user(const Case& c) {
+  UserRecord user;
+  for (std::size_t i = 0; i < user.image.size(); ++i) {
+    user.image[i] = static_cast<unsigned char>(i * 37 + 11);
+  }
+  put_counted(user, USER_NAME_OFFSET, "Joe Caller");
+  put_counted(user, LAST_CALL_DATE_OFFSET, c.last_call);
+  // Every other attribute bit is the opposite of bit 4, so only bit 4 can
+  // be what protects the user.
+  user.image[ATTRIBUTE_OFFSET] = c.attribute_bit4 ? 0x10 : 0xef;
+  for (std::size_t set = 0; set < 4; ++set) user.set_flags(set, c.flags_before[set]);
+  put_le16(user.image.data(), MESSAGES_OFFSET, c.messages);
+  put_le16(user.image.data(), SECURITY_LEVEL_OFFSET, c.level);
+  put_le16(user.image.data(), CALLS_OFFSET, c.calls);
+  return user;
+}
+
+void check_case(const Case& c) {
+  SCOPED_TRACE(c.label);
+  ASSERT_EQ(day_difference(day_of(c.today), day_of(c.last_call)), c.days)
+      << "the table's last-call date does not give its days";
+
+  UserRecord user = make_user(c);
+  const UserRecord before = user;
+  Assessment a = assess_user(user, c.settings, day_of(c.today));
+
+  bool by_level = c.outcome == Outcome::dropped_level || c.outcome == Outcome::dropped_both;
+  bool by_inactivity =
+      c.outcome == Outcome::dropped_inactive || c.outcome == Outcome::dropped_both;
+  EXPECT_EQ(a.deleted_low_level, by_level);
+  EXPECT_EQ(a.deleted_inactive, by_inactivity);
+  EXPECT_EQ(a.dropped(), by_level || by_inactivity);
+  EXPECT_EQ(a.exempt, c.outcome == Outcome::exempt);
+  EXPECT_EQ(a.ratio, c.ratio);  // exactly the float, no tolerance
+  EXPECT_EQ(a.level_before, c.level);
+
+  if (c.outcome != Outcome::assessed) {
+    // Dropped and exempt users are left exactly as read.
+    EXPECT_EQ(a.level_after, c.level);
+    EXPECT_EQ(a.row, BulletinRow::none);
+    EXPECT_TRUE(user.image == before.image) << "the record was changed";
+    return;
+  }
+
+  EXPECT_EQ(a.level_after, c.level_after);
+  EXPECT_EQ(a.row, c.row);
+  if (c.row == BulletinRow::bar) {
+    EXPECT_EQ(a.bar_value, c.bar_value);
+    EXPECT_EQ(a.bar_mark, c.bar_mark);
+  }
+
+  UserRecord expected = before;
+  put_le16(expected.image.data(), SECURITY_LEVEL_OFFSET, c.level_after);
+  for (std::size_t set = 0; set < 4; ++set) expected.set_flags(set, c.flags_after[set]);
+  for (std::size_t i = 0; i < expected.image.size(); ++i) {
+    EXPECT_EQ(user.image[i], expected.image[i]) << "byte " << i;
+  }
+}
+
+constexpr Flags NONE = {0, 0, 0, 0};
+constexpr bool CLEAR = false;
+constexpr bool SET = true;
+constexpr auto NO_ROW = BulletinRow::none;
+constexpr auto NO_MSG = BulletinRow::no_messages;
+constexpr auto BAR = BulletinRow::bar;
+
+// Today is 06-15-90. Last calls 0 to 1001 days before it:
+// 06-15-90 0, 06-13-90 2, 06-12-90 3, 06-10-90 5, 05-15-90 30, 05-14-90 31,
+// 05-10-89 400, 09-19-87 1000, 09-18-87 1001.
+TEST(Assessment, WorkedUsers) {
+  const RunSettings s1 = run_s1(), s2 = run_s2(), s3 = run_s3();
+  const Case cases[] = {
+      // label, settings, level, calls, messages, last call, days, bit 4, flags before,
+      // outcome, ratio, level after, flags after, row, bar value, bar mark
+      {"S1 level at Kil", s1, 5, 40, 10, "06-12-90", 3, CLEAR, NONE,
+       Outcome::dropped_level, 4.0f, 5, NONE, NO_ROW, 0, 0},
+      {"S1 level 0 is never deleted", s1, 0, 40, 10, "06-12-90", 3, CLEAR, NONE,
+       Outcome::assessed, 4.0f, 0, {0, 0, 0x10, 0}, BAR, 20.0f, 15},
+      {"S1 one day past Del", s1, 20, 100, 10, "05-14-90", 31, CLEAR, NONE,
+       Outcome::dropped_inactive, 10.0f, 20, NONE, NO_ROW, 0, 0},
+      {"S1 bit 4 keeps an inactive user", s1, 20, 100, 10, "05-14-90", 31, SET, NONE,
+       Outcome::assessed, 10.0f, 10, {0, 0, 0x10, 0}, BAR, 50.0f, 15},
+      {"S1 ratio equal to Ram is OK", s1, 30, 9, 3, "06-13-90", 2, CLEAR, {0, 0, 0x10, 0},
+       Outcome::assessed, 3.0f, 20, {0, 0, 0, 0x08}, BAR, 15.0f, 15},
+      {"S1 ratio 1 with more calls than Ram", s1, 30, 12, 12, "06-13-90", 2, CLEAR, NONE,
+       Outcome::assessed, 1.0f, 50, {0, 0, 0, 0x08}, NO_ROW, 0, 0},
+      {"S1 ratio 0.4", s1, 30, 2, 5, "06-13-90", 2, CLEAR, NONE,
+       Outcome::assessed, 0.4000000059604644775390625f, 20, {0, 0, 0, 0x08}, NO_ROW, 0, 0},
+      {"S1 no messages", s1, 30, 7, 0, "06-13-90", 2, CLEAR, {0, 0, 0, 0x08},
+       Outcome::assessed, 1000.0f, 10, {0, 0, 0x10, 0}, NO_MSG, 0, 0},
+      {"S1 1000 calls, 1 message", s1, 30, 1000, 1, "06-13-90", 2, CLEAR, NONE,
+       Outcome::assessed, 1000.0f, 10, {0, 0, 0x10, 0}, NO_MSG, 0, 0},
+      {"S1 both deletions, exempt or not", s1, 5, 50, 1, "05-10-89", 400, CLEAR, {0, 0, 0, 0x01},
+       Outcome::dropped_both, 50.0f, 5, {0, 0, 0, 0x01}, NO_ROW, 0, 0},
+      {"S1 level below Llow stays", s1, 8, 10, 3, "06-15-90", 0, CLEAR, NONE,
+       Outcome::assessed, 3.3333332538604736328125f, 8, {0, 0, 0x10, 0}, BAR,
+       16.6666660308837890625f, 15},
+      {"S1 days equal to Del", s1, 30, 11, 5, "05-15-90", 30, CLEAR, NONE,
+       Outcome::assessed, 2.2000000476837158203125f, 20, {0, 0, 0, 0x08}, BAR, 11.0f, 15},
+      {"S1 bar value rounds the tie to even", s1, 30, 21, 5, "06-10-90", 5, CLEAR, NONE,
+       Outcome::assessed, 4.19999980926513671875f, 10, {0, 0, 0x10, 0}, BAR, 21.0f, 15},
+      {"S1 exempt by D1", s1, 30, 100, 1, "06-10-90", 5, CLEAR, {0, 0, 0, 0x09},
+       Outcome::exempt, 100.0f, 30, {0, 0, 0, 0x09}, NO_ROW, 0, 0},
+
+      {"S2 negative level below Kil 0", s2, -1, 40, 10, "06-12-90", 3, CLEAR, NONE,
+       Outcome::dropped_level, 4.0f, -1, NONE, NO_ROW, 0, 0},
+      {"S2 nothing switched", s2, 0, 95, 10, "06-12-90", 3, CLEAR, NONE,
+       Outcome::assessed, 9.5f, 0, NONE, BAR, 47.5f, 50},
+      {"S2 one day past Del 1000", s2, 10, 90, 10, "09-18-87", 1001, CLEAR, NONE,
+       Outcome::dropped_inactive, 9.0f, 10, NONE, NO_ROW, 0, 0},
+      {"S2 exempt by A1, days equal to Del", s2, 10, 90, 10, "09-19-87", 1000, CLEAR,
+       {0x01, 0, 0, 0}, Outcome::exempt, 9.0f, 10, {0x01, 0, 0, 0}, NO_ROW, 0, 0},
+      {"S2 ratio well below Ram", s2, 10, 10, 3, "06-12-90", 3, CLEAR, NONE,
+       Outcome::assessed, 3.3333332538604736328125f, 10, NONE, NO_ROW, 0, 0},
+
+      {"S3 same flag, ratio OK", s3, 10, 6, 3, "06-12-90", 3, CLEAR, {0, 0x02, 0, 0},
+       Outcome::assessed, 2.0f, 10, NONE, NO_ROW, 0, 0},
+      {"S3 same flag, ratio too high", s3, 10, 60, 3, "06-12-90", 3, CLEAR, {0, 0x03, 0, 0},
+       Outcome::assessed, 20.0f, 10, {0, 0x01, 0, 0}, BAR, 100.0f, 15},
+  };
+  for (const Case& c : cases) check_case(c);
+}
+
+TEST(Assessment, EdgeUsers) {
+  const RunSettings s1 = run_s1(), s2 = run_s2();
+  const RunSettings negative_ram = with(s1, [](RunSettings& s) { s.ram = -2; });
+  const RunSettings negative_ram_high_llow = with(negative_ram, [](RunSettings& s) { s.llow = 60; });
+  const RunSettings del_380 = with(s1, [](RunSettings& s) { s.del = 380; });
+  const RunSettings del_379 = with(s1, [](RunSettings& s) { s.del = 379; });
+  const RunSettings fvip_d9 = with(s1, [](RunSettings& s) { s.fvip = {3, 8}; });
+  const RunSettings fvip_a0 = with(s1, [](RunSettings& s) { s.fvip = {0, -1}; });
+  const RunSettings fnor_d9 = with(s1, [](RunSettings& s) { s.fnor = {3, 0}; });
+  const RunSettings ram_1000 = with(s1, [](RunSettings& s) { s.ram = 1000; });
+  const RunSettings ram_10000 = with(s2, [](RunSettings& s) { s.ram = 10000; });
+  const Case cases[] = {
+      {"negative Ram: bonus, then degraded", negative_ram, 30, 5, 10, "06-13-90", 2, CLEAR, NONE,
+       Outcome::assessed, 0.5f, 10, {0, 0, 0x10, 0}, BAR, 2.5f, -10},
+      {"negative Ram: bonus below Llow stays", negative_ram_high_llow, 30, 5, 10, "06-13-90", 2,
+       CLEAR, NONE, Outcome::assessed, 0.5f, 50, {0, 0, 0x10, 0}, BAR, 2.5f, -10},
+      {"stored messages 65531 count as none", s1, 30, 10, -5, "06-13-90", 2, CLEAR, NONE,
+       Outcome::assessed, 1000.0f, 10, {0, 0, 0x10, 0}, NO_MSG, 0, 0},
+      {"stored calls 65436 give a negative ratio, OK", s1, 30, -100, 10, "06-13-90", 2, CLEAR,
+       NONE, Outcome::assessed, -10.0f, 20, {0, 0, 0, 0x08}, NO_ROW, 0, 0},
+      {"bar value from the float ratio, not the exact quotient", s1, 30, 7, 3, "06-13-90", 2,
+       CLEAR, NONE, Outcome::assessed, 2.3333332538604736328125f, 20, {0, 0, 0, 0x08}, BAR,
+       11.6666660308837890625f, 15},
+      {"ratio 1 with calls equal to Ram: no bonus", s1, 30, 3, 3, "06-13-90", 2, CLEAR, NONE,
+       Outcome::assessed, 1.0f, 20, {0, 0, 0, 0x08}, NO_ROW, 0, 0},
+      {"Ram 1000: the no-message ratio is OK", ram_1000, 30, 1000, 1, "06-13-90", 2, CLEAR, NONE,
+       Outcome::assessed, 1000.0f, 20, {0, 0, 0, 0x08}, NO_MSG, 0, 0},
+      {"bar mark in 16 bits", ram_10000, 30, 20000, 2, "06-13-90", 2, CLEAR, NONE,
+       Outcome::assessed, 10000.0f, 30, NONE, BAR, 50000.0f, -15536},
+      {"bit 4 does not protect a low level", s1, 5, 40, 10, "05-10-89", 400, SET, NONE,
+       Outcome::dropped_level, 4.0f, 5, NONE, NO_ROW, 0, 0},
+      {"last call after today", s1, 30, 40, 10, "06-20-90", -5, CLEAR, NONE,
+       Outcome::assessed, 4.0f, 10, {0, 0, 0x10, 0}, BAR, 20.0f, 15},
+      {"380 days across the sign change, Del 380", del_380, 30, 9, 3, "12-31-88", 380, CLEAR,
+       NONE, Outcome::assessed, 3.0f, 20, {0, 0, 0, 0x08}, BAR, 15.0f, 15, "01-15-90"},
+      {"380 days across the sign change, Del 379", del_379, 30, 9, 3, "12-31-88", 380, CLEAR,
+       NONE, Outcome::dropped_inactive, 3.0f, 30, NONE, NO_ROW, 0, 0, "01-15-90"},
+      {"Fvip D9 exempts nobody; other bits kept", fvip_d9, 30, 40, 10, "06-13-90", 2, CLEAR,
+       {0, 0, 0, 0xff}, Outcome::assessed, 4.0f, 10, {0, 0, 0x10, 0xf7}, BAR, 20.0f, 15},
+      {"Fvip A0 exempts nobody", fvip_a0, 30, 40, 10, "06-13-90", 2, CLEAR, {0xff, 0, 0, 0},
+       Outcome::assessed, 4.0f, 10, {0xff, 0, 0x10, 0}, BAR, 20.0f, 15},
+      {"Fnor without a flag changes no D bit", fnor_d9, 30, 9, 3, "06-13-90", 2, CLEAR,
+       {0, 0, 0x10, 0x06}, Outcome::assessed, 3.0f, 20, {0, 0, 0, 0x06}, BAR, 15.0f, 15},
+      {"ratio OK keeps every other bit (D1 clear)", s1, 30, 9, 3, "06-13-90", 2, CLEAR,
+       {0xff, 0xff, 0xff, 0xf6}, Outcome::assessed, 3.0f, 20, {0xff, 0xff, 0xef, 0xfe}, BAR,
+       15.0f, 15},
+      {"ratio too high keeps every other bit (D1 clear)", s1, 30, 40, 10, "06-13-90", 2, CLEAR,
+       {0xff, 0xff, 0xef, 0xfe}, Outcome::assessed, 4.0f, 10, {0xff, 0xff, 0xff, 0xf6}, BAR,
+       20.0f, 15},
+  };
+  for (const Case& c : cases) check_case(c);
+}
+
+}  // namespace
