@@ -21,6 +21,5 @@ void show_usage(Console& console, std::string_view program_name) {
   console.write_out("\n       Kil5 ....> Devalidation level          - ex: 5 and less ");
   console.write_out("\n       Log .....> Write Ratio.log - Users message ratio ");
   console.write_out("\n");
-  // The process ends right after this screen: the text must be out first.
-  console.flush();
+  // The caller pushes standard output out before the process ends.
 }

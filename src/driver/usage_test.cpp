@@ -46,11 +46,10 @@ std::vector<std::string> usage_calls(std::string_view synopsis_line) {
       "out:\n       Kil5 ....> Devalidation level          - ex: 5 and less ",
       "out:\n       Log .....> Write Ratio.log - Users message ratio ",
       "out:\n",
-      "flush",
   };
 }
 
-TEST(Usage, ScreenIsWrittenAfterClearingAndPushedOut) {
+TEST(Usage, ScreenIsWrittenAfterClearing) {
   struct Case {
     std::string_view program_name;
     std::string_view synopsis_line;
