@@ -14,6 +14,7 @@ have ninja || need_packages+=(ninja-build)
 have g++ || need_packages+=(g++)
 have clang++ || need_packages+=(clang)
 [ -f /usr/include/gtest/gtest.h ] || need_packages+=(libgtest-dev)
+have faketime || need_packages+=(faketime)
 ls /usr/lib/llvm-14/lib/clang/14*/lib/linux/libclang_rt.fuzzer-x86_64.a >/dev/null 2>&1 ||
   need_packages+=(libclang-rt-14-dev)
 if [ ${#need_packages[@]} -gt 0 ]; then
