@@ -2,20 +2,13 @@
 
 #include <gtest/gtest.h>
 
-#include <random>
 #include <string>
 
 #include "bbsdata/bulletin_directory.h"
 #include "bbsdata/test_memory_file.h"
+#include "bbsdata/test_userbase.h"
 
 namespace {
-
-std::string random_bytes(std::size_t n, unsigned seed) {
-  std::mt19937 rng(seed);
-  std::string s(n, '\0');
-  for (char& c : s) c = static_cast<char>(rng() & 0xff);
-  return s;
-}
 
 // Three companion files of `users`, `last_reads` and `combineds` records,
 // every byte random, and the results of reading them to the end.
