@@ -1,15 +1,18 @@
 #include "driver/maintenance_run.h"
 
+#include <algorithm>
 #include <memory>
 #include <optional>
 
 #include "bbsdata/bulletin_directory.h"
 #include "bbsdata/day_number.h"
 #include "bbsdata/user_entry.h"
+#include "driver/dry_run.h"
 #include "driver/file_rotation.h"
 #include "driver/interrupted_rotation.h"
 #include "driver/run_settings.h"
 #include "driver/usage.h"
+#include "driver/version.h"
 #include "platform/in_stream.h"
 #include "platform/out_stream.h"
 #include "policy/assessment.h"
@@ -111,6 +114,19 @@ const char* const NOTHING_CHANGED =
 
 int run_maintenance(Platform& platform, const std::vector<std::string>& words) {
   Console& console = platform.console();
+
+  // --version and --dry-run touch no file and show no start screen, so their
+  // output can be read by a script; a help word anywhere still wins.
+  if (!wants_usage(words)) {
+    auto given = [&](bool (*is_word)(const std::string&)) {
+      return std::any_of(words.begin() + 1, words.end(), is_word);
+    };
+    if (given(is_version_word)) {
+      show_version(console);
+      return EXIT_DONE;
+    }
+    if (given(is_dry_run_word)) return run_dry_run(platform, words);
+  }
 
   // 1-2. Start screen; an empty command line asks for the usage screen.
   show_start_screen(console);

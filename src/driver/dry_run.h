@@ -1,0 +1,72 @@
+// The preview of a run: what a maintenance run with the same option words
+// would do to every user, shown before the sysop lets it loose on the only
+// copy of the user base. It reads the four BBS files and assesses every
+// user exactly as the run does, but creates, empties, writes and renames no
+// file at all: no .BAK file, no bulletin, no RATIO.LOG.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "bbsdata/user_record.h"
+#include "driver/run_settings.h"
+#include "platform/platform.h"
+#include "policy/assessment.h"
+
+/// True for the word that asks for the preview: --dry-run. No option word
+/// of the BBS's vocabulary starts with "-", so it can never mean anything
+/// else.
+bool is_dry_run_word(const std::string& word);
+
+/// The preview for the command line `words` (the program name first, the
+/// --dry-run word anywhere). The other words are parsed as a run would parse
+/// them. Shows one line per user and a summary on standard output; returns
+/// EXIT_DONE, or EXIT_FAILED when a BBS file cannot be opened or read (the
+/// run would then stop before any rename too).
+int run_dry_run(Platform& platform, const std::vector<std::string>& words);
+
+/// One user as the preview sees it: the record before and after the
+/// assessment, and the days since the last call (shown with the verdict).
+struct PreviewUser {
+  std::uint64_t number = 0;  // 1 for the first record of USERS.BBS
+  std::string name;
+  UserRecord before;
+  UserRecord after;
+  Assessment assessment;
+  std::int16_t days_since_last_call = 0;
+};
+
+/// The settings in the words of the command line, defaults filled in:
+/// "Ram3 Del30 Kil5, levels Llow10 Lnor20 Lvip50, flags FnorD4 FlowC5,
+/// exempt FvipD1, Log".
+std::string preview_settings_text(const RunSettings& settings);
+
+/// The column heads of the user lines, ending with a line feed.
+std::string preview_heading();
+
+/// The user's line, ending with a line feed: number, name, verdict, level,
+/// ratio, bulletin row, and the flag bytes when they change.
+std::string preview_user_line(const PreviewUser& user, const RunSettings& settings);
+
+/// What the users of the pass add up to.
+struct PreviewTally {
+  std::uint64_t read = 0;
+  std::uint64_t kept = 0;  // written and assessed (not exempt)
+  std::uint64_t exempt = 0;
+  std::uint64_t dropped = 0;
+  std::uint64_t dropped_for_level = 0;
+  std::uint64_t dropped_for_inactivity = 0;
+  std::uint64_t dropped_for_both = 0;
+  std::uint64_t protected_by_attribute = 0;  // past Del, kept by attribute bit 4
+  std::uint64_t levels_raised = 0;
+  std::uint64_t levels_lowered = 0;
+  std::uint64_t flags_changed = 0;
+  std::uint64_t bar_rows = 0;
+  std::uint64_t no_messages_rows = 0;
+};
+
+void tally_user(PreviewTally& tally, const PreviewUser& user, const RunSettings& settings);
+
+/// The summary lines, each ending with a line feed.
+std::string preview_summary(const PreviewTally& tally, const RunSettings& settings);

@@ -1,0 +1,10 @@
+#include "driver/version.h"
+
+const char* const VERSION_LINE = "talmerune 1.21\n";
+
+bool is_version_word(const std::string& word) { return word == "--version"; }
+
+void show_version(Console& console) {
+  console.write_out(VERSION_LINE);
+  console.flush();
+}
