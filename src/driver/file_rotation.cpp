@@ -10,28 +10,51 @@ RotationResult rotate_file(Platform& platform, const std::string& bbs_name,
   return result;
 }
 
+UndoResult undo_rotation(Platform& platform, const std::string& bbs_name,
+                         const std::string& bak_name, const RotationResult& done) {
+  const std::string temp = ROTATION_TEMP_NAME;
+  const std::string from[3] = {bbs_name, bak_name, temp};
+  const std::string to[3] = {temp, bbs_name, bak_name};
+  UndoResult undo;
+  for (int i = 2; i >= 0; --i) {
+    if (!done.renamed[i]) continue;
+    std::string error;
+    if (!platform.rename_noreplace(to[i], from[i], &error)) {
+      undo.error = "rename " + to[i] + " to " + from[i] + " failed (" + error + ")";
+      break;
+    }
+    undo.undone[i] = true;
+  }
+  return undo;
+}
+
 std::string describe_failed_rotation(const std::string& bbs_name, const std::string& bak_name,
-                                     const RotationResult& result) {
+                                     const RotationResult& result, const UndoResult& undo) {
   const std::string temp = ROTATION_TEMP_NAME;
   const std::string from[3] = {bbs_name, bak_name, temp};
   const std::string to[3] = {temp, bbs_name, bak_name};
 
-  // Follow both versions through the renames that went through.
+  // Follow both versions through the renames that went through and were
+  // not undone.
+  auto in_effect = [&](int i) { return result.renamed[i] && !undo.undone[i]; };
   std::string previous = bbs_name;
   std::string rewritten = bak_name;
-  if (result.renamed[0]) previous = temp;
-  if (result.renamed[1]) rewritten = bbs_name;
-  if (result.renamed[2] && previous == temp) previous = bak_name;
+  if (in_effect(0)) previous = temp;
+  if (in_effect(1)) rewritten = bbs_name;
+  if (in_effect(2) && previous == temp) previous = bak_name;
 
   std::string text = "\nUnable to swap " + bbs_name + " and " + bak_name + ":";
   for (int i = 0; i < 3; ++i)
     if (!result.renamed[i])
       text += " rename " + from[i] + " to " + to[i] + " failed (" + result.errors[i] + ");";
+  if (!undo.error.empty()) text += " putting it back, " + undo.error + ";";
   text.back() = '.';
   text += "\nThe BBS's previous " + bbs_name + " is now " + previous + ", the rewritten one " +
           rewritten + ".";
   if (previous == bbs_name && rewritten == bak_name) {
-    text += " Nothing changed for this file.";
+    text += undo.any() ? " It is put back as it was." : " Nothing changed for this file.";
+  } else if (previous == bak_name && rewritten == bbs_name) {
+    text += " This file is swapped.";
   } else if (rewritten == bbs_name && previous == temp) {
     text += " Rename " + temp + " to " + bak_name + " to keep the backup.";
   } else if (previous == temp && rewritten == bak_name) {

@@ -37,8 +37,25 @@ struct RotationResult {
 RotationResult rotate_file(Platform& platform, const std::string& bbs_name,
                            const std::string& bak_name);
 
-/// For a rotation that did not go through: which renames failed and why, and
-/// where each version of the file is now, with what to rename to put things
-/// right. Lines begin with a line feed.
+/// What putting a pair back did: which of the rotation's renames it
+/// reversed, and the reversal that failed, if one did.
+struct UndoResult {
+  bool undone[3] = {false, false, false};
+  std::string error;  // "rename X.BAK to MAINT.TMP failed (...)", or empty
+
+  bool complete() const { return error.empty(); }
+  bool any() const { return undone[0] || undone[1] || undone[2]; }
+};
+
+/// Puts the pair back as it was before the rotation that gave `done`:
+/// reverses each of its renames that went through, the last first, and
+/// stops at the first reversal that fails.
+UndoResult undo_rotation(Platform& platform, const std::string& bbs_name,
+                         const std::string& bak_name, const RotationResult& done);
+
+/// For a rotation that did not go through, or whose undoing did not: which
+/// renames failed and why, and where each version of the file is now, with
+/// what to rename to put things right. Lines begin with a line feed.
 std::string describe_failed_rotation(const std::string& bbs_name, const std::string& bak_name,
-                                     const RotationResult& result);
+                                     const RotationResult& result,
+                                     const UndoResult& undo = UndoResult{});

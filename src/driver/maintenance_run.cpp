@@ -161,6 +161,13 @@ int run_maintenance(Platform& platform, const std::vector<std::string>& words) {
   // 4-5. The bulletins go where CONFIG.BBS says.
   InStream config(*config_bbs, 1024);
   std::string bulletin_directory = read_bulletin_directory(config);
+  if (config.failed()) {
+    // Not a short file (that gives an empty directory): the disk failed, and
+    // the bulletins would go to the wrong place without a word.
+    console.write_err("\nUnable to read CONFIG.BBS: " + config.error() + NOTHING_CHANGED);
+    console.flush();
+    return EXIT_FAILED;
+  }
   File* asc_file = files.create(bulletin_directory + "talmer.asc", "TALMER.ASC");
   if (!asc_file) return EXIT_FAILED;
   File* ans_file = files.create(bulletin_directory + "talmer.ans", "TALMER.ANS");
@@ -286,19 +293,41 @@ int run_maintenance(Platform& platform, const std::vector<std::string>& words) {
   console.flush();
 
   // 15-16. Swap each rewritten file with its BBS file; any failure shows in
-  // the exit status, since a partial swap leaves the files out of step.
+  // the exit status. A swap made for some files and not for others would
+  // have the BBS pair users with other users' records, so when any swap
+  // fails, every rename that went through is reversed: the BBS keeps its
+  // three files as they were, in step, and the rewritten ones stay in the
+  // .BAK files.
   const std::pair<const char*, const char*> pairs[] = {
       {"USERS.BBS", "USERS.BAK"},
       {"LASTREAD.BBS", "LASTREAD.BAK"},
       {"COMBINED.BBS", "COMBINED.BAK"},
   };
+  RotationResult results[3];
   bool all_rotated = true;
-  for (const auto& [bbs, bak] : pairs) {
-    RotationResult result = rotate_file(platform, bbs, bak);
-    if (!result.complete()) {
-      all_rotated = false;
-      console.write_err(describe_failed_rotation(bbs, bak, result) + "\n");
+  for (int i = 0; i < 3; ++i) {
+    results[i] = rotate_file(platform, pairs[i].first, pairs[i].second);
+    all_rotated = all_rotated && results[i].complete();
+  }
+  if (!all_rotated) {
+    UndoResult undo[3];
+    bool put_back = true, undid = false;
+    for (int i = 2; i >= 0; --i) {
+      undo[i] = undo_rotation(platform, pairs[i].first, pairs[i].second, results[i]);
+      put_back = put_back && undo[i].complete();
+      undid = undid || undo[i].any();
     }
+    for (int i = 0; i < 3; ++i)
+      if (!results[i].complete() || !undo[i].complete())
+        console.write_err(describe_failed_rotation(pairs[i].first, pairs[i].second, results[i],
+                                                   undo[i]) +
+                          "\n");
+    if (!put_back)
+      console.write_err("\nUSERS.BBS, LASTREAD.BBS and COMBINED.BBS are out of step: rename "
+                        "them as told above before the BBS takes callers again.\n");
+    else if (undid)
+      console.write_err("\nThe swaps that went through are undone: the BBS's files are as "
+                        "they were, and the rewritten ones are still the .BAK files.\n");
   }
   std::string sync_error;
   if (!platform.sync_directory(".", &sync_error)) {

@@ -1,0 +1,194 @@
+// Every fallible call of a maintenance run, made to fail in turn. A sysop's
+// user base is often the only copy, so whatever call fails, the run must
+// either finish the swap of all three files or leave the BBS's three files
+// exactly as they were, and its exit status must say that something went
+// wrong.
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <map>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "driver/maintenance_run.h"
+#include "driver/test_bbs.h"
+#include "platform/fake_platform.h"
+
+using namespace test_bbs;
+
+namespace {
+
+struct Scenario {
+  const char* what;
+  int users;
+  std::vector<std::string> words;
+  bool stale_temp;  // a MAINT.TMP left from an earlier run
+};
+
+const Scenario SCENARIOS[] = {
+    {"an empty user base", 0, {"talmerune", "Ram3"}, false},
+    {"three users, no log", 3, {"talmerune", "Ram3"}, false},
+    {"1500 users, every report, several blocks a file", 1500, FULL_RUN, false},
+    {"a MAINT.TMP left from an earlier run", 40, FULL_RUN, true},
+};
+
+const char* const STALE_TEMP = "previous USERS.BBS of a swap cut short";
+
+void set_up(FakePlatform& fake, const Scenario& s) {
+  add_sample_bbs(fake, s.users);
+  if (s.stale_temp) fake.add_file(TEMP, STALE_TEMP);
+}
+
+bool starts_with(const std::string& text, const std::string& prefix) {
+  return text.rfind(prefix, 0) == 0;
+}
+
+// A failed close of a file the run only read loses nothing: every byte the
+// run needed from it has already been read and checked.
+bool harmless(const std::string& call) {
+  return call == "close USERS.BBS" || call == "close LASTREAD.BBS" ||
+         call == "close COMBINED.BBS" || call == "close CONFIG.BBS";
+}
+
+// What a fault-free run of the scenario did and left.
+struct CleanRun {
+  int status = 0;
+  std::vector<std::string> calls;
+  std::string err;
+  std::map<std::string, std::string> before;  // every file before the run
+  std::map<std::string, std::string> after;   // every file after it
+};
+
+CleanRun clean_run(const Scenario& s) {
+  FakePlatform fake;
+  set_up(fake, s);
+  CleanRun clean;
+  clean.before = snapshot(fake);
+  clean.status = run_maintenance(fake, s.words);
+  clean.calls = fake.call_log();
+  clean.err = fake.fake_console().err;
+  clean.after = snapshot(fake);
+  return clean;
+}
+
+// The version of each BBS file the run writes: what a completed swap puts
+// in X.BBS (when the swap is blocked, it is left in X.BAK).
+std::string rewritten(const CleanRun& clean, int pair, bool stale_temp) {
+  return *in(clean.after, stale_temp ? BAK_FILES[pair] : BBS_FILES[pair]);
+}
+
+}  // namespace
+
+// The fault-free runs the enumeration starts from: they must do what they
+// claim, and the big one must write every file of the run in several
+// blocks, so that failing "the n-th write" means something.
+TEST(MaintenanceRunFaults, CleanRunsAreTheBaseline) {
+  for (const Scenario& s : SCENARIOS) {
+    SCOPED_TRACE(s.what);
+    CleanRun clean = clean_run(s);
+    EXPECT_EQ(clean.status, s.stale_temp ? EXIT_NOT_ROTATED : EXIT_DONE);
+    for (int i = 0; i < 3; ++i) {
+      EXPECT_EQ(in(clean.after, s.stale_temp ? BBS_FILES[i] : BAK_FILES[i]),
+                in(clean.before, BBS_FILES[i]));
+    }
+    if (s.users == 1500) {
+      // Users were dropped, so the rewritten files are shorter.
+      EXPECT_LT(clean.after["USERS.BBS"].size(), clean.before["USERS.BBS"].size());
+      for (const char* written : {"USERS.BAK", "LASTREAD.BAK", "COMBINED.BAK",
+                                  "BULL/talmer.asc", "BULL/talmer.ans", "RATIO.LOG"}) {
+        int writes = 0;
+        for (const std::string& call : clean.calls) writes += call == std::string("write ") + written;
+        EXPECT_GE(writes, 2) << written;
+      }
+    }
+  }
+}
+
+// The promise, checked at every fallible call of every scenario and for
+// every way the call can fail: an error, and for a write also a block cut
+// short after half of it.
+TEST(MaintenanceRunFaults, EveryFailingCallLeavesTheUserBaseWholeAndIsReported) {
+  long total_points = 0;
+  for (const Scenario& s : SCENARIOS) {
+    SCOPED_TRACE(s.what);
+    const CleanRun clean = clean_run(s);
+    const long calls = static_cast<long>(clean.calls.size());
+    ASSERT_GT(calls, 0);
+    long points = 0, short_writes = 0;
+
+    for (long k = 1; k <= calls; ++k) {
+      const std::string& call = clean.calls[k - 1];
+      std::vector<FakePlatform::Failure> kinds = {FakePlatform::Failure::error};
+      if (starts_with(call, "write ")) kinds.push_back(FakePlatform::Failure::short_write);
+
+      for (FakePlatform::Failure kind : kinds) {
+        const bool cut_short = kind == FakePlatform::Failure::short_write;
+        SCOPED_TRACE("call " + std::to_string(k) + " \"" + call + "\"" +
+                     (cut_short ? " cut short" : " fails"));
+        ++points;
+        short_writes += cut_short;
+        FakePlatform fake;
+        set_up(fake, s);
+        fake.fail_call(k, kind);
+        const int status = run_maintenance(fake, s.words);
+
+        // The failure hit the call it was aimed at.
+        ASSERT_GE(static_cast<long>(fake.call_log().size()), k);
+        ASSERT_EQ(fake.call_log()[k - 1], call);
+        EXPECT_TRUE(fake.violations().empty());
+        EXPECT_TRUE(fake.open_files().empty());
+
+        // Either every pair was swapped or every BBS file is as it was,
+        // and a MAINT.TMP from before is never touched.
+        bool swapped = true, untouched = true;
+        for (int i = 0; i < 3; ++i) {
+          std::optional<std::string> bbs, bak;
+          if (fake.exists(BBS_FILES[i])) bbs = fake.contents(BBS_FILES[i]);
+          if (fake.exists(BAK_FILES[i])) bak = fake.contents(BAK_FILES[i]);
+          swapped = swapped && bbs == rewritten(clean, i, s.stale_temp) &&
+                    bak == in(clean.before, BBS_FILES[i]);
+          untouched = untouched && bbs == in(clean.before, BBS_FILES[i]);
+        }
+        std::optional<std::string> temp;
+        if (fake.exists(TEMP)) temp = fake.contents(TEMP);
+        EXPECT_EQ(temp, in(clean.before, TEMP));
+        EXPECT_TRUE(swapped || untouched)
+            << "out of step after the run:\n" << fake.fake_console().err;
+        if (s.stale_temp) EXPECT_TRUE(untouched);
+
+        if (harmless(call)) {
+          EXPECT_EQ(status, clean.status);
+          EXPECT_EQ(fake.fake_console().err, clean.err);
+          continue;
+        }
+        // Anything else that fails shows in the exit status and is told
+        // on the error stream.
+        EXPECT_NE(status, EXIT_DONE);
+        EXPECT_NE(fake.fake_console().err, clean.err);
+        EXPECT_NE(fake.fake_console().err.find("\nUnable to "), std::string::npos)
+            << fake.fake_console().err;
+        bool renamed = false;
+        for (const std::string& c : fake.call_log()) renamed = renamed || starts_with(c, "rename ");
+        if (status == EXIT_FAILED) {
+          EXPECT_TRUE(untouched);
+          EXPECT_FALSE(renamed);
+        } else {
+          EXPECT_EQ(status, EXIT_NOT_ROTATED);
+        }
+        // A swap that was put back leaves the rewritten files where a
+        // second try will find them.
+        if (status == EXIT_NOT_ROTATED && untouched) {
+          for (int i = 0; i < 3; ++i)
+            EXPECT_EQ(fake.contents(BAK_FILES[i]), rewritten(clean, i, s.stale_temp))
+                << BAK_FILES[i];
+        }
+      }
+    }
+    std::printf("[ faults   ] %s: %ld fallible calls, %ld failure points (%ld errors, %ld "
+                "writes cut short)\n",
+                s.what, calls, points, points - short_writes, short_writes);
+    total_points += points;
+  }
+  std::printf("[ faults   ] %ld failure points in all\n", total_points);
+}

@@ -1,0 +1,73 @@
+// A BBS directory in the in-memory platform, for the tests that break a run
+// on purpose: a user base of any size with every kind of user in it (kept,
+// dropped for a low level, dropped for not calling, exempt, poor ratio, no
+// messages), so that every file of the run is written, and, with enough
+// users, written in several blocks.
+#pragma once
+
+#include <map>
+#include <string>
+#include <vector>
+
+#include "bbsdata/test_userbase.h"
+#include "driver/maintenance_run.h"
+#include "platform/fake_platform.h"
+
+namespace test_bbs {
+
+inline const char* const BBS_FILES[] = {"USERS.BBS", "LASTREAD.BBS", "COMBINED.BBS"};
+inline const char* const BAK_FILES[] = {"USERS.BAK", "LASTREAD.BAK", "COMBINED.BAK"};
+inline const char* const TEMP = "MAINT.TMP";
+
+/// The sysop's options of the runs below: every report, every kind of verdict.
+inline const std::vector<std::string> FULL_RUN = {
+    "talmerune", "Ram3", "Llow10", "Lnor20", "Lvip50", "FnorD4", "FlowC5",
+    "Del30",     "Kil5", "FvipD1", "Log"};
+
+/// User `i` of the sample base. With FULL_RUN on 20 December 2026 about one
+/// in seven is dropped for its level, one in eleven for not calling since
+/// 2020, one in thirteen is exempt (flag D1), one in five never posted, and
+/// the rest spread over both sides of the ratio threshold.
+inline TestUser sample_user(int i) {
+  TestUser u;
+  u.name = "Caller " + std::to_string(i);
+  if (i % 9 == 4) u.name = "A Caller With A Very Long Name " + std::to_string(10000 + i);
+  u.level = static_cast<std::int16_t>(i % 7 == 3 ? 3 : 20 + i % 3);
+  u.last_call = i % 11 == 5 ? "01-01-20" : "12-1" + std::to_string(i % 10) + "-26";
+  u.attribute = static_cast<std::uint8_t>(i % 17 == 2 ? 0x10 : 0);
+  if (i % 13 == 0) u.flags[3] = 0x01;
+  u.messages = static_cast<std::int16_t>(i % 5 == 0 ? 0 : 1 + i % 4);
+  u.calls = static_cast<std::int16_t>(2 + (i * 7) % 23);
+  return u;
+}
+
+/// Puts a BBS with `users` users into `fake`: the three user files in
+/// lockstep (companion records random), CONFIG.BBS naming BULL/, and the
+/// clock on 20 December 2026.
+inline void add_sample_bbs(FakePlatform& fake, int users) {
+  fake.clock = LocalTime{2026, 12, 20, 0, 3, 14, 15};
+  std::string records;
+  for (int i = 0; i < users; ++i) records += user_record(sample_user(i), 1000u + i);
+  fake.add_file("USERS.BBS", records);
+  fake.add_file("LASTREAD.BBS", random_bytes(static_cast<std::size_t>(users) * 400, 1));
+  fake.add_file("COMBINED.BBS", random_bytes(static_cast<std::size_t>(users) * 200, 2));
+  fake.add_file("CONFIG.BBS", config_file("BULL/"));
+  fake.add_directory("BULL/");
+}
+
+/// Every file of the fake by name, with its bytes.
+inline std::map<std::string, std::string> snapshot(const FakePlatform& fake) {
+  std::map<std::string, std::string> files;
+  for (const std::string& name : fake.file_names()) files[name] = fake.contents(name);
+  return files;
+}
+
+/// The bytes of `name` in a snapshot, or nothing.
+inline std::optional<std::string> in(const std::map<std::string, std::string>& files,
+                                     const std::string& name) {
+  auto it = files.find(name);
+  if (it == files.end()) return std::nullopt;
+  return it->second;
+}
+
+}  // namespace test_bbs
