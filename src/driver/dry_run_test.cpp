@@ -1,0 +1,343 @@
+#include "driver/dry_run.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <map>
+#include <string>
+#include <vector>
+
+#include "bbsdata/test_userbase.h"
+#include "driver/maintenance_run.h"
+#include "platform/fake_platform.h"
+
+namespace {
+
+const std::vector<std::string> S1_WORDS = {"Ram3",   "Llow10", "Lnor20", "Lvip50", "FnorD4",
+                                           "FlowC5", "Del30",  "Kil5",   "FvipD1", "Log"};
+
+// A BBS directory in memory, on 20 December 2026, with one user for each
+// verdict the preview gives, and the files a run would empty or replace
+// already there from an earlier night: none of them may change.
+class DryRunTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    fake.clock = LocalTime{2026, 12, 20, 0, 3, 14, 15};
+    const TestUser users[] = {
+        {"Low Level", 5, 40, 10, "12-17-26", 0, {0, 0, 0, 0}},
+        {"Gone Away", 20, 100, 10, "11-15-25", 0, {0, 0, 0, 0}},
+        {"Both Rules", 5, 50, 1, "11-15-25", 0, {0, 0, 0, 0x01}},
+        {"Sysop", 100, 100, 1, "12-15-26", 0, {0, 0, 0, 0x09}},
+        {"Protected", 20, 100, 10, "11-15-25", 0x10, {0, 0, 0, 0}},
+        {"Ren\x82 Bonus", 30, 12, 12, "12-18-26", 0, {0, 0, 0, 0}},
+        {"Lurker", 30, 7, 0, "12-18-26", 0, {0, 0, 0, 0x08}},
+        {"Esc\x1b[2J", 8, 10, 3, "12-20-26", 0, {0, 0, 0, 0}},
+        {"Maximilian Alexander v. Wuerttember", 20, 6, 3, "12-12-26", 0, {0x01, 0, 0, 0}},
+    };
+    std::string user_file;
+    unsigned seed = 40;
+    for (const TestUser& u : users) user_file += user_record(u, seed++);
+    const std::size_t count = std::size(users);
+    fake.add_file("USERS.BBS", user_file);
+    fake.add_file("LASTREAD.BBS", random_bytes(count * 400, 1));
+    fake.add_file("COMBINED.BBS", random_bytes(count * 200, 2));
+    fake.add_file("CONFIG.BBS", config_file("BULL/"));
+    fake.add_directory("BULL/");
+    fake.add_file("USERS.BAK", "last night's users");
+    fake.add_file("LASTREAD.BAK", "last night's last reads");
+    fake.add_file("COMBINED.BAK", "last night's boards");
+    fake.add_file("BULL/talmer.asc", "last night's bulletin");
+    fake.add_file("BULL/talmer.ans", "last night's colour bulletin");
+    fake.add_file("RATIO.LOG", "last night's log");
+    snapshot = files();
+  }
+
+  std::map<std::string, std::string> files() const {
+    std::map<std::string, std::string> all;
+    for (const std::string& name : fake.file_names()) all[name] = fake.contents(name);
+    return all;
+  }
+
+  int run(std::vector<std::string> words) {
+    words.insert(words.begin(), "talmerune");
+    return run_maintenance(fake, words);
+  }
+
+  /// Every call the preview made was an open, read, seek or close of one of the
+  /// four files a run reads.
+  void expect_only_reads() {
+    const std::string readable[] = {"USERS.BBS", "LASTREAD.BBS", "COMBINED.BBS", "CONFIG.BBS"};
+    for (const std::string& call : fake.call_log()) {
+      bool allowed = false;
+      for (const char* verb : {"open ", "read ", "seek ", "close "})
+        for (const std::string& name : readable) allowed |= call == verb + name;
+      EXPECT_TRUE(allowed) << call;
+    }
+    EXPECT_TRUE(fake.violations().empty());
+    EXPECT_TRUE(fake.open_files().empty());
+    EXPECT_EQ(fake.fake_console().screen.find("<clear>"), std::string::npos);
+  }
+
+  FakePlatform fake;
+  std::map<std::string, std::string> snapshot;
+};
+
+TEST_F(DryRunTest, NoWordsCreateWriteOrRenameAnything) {
+  const std::vector<std::string> cases[] = {
+      {"--dry-run"},
+      {"--dry-run", "Log"},
+      {"Log", "--dry-run", "Ram3"},
+      {"--dry-run", "Ram3", "Llow10", "Lnor20", "Lvip50", "FnorD4", "FlowC5", "Del30", "Kil5",
+       "FvipD1", "Log"},
+      {"--dry-run", "Ram", "3", "help", "--dry-run"},
+      {"--dry-run", "Del-5", "Kil32767", "FnorD9", "FvipC0"},
+  };
+  for (const auto& words : cases) {
+    std::string trace;
+    for (const std::string& w : words) trace += w + " ";
+    SCOPED_TRACE(trace);
+    fake = FakePlatform();
+    SetUp();
+    EXPECT_EQ(run(words), EXIT_DONE);
+    EXPECT_EQ(files(), snapshot);
+    expect_only_reads();
+    EXPECT_EQ(fake.clock_reads, 1);
+    EXPECT_EQ(fake.fake_console().err, "");
+    EXPECT_EQ(fake.fake_console().out.rfind("TALMERUNE dry run: no file is created", 0), 0u);
+  }
+}
+
+TEST_F(DryRunTest, EveryVerdictLineAndTheSummary) {
+  std::vector<std::string> words = S1_WORDS;
+  words.insert(words.begin() + 4, "--dry-run");
+  ASSERT_EQ(run(words), EXIT_DONE);
+  EXPECT_EQ(
+      fake.fake_console().out,
+      "TALMERUNE dry run: no file is created, emptied, written or renamed.\n"
+      "Settings: Ram3 Del30 Kil5, levels Llow10 Lnor20 Lvip50, flags FnorD4 FlowC5, exempt "
+      "FvipD1, Log\n"
+      "Today: 12-20-26 (last calls are counted from it; the BBS keeps two-digit years)\n"
+      "Bulletins: BULL/talmer.asc and BULL/talmer.ans\n"
+      "\n"
+      "   #  User                                 Verdict                             Level    "
+      "         Ratio  Bulletin row   Flags A/B/C/D\n"
+      "   1  Low Level                            dropped for level (Kil5)                5      "
+      "        4.00  -\n"
+      "   2  Gone Away                            dropped for inactivity, 401 days       20      "
+      "       10.00  -\n"
+      "   3  Both Rules                           dropped for level, 401 days idle        5      "
+      "       50.00  -\n"
+      "   4  Sysop                                exempt (flag D1)                      100      "
+      "      100.00  -\n"
+      "   5  Protected                            kept: attribute bit 4, 401 days        20 -> 10"
+      "       10.00  bar 50.00      00/00/00/00 -> 00/00/10/00\n"
+      "   6  Ren\x82 Bonus                           kept                                   30 -> "
+      "50        1.00  -              00/00/00/00 -> 00/00/00/08\n"
+      "   7  Lurker                               kept                                   30 -> 10"
+      "     1000.00  no messages    00/00/00/08 -> 00/00/10/00\n"
+      "   8  Esc?[2J                              kept                                    8      "
+      "        3.33  bar 16.67      00/00/00/00 -> 00/00/10/00\n"
+      "   9  Maximilian Alexander v. Wuerttember  kept                                   20      "
+      "        2.00  -              01/00/00/00 -> 01/00/00/08\n"
+      "\n"
+      "Users read           9\n"
+      "Kept                 5\n"
+      "Exempt               1  (flag D1)\n"
+      "Dropped              3  (for level 2, for inactivity 2, 1 of them for both)\n"
+      "Levels raised        1\n"
+      "Levels lowered       2\n"
+      "Flags changed        5\n"
+      "Past Del, kept       1  (attribute bit 4)\n"
+      "Bulletin rows        3  (2 bars against the mark at cell 15, 1 without messages)\n"
+      "\n"
+      "Nothing was written. A run with these words would write USERS.BAK, LASTREAD.BAK, "
+      "COMBINED.BAK, BULL/talmer.asc, BULL/talmer.ans, RATIO.LOG, then swap each .BAK file "
+      "with its .BBS file.\n");
+}
+
+// One user line of the preview, taken apart by its columns.
+struct PreviewVerdict {
+  std::string name;
+  std::string verdict;
+  std::int16_t level_after = 0;
+  std::string flags_after;  // empty when the flags do not change
+};
+
+std::string trimmed(std::string text) {
+  while (!text.empty() && text.back() == ' ') text.pop_back();
+  return text;
+}
+
+std::vector<PreviewVerdict> preview_verdicts(const std::string& out) {
+  std::vector<PreviewVerdict> verdicts;
+  std::size_t at = 0;
+  while (at < out.size()) {
+    std::size_t end = out.find('\n', at);
+    const std::string line = out.substr(at, end - at);
+    at = end + 1;
+    if (line.size() < 100 || line[3] < '0' || line[3] > '9') continue;
+    PreviewVerdict v;
+    v.name = trimmed(line.substr(6, 35));
+    v.verdict = trimmed(line.substr(43, 34));
+    const std::string level = line.substr(79, 14);
+    const std::size_t arrow = level.find("->");
+    v.level_after = static_cast<std::int16_t>(
+        std::stoi(arrow == std::string::npos ? level : level.substr(arrow + 2)));
+    if (const std::size_t flags = line.find(" -> ", 110); flags != std::string::npos)
+      v.flags_after = line.substr(flags + 4);
+    verdicts.push_back(v);
+  }
+  return verdicts;
+}
+
+std::string hex_flags(const std::string& record) {
+  char text[12];
+  std::snprintf(text, sizeof text, "%02X/%02X/%02X/%02X", static_cast<unsigned char>(record[120]),
+                static_cast<unsigned char>(record[121]), static_cast<unsigned char>(record[122]),
+                static_cast<unsigned char>(record[123]));
+  return text;
+}
+
+// What the preview says is what the run then does: the same words, the
+// same base, the same day.
+TEST_F(DryRunTest, VerdictsAgreeWithTheRunThatFollows) {
+  std::vector<std::string> words = S1_WORDS;
+  words.push_back("--dry-run");
+  ASSERT_EQ(run(words), EXIT_DONE);
+  const std::vector<PreviewVerdict> verdicts = preview_verdicts(fake.fake_console().out);
+  const std::string before = fake.contents("USERS.BBS");
+  ASSERT_EQ(verdicts.size(), before.size() / 158);
+
+  fake.fake_console().out.clear();
+  ASSERT_EQ(run(S1_WORDS), EXIT_DONE);
+  const std::string& listing = fake.fake_console().out;
+  const std::string rewritten = fake.contents("USERS.BBS");
+  std::size_t written = 0;
+  for (std::size_t i = 0; i < verdicts.size(); ++i) {
+    const PreviewVerdict& v = verdicts[i];
+    SCOPED_TRACE(v.name);
+    const std::string old_record = before.substr(i * 158, 158);
+    const std::string name = old_record.substr(1, static_cast<unsigned char>(old_record[0]));
+    if (v.verdict.rfind("dropped", 0) == 0) {
+      // Gone from the rewritten file: the next record written is a later user's.
+      EXPECT_TRUE(written * 158 >= rewritten.size() ||
+                  rewritten.substr(written * 158 + 1, name.size()) != name);
+      continue;
+    }
+    ASSERT_GE(rewritten.size(), (written + 1) * 158);
+    const std::string record = rewritten.substr(written++ * 158, 158);
+    EXPECT_EQ(record.substr(1, name.size()), name);
+    const auto level = static_cast<std::int16_t>(static_cast<unsigned char>(record[132]) |
+                                                 (static_cast<unsigned char>(record[133]) << 8));
+    EXPECT_EQ(level, v.level_after);
+    EXPECT_EQ(hex_flags(record), v.flags_after.empty() ? hex_flags(old_record) : v.flags_after);
+    const bool listed = listing.find("  > User : " + name) != std::string::npos;
+    EXPECT_EQ(listed, v.verdict.rfind("exempt", 0) != 0);
+  }
+  EXPECT_EQ(rewritten.size(), written * 158);
+}
+
+TEST_F(DryRunTest, SettingsAsTheSysopWroteThem) {
+  struct Case {
+    std::vector<std::string> words;
+    const char* text;
+  } cases[] = {
+      {{"Log"}, "Ram10 Del1000 Kil0, levels not switched, flags not switched, exempt FvipA1, Log"},
+      {{"Lnor25", "ram5", "RAM7"},
+       "Ram5 Del1000 Kil0, levels Llow15 Lnor25 Lvip50, flags not switched, exempt FvipA1, no "
+       "Log"},
+      {{"FnorD9", "Flowb3", "FvipC9"},
+       "Ram10 Del1000 Kil0, levels not switched, flags Fnor names no flag FlowB3, nobody exempt "
+       "(Fvip names no flag), no Log"},
+      {{"Ram", "3", "Del-5", "Kil5"},
+       "Ram10 Del-5 Kil5, levels not switched, flags not switched, exempt FvipA1, no Log"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.text);
+    RunSettings settings = parse_options(c.words);
+    apply_defaults(settings);
+    EXPECT_EQ(preview_settings_text(settings), c.text);
+  }
+}
+
+TEST_F(DryRunTest, FileThatCannotBeReadEndsLikeARunButCreatesNothing) {
+  struct Case {
+    const char* file;
+    const char* report;
+  } cases[] = {
+      {"USERS.BBS", "\nUnable to open USERS.BBS: Permission denied\n"},
+      {"LASTREAD.BBS", "\nUnable to open LASTREAD.BBS: Permission denied\n"},
+      {"COMBINED.BBS", "\nUnable to open COMBINED.BBS: Permission denied\n"},
+      {"CONFIG.BBS", "\nUnable to open CONFIG.BBS: Permission denied\n"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.file);
+    fake = FakePlatform();
+    SetUp();
+    fake.fail_open(c.file, "Permission denied");
+    EXPECT_EQ(run({"--dry-run", "Ram3"}), EXIT_FAILED);
+    EXPECT_EQ(fake.fake_console().err,
+              std::string(c.report) +
+                  "\nA run with these words would stop there too; nothing was changed.\n");
+    EXPECT_EQ(files(), snapshot);
+    expect_only_reads();
+  }
+}
+
+TEST_F(DryRunTest, CompanionFileEndingEarlyIsReportedAsTheRunWouldStop) {
+  fake.add_file("COMBINED.BBS", random_bytes(3 * 200 + 199, 2));
+  snapshot = files();
+  EXPECT_EQ(run({"--dry-run"}), EXIT_FAILED);
+  // The warning a run gives before it starts, then where the run would stop.
+  const std::string& err = fake.fake_console().err;
+  EXPECT_NE(err.find("COMBINED.BBS holds 3 records and USERS.BBS 9"), std::string::npos);
+  const std::string stop =
+      "\nCOMBINED.BBS ends before USERS.BBS: it has no record for user 4 (Sysop)."
+      "\nA run with these words would stop there and swap nothing; put the files back in "
+      "step (or restore them from a backup) first.\n";
+  ASSERT_GE(err.size(), stop.size());
+  EXPECT_EQ(err.substr(err.size() - stop.size()), stop);
+  // The users before the gap are still shown; no summary follows.
+  EXPECT_NE(fake.fake_console().out.find("   3  Both Rules"), std::string::npos);
+  EXPECT_EQ(fake.fake_console().out.find("Users read"), std::string::npos);
+  EXPECT_EQ(files(), snapshot);
+  expect_only_reads();
+}
+
+TEST_F(DryRunTest, InterruptedSwapIsReportedAndLeftAlone) {
+  fake.add_file("MAINT.TMP", "a previous USERS.BBS");
+  snapshot = files();
+  EXPECT_EQ(run({"--dry-run", "Ram3"}), EXIT_DONE);
+  EXPECT_NE(fake.fake_console().err.find("MAINT.TMP is left from an interrupted run"),
+            std::string::npos);
+  EXPECT_EQ(files(), snapshot);
+  expect_only_reads();
+}
+
+TEST_F(DryRunTest, VersionAndHelpWinAndTouchNothing) {
+  struct Case {
+    std::vector<std::string> words;
+    const char* out_start;
+  } cases[] = {
+      {{"--version"}, "talmerune 1.21\n"},
+      {{"--dry-run", "--version", "Ram3"}, "talmerune 1.21\n"},
+      {{"--dry-run", "--help"}, "\n\n\t\tTALMERUNE  - Call/ Message Ratio Checker - vers.: 1.21\n"
+                                "\nSyntax:"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.out_start);
+    fake = FakePlatform();
+    SetUp();
+    EXPECT_EQ(run(c.words), EXIT_DONE);
+    const std::string& out = fake.fake_console().out;
+    EXPECT_EQ(out.rfind(c.out_start, 0), 0u);
+    EXPECT_TRUE(fake.call_log().empty());
+    EXPECT_EQ(files(), snapshot);
+  }
+  fake = FakePlatform();
+  EXPECT_EQ(run({"--version"}), EXIT_DONE);
+  EXPECT_EQ(fake.fake_console().out, "talmerune 1.21\n");
+  EXPECT_EQ(fake.fake_console().screen, "talmerune 1.21\n");
+}
+
+}  // namespace
