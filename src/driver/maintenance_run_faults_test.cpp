@@ -155,7 +155,9 @@ TEST(MaintenanceRunFaults, EveryFailingCallLeavesTheUserBaseWholeAndIsReported) 
         EXPECT_EQ(temp, in(clean.before, TEMP));
         EXPECT_TRUE(swapped || untouched)
             << "out of step after the run:\n" << fake.fake_console().err;
-        if (s.stale_temp) EXPECT_TRUE(untouched);
+        if (s.stale_temp) {
+          EXPECT_TRUE(untouched);
+        }
 
         if (harmless(call)) {
           EXPECT_EQ(status, clean.status);
