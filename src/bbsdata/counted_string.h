@@ -5,6 +5,7 @@
 
 #include <cstddef>
 #include <string>
+#include <string_view>
 
 /// A counted-string field inside a record image.
 struct CountedString {
@@ -16,3 +17,7 @@ struct CountedString {
 /// A count larger than the field allows is read as N - 1 characters, so
 /// neither the field nor the text is ever overrun.
 std::string counted_string_text(CountedString field);
+
+/// The same text, read in place: a view into the field's bytes, valid while
+/// they are. The pass reads every user's name this way, with no copy.
+std::string_view counted_string_view(CountedString field);

@@ -40,3 +40,24 @@ TEST(CountedString, NameOfThirtyFiveCharacters) {
   field[0] = 36;
   EXPECT_EQ(text_of(field), std::string(35, 'x'));
 }
+
+TEST(CountedString, ViewReadsTheSameTextInPlace) {
+  struct Case {
+    std::string field;
+    std::string text;
+  } cases[] = {
+      {std::string("\x00" "abcdefgh", 9), ""},
+      {std::string("\x03" "abcdefgh", 9), "abc"},
+      {std::string("\x05" "ab\0cdefg", 9), "ab"},
+      {std::string("\xff" "abcdefgh", 9), "abcdefgh"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.text);
+    const auto* bytes = reinterpret_cast<const unsigned char*>(c.field.data());
+    std::string_view view = counted_string_view({bytes, c.field.size()});
+    EXPECT_EQ(view, c.text);
+    // No copy: the text is the field's own bytes, right after the count.
+    if (!view.empty()) EXPECT_EQ(view.data(), c.field.data() + 1);
+  }
+  EXPECT_TRUE(counted_string_view({nullptr, 0}).empty());
+}

@@ -7,6 +7,7 @@
 #include <array>
 #include <cstdint>
 #include <string>
+#include <string_view>
 
 #include "bbsdata/byte_order.h"
 #include "bbsdata/counted_string.h"
@@ -17,6 +18,11 @@ struct UserRecord {
 
   std::string name() const {
     return counted_string_text({image.data() + USER_NAME_OFFSET, USER_NAME_SIZE});
+  }
+  /// The name in place, valid while the record is: the assessment changes
+  /// only the level and flag bytes, never the name's.
+  std::string_view name_view() const {
+    return counted_string_view({image.data() + USER_NAME_OFFSET, USER_NAME_SIZE});
   }
   std::string last_call_date() const {
     return counted_string_text({image.data() + LAST_CALL_DATE_OFFSET, LAST_CALL_DATE_SIZE});

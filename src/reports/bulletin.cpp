@@ -1,5 +1,6 @@
 #include "reports/bulletin.h"
 
+#include <cstring>
 #include <string>
 
 #include "reports/text_format.h"
@@ -98,52 +99,55 @@ void write_bulletin_row(OutStream& asc, OutStream& ans, std::string_view name,
 
 void write_bar_row(OutStream& asc, OutStream& ans, std::string_view name, float bar_value,
                    std::int16_t bar_mark) {
-  std::string asc_line = "\n\xb3 ";
+  TextLine asc_line("\n\xb3 ");
   append_left(asc_line, name, NAME_FIELD);
-  std::string ans_line = "\n\x1b[35m\xb3 \x1b[36m";
+  TextLine ans_line("\n\x1b[35m\xb3 \x1b[36m");
   append_left(ans_line, name, NAME_FIELD);
 
+  // A bulletin may list a good part of the user base, so the cells are
+  // looked up, not decided byte by byte: each kind of cell is one byte in
+  // the ASC row and at most six in the ANS row, copied in one move into
+  // plain arrays that join the lines in one piece.
+  struct Cell {
+    char asc;
+    std::uint8_t ans_size;
+    char ans[8];  // at most six used; room to copy eight at once
+  };
+  // By BarCell; the second row is for the first cell after a grid line,
+  // where the ANS bulletin switches green on for the rest of the group.
+  static constexpr Cell CELLS[2][5] = {
+      {{'\xb3', 6, "\x1b[35m\xb3"}, {'\xba', 6, "\x1b[31m\xba"}, {' ', 1, " "},
+       {'\xdb', 1, "\xdb"}, {'\xb0', 1, "\xb0"}},
+      {{'\xb3', 6, "\x1b[35m\xb3"}, {'\xba', 6, "\x1b[31m\xba"}, {' ', 1, " "},
+       {'\xdb', 6, "\x1b[32m\xdb"}, {'\xb0', 6, "\x1b[32m\xb0"}},
+  };
+  char asc_cells[BAR_CELLS];
+  char ans_cells[BAR_CELLS * 6 + sizeof(Cell::ans) - 6];
+  std::size_t ans_size = 0;
   for (int i = 0; i < BAR_CELLS; ++i) {
-    // In the ANS bulletin green is switched on only at the first filled
-    // cell after a grid line; the rest of the group shows in that green.
-    const bool after_grid = i % 5 == 1;
-    switch (bar_cell(i, bar_value, bar_mark)) {
-      case BarCell::grid_line:
-        asc_line += "\xb3";
-        ans_line += "\x1b[35m\xb3";
-        break;
-      case BarCell::threshold_mark:
-        asc_line += "\xba";
-        ans_line += "\x1b[31m\xba";
-        break;
-      case BarCell::blank:
-        asc_line += ' ';
-        ans_line += ' ';
-        break;
-      case BarCell::past_threshold:
-        asc_line += "\xdb";
-        ans_line += after_grid ? "\x1b[32m\xdb" : "\xdb";
-        break;
-      case BarCell::up_to_threshold:
-        asc_line += "\xb0";
-        ans_line += after_grid ? "\x1b[32m\xb0" : "\xb0";
-        break;
-    }
+    const Cell& cell = CELLS[i % 5 == 1 ? 1 : 0][static_cast<int>(bar_cell(i, bar_value, bar_mark))];
+    asc_cells[i] = cell.asc;
+    // All eight bytes, whatever the cell's size: the next cell overwrites
+    // the rest, and the array has room for eight after the last cell.
+    std::memcpy(ans_cells + ans_size, cell.ans, sizeof cell.ans);
+    ans_size += cell.ans_size;
   }
-  asc.write(asc_line);
-  ans.write(ans_line);
+  asc_line += std::string_view(asc_cells, BAR_CELLS);
+  ans_line += std::string_view(ans_cells, ans_size);
+  asc.write(asc_line.view());
+  ans.write(ans_line.view());
 }
 
 void write_no_messages_row(OutStream& asc, OutStream& ans, std::string_view name) {
-  std::string asc_line = "\n\xb3 ";
+  TextLine asc_line("\n\xb3 ");
   append_left(asc_line, name, NAME_FIELD);
   asc_line += "\xb3   No Message Posted since Validation !!!   \xb3";
-  asc.write(asc_line);
+  asc.write(asc_line.view());
 
-  std::string ans_line = "\n\x1b[35m\xb3 \x1b[32m";
+  TextLine ans_line("\n\x1b[35m\xb3 \x1b[32m");
   append_left(ans_line, name, NAME_FIELD);
   ans_line += "\x1b[35m\xb3 \x1b[1;35m  NO Message Posted since Validation !!!   \x1b[0;35m\xb3";
-  ans.write(ans_line);
+  ans.write(ans_line.view());
 }
 
 void write_bulletin_trailers(OutStream& asc, OutStream& ans) {

@@ -12,7 +12,7 @@ int listing_colour(ListingState& state) {
 void show_user_line(Console& console, ListingState& state, std::string_view name,
                     std::int16_t level, float ratio) {
   // "  > User : %-30s - Niveau : %5d - Ratio : %7.2f"
-  std::string line = "  > User : ";
+  TextLine line("  > User : ");
   append_left(line, name, 30);
   line += " - Niveau : ";
   append_int(line, level, 5);
@@ -20,6 +20,6 @@ void show_user_line(Console& console, ListingState& state, std::string_view name
   append_fixed2(line, ratio, 7);
 
   console.set_text_colour(listing_colour(state));
-  console.write_coloured(line);
+  console.write_coloured(line.view());
   console.write_out("\n");
 }

@@ -48,26 +48,26 @@ void write_log_header(OutStream& log, const LocalTime& now) {
 
 void log_deletions(OutStream& log, std::string_view name, const Assessment& assessment) {
   if (assessment.deleted_low_level) {
-    std::string line = "\n";
+    TextLine line("\n");
     append_left(line, name, 26);
     line += " > Security Level too low - Deleted";
-    log.write(line);
+    log.write(line.view());
   }
   if (assessment.deleted_inactive) {
-    std::string line = "\n";
+    TextLine line("\n");
     append_left(line, name, 26);
     line += " > Too many days since last call - Deleted";
-    log.write(line);
+    log.write(line.view());
   }
 }
 
 void log_user_line(OutStream& log, std::string_view name, std::int16_t level, float ratio) {
   // "\n%-26s - Level: %5d - Ratio : %7.2f"
-  std::string line = "\n";
+  TextLine line("\n");
   append_left(line, name, 26);
   line += " - Level: ";
   append_int(line, level, 5);
   line += " - Ratio : ";
   append_fixed2(line, ratio, 7);
-  log.write(line);
+  log.write(line.view());
 }

@@ -1,29 +1,116 @@
 #include "reports/text_format.h"
 
+#include <cmath>
 #include <cstdio>
+
+// These conversions run for every user of the pass, so they are worked out
+// here rather than through the C library's format interpreter: for the
+// values a user record can produce they give exactly what printf gives, and
+// printf itself is kept for what lies beyond (floats of 10 million or more,
+// which only a caller other than the reports can pass).
 
 namespace {
 
 // Appends what snprintf put in `buffer`; `n` is its result. The buffers
 // below hold the longest text of each conversion, so nothing is cut.
-void append_printed(std::string& out, const char* buffer, std::size_t size, int n) {
+template <typename Out>
+void append_printed(Out& out, const char* buffer, std::size_t size, int n) {
   if (n <= 0) return;
   const std::size_t length = static_cast<std::size_t>(n) < size ? static_cast<std::size_t>(n) : size - 1;
-  out.append(buffer, length);
+  out.append(std::string_view(buffer, length));
+}
+
+/// Writes the decimal digits of `value` so that they end at `end`; returns
+/// where they start.
+char* put_digits(char* end, std::uint64_t value) {
+  do {
+    *--end = static_cast<char>('0' + value % 10);
+    value /= 10;
+  } while (value != 0);
+  return end;
+}
+
+/// The text in a field of `width` columns, right-aligned; a negative width
+/// left-aligns in -width columns, as printf's "%*" does.
+template <typename Out>
+void append_in_field(Out& out, std::string_view text, int width) {
+  const bool left = width < 0;
+  const std::size_t columns = left ? static_cast<std::size_t>(-static_cast<long>(width))
+                                   : static_cast<std::size_t>(width);
+  const std::size_t fill = text.size() < columns ? columns - text.size() : 0;
+  if (!left && fill > 0) out.append(fill, ' ');
+  out.append(text);
+  if (left && fill > 0) out.append(fill, ' ');
+}
+
+template <typename Out>
+void left_in_field(Out& out, std::string_view text, std::size_t width) {
+  out.append(text);
+  if (text.size() < width) out.append(width - text.size(), ' ');
+}
+
+template <typename Out>
+void int_in_field(Out& out, std::int16_t value, int width) {
+  char buffer[8];
+  char* const end = buffer + sizeof buffer;
+  const int wide = value;
+  char* start = put_digits(end, static_cast<std::uint64_t>(wide < 0 ? -wide : wide));
+  if (wide < 0) *--start = '-';
+  append_in_field(out, std::string_view(start, static_cast<std::size_t>(end - start)), width);
+}
+
+template <typename Out>
+void fixed2_in_field(Out& out, float value, int width) {
+  // The float is widened exactly, and that exact binary value is rounded to
+  // two decimals, a tie going to the even digit: 0.125 shows 0.12, while
+  // 2.675 (held just below) shows 2.67. Below 2^24 a float is a 24-bit
+  // whole number times a power of two no greater than one, so a hundred
+  // times it is exact in 64 bits and the rounding is exact too.
+  const float magnitude = std::fabs(value);
+  if (!(magnitude < 1.0e7f)) {
+    // The largest float has 39 integer digits, well inside the buffer.
+    char buffer[80];
+    const int n = std::snprintf(buffer, sizeof buffer, "%*.2f", width, static_cast<double>(value));
+    append_printed(out, buffer, sizeof buffer, n);
+    return;
+  }
+  int exponent = 0;
+  const float fraction = std::frexp(magnitude, &exponent);  // in [0.5, 1), or 0
+  const auto significand = static_cast<std::uint64_t>(std::ldexp(fraction, 24));
+  const std::uint64_t scaled = significand * 100;  // below 2^31
+  const int shift = 24 - exponent;                 // 0 or more, as magnitude < 2^24
+  std::uint64_t hundredths = 0;
+  if (shift == 0) {
+    hundredths = scaled;
+  } else if (shift <= 40) {  // further down, less than a quarter of a hundredth
+    hundredths = scaled >> shift;
+    const std::uint64_t rest = scaled & ((std::uint64_t{1} << shift) - 1);
+    const std::uint64_t half = std::uint64_t{1} << (shift - 1);
+    if (rest > half || (rest == half && (hundredths & 1) != 0)) ++hundredths;
+  }
+
+  char buffer[24];
+  char* const end = buffer + sizeof buffer;
+  char* start = end - 2;
+  start[0] = static_cast<char>('0' + hundredths / 10 % 10);
+  start[1] = static_cast<char>('0' + hundredths % 10);
+  *--start = '.';
+  start = put_digits(start, hundredths / 100);
+  if (std::signbit(value)) *--start = '-';  // -0.001 shows -0.00, as printf has it
+  append_in_field(out, std::string_view(start, static_cast<std::size_t>(end - start)), width);
 }
 
 }  // namespace
 
 void append_left(std::string& out, std::string_view text, std::size_t width) {
-  out.append(text);
-  if (text.size() < width) out.append(width - text.size(), ' ');
+  left_in_field(out, text, width);
+}
+void append_left(TextLine& out, std::string_view text, std::size_t width) {
+  left_in_field(out, text, width);
 }
 
-void append_int(std::string& out, std::int16_t value, int width) {
-  char buffer[32];
-  const int n = std::snprintf(buffer, sizeof buffer, "%*d", width, static_cast<int>(value));
-  append_printed(out, buffer, sizeof buffer, n);
-}
+void append_int(std::string& out, std::int16_t value, int width) { int_in_field(out, value, width); }
+void append_int(TextLine& out, std::int16_t value, int width) { int_in_field(out, value, width); }
 
 void append_two_digits(std::string& out, int value) {
   char buffer[32];
@@ -31,12 +118,5 @@ void append_two_digits(std::string& out, int value) {
   append_printed(out, buffer, sizeof buffer, n);
 }
 
-void append_fixed2(std::string& out, float value, int width) {
-  // The float is widened exactly, and the C library rounds that exact binary
-  // value to two decimals, a tie going to the even digit: 0.125 shows 0.12,
-  // while 2.675 (held just below) shows 2.67. The largest float has 39
-  // integer digits, well inside the buffer.
-  char buffer[80];
-  const int n = std::snprintf(buffer, sizeof buffer, "%*.2f", width, static_cast<double>(value));
-  append_printed(out, buffer, sizeof buffer, n);
-}
+void append_fixed2(std::string& out, float value, int width) { fixed2_in_field(out, value, width); }
+void append_fixed2(TextLine& out, float value, int width) { fixed2_in_field(out, value, width); }

@@ -7,11 +7,16 @@
 #include <string>
 #include <string_view>
 
+#include "reports/text_line.h"
+
 /// %-Ns: the text, then blanks up to `width` columns; a longer text whole.
 void append_left(std::string& out, std::string_view text, std::size_t width);
+void append_left(TextLine& out, std::string_view text, std::size_t width);
 /// %Nd of a signed 16-bit value.
 void append_int(std::string& out, std::int16_t value, int width);
+void append_int(TextLine& out, std::int16_t value, int width);
 /// %02d.
 void append_two_digits(std::string& out, int value);
 /// %7.2f of a 32-bit float widened exactly to double, ties to even.
 void append_fixed2(std::string& out, float value, int width);
+void append_fixed2(TextLine& out, float value, int width);

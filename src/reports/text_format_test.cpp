@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdio>
+#include <cstring>
 #include <cstdint>
 #include <limits>
 #include <string>
@@ -120,3 +122,62 @@ TEST(TextFormat, AppendsAfterWhatIsThere) {
 }
 
 }  // namespace
+
+// The conversions are worked out by hand for speed; the C library's printf
+// is the reference they must match for every value a user record can give.
+TEST(TextFormat, FixedTwoDecimalsMatchesPrintfOverTheRatiosAUserCanHave) {
+  auto printed = [](float value, int width) {
+    char buffer[80];
+    std::snprintf(buffer, sizeof buffer, "%*.2f", width, static_cast<double>(value));
+    return std::string(buffer);
+  };
+  auto check = [&](float value) {
+    std::string out;
+    append_fixed2(out, value, 7);
+    ASSERT_EQ(out, printed(value, 7)) << "value " << static_cast<double>(value);
+  };
+  // Every quotient of a call count by a message count from -300 to 300,
+  // which holds every halfway case the pass meets (ratios such as 0.125,
+  // 2.675 and 4.2 among them).
+  for (int calls = -300; calls <= 300; ++calls)
+    for (int messages = 1; messages <= 300; ++messages)
+      check(static_cast<float>(calls) / static_cast<float>(messages));
+  // Around the ends of the exact path, the signed zeros and the tiny.
+  const float edges[] = {9999999.0f, 1.0e7f, 1.0e7f - 0.5f, 32767.0f, -32768.0f, 1000.0f,
+                         0.0f, -0.0f, -0.001f, 0.004999f, 0.005f, 1.0e-30f, -1.0e-40f,
+                         std::numeric_limits<float>::denorm_min(), 8388607.5f, 0.995f};
+  for (float value : edges) check(value);
+  // A spread of bit patterns over the whole exact range.
+  std::uint32_t bits = 12345;
+  for (int i = 0; i < 200000; ++i) {
+    bits = bits * 1664525u + 1013904223u;
+    float value;
+    std::uint32_t pattern = bits & 0xCBFFFFFFu;  // magnitudes below about 2^24
+    std::memcpy(&value, &pattern, sizeof value);
+    if (std::isfinite(value)) check(value);
+  }
+}
+
+TEST(TextFormat, FieldWidthsMatchPrintfForEverySixteenBitValue) {
+  for (int width : {-6, 0, 1, 5, 7}) {
+    for (int v = -32768; v <= 32767; ++v) {
+      char buffer[32];
+      std::snprintf(buffer, sizeof buffer, "%*d", width, v);
+      std::string out;
+      append_int(out, static_cast<std::int16_t>(v), width);
+      ASSERT_EQ(out, buffer) << "width " << width;
+    }
+  }
+  // Negative widths left-align the float too.
+  std::string out;
+  append_fixed2(out, 4.2f, -8);
+  EXPECT_EQ(out, "4.20    ");
+}
+
+TEST(TextFormat, TextLineTakesTheSameConversions) {
+  TextLine line("Level:");
+  append_int(line, -5, 4);
+  append_left(line, "ab", 3);
+  append_fixed2(line, 2.675f, 6);
+  EXPECT_EQ(line.view(), "Level:  -5ab   2.67");
+}
