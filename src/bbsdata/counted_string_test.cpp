@@ -57,7 +57,9 @@ TEST(CountedString, ViewReadsTheSameTextInPlace) {
     std::string_view view = counted_string_view({bytes, c.field.size()});
     EXPECT_EQ(view, c.text);
     // No copy: the text is the field's own bytes, right after the count.
-    if (!view.empty()) EXPECT_EQ(view.data(), c.field.data() + 1);
+    if (!view.empty()) {
+      EXPECT_EQ(view.data(), c.field.data() + 1);
+    }
   }
   EXPECT_TRUE(counted_string_view({nullptr, 0}).empty());
 }
