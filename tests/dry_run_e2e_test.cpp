@@ -1,0 +1,337 @@
+// The preview as a sysop uses it, on the demo's sample user base: it leaves
+// every file exactly as it was, down to the modification times, and what it
+// says of each user is what the run with the same words then does.
+#include <gtest/gtest.h>
+
+#include <sys/stat.h>
+#include <time.h>
+
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <map>
+#include <string>
+#include <vector>
+
+#include "e2e_support.h"
+
+using namespace e2e;
+
+namespace {
+
+const std::vector<std::string> DEMO_WORDS = {"Ram3",   "Llow10", "Lnor20", "Lvip50", "FnorD4",
+                                             "FlowC5", "Del30",  "Kil5",   "FvipD1", "Log"};
+const char* const FIXED_TIME = "2026-12-20 12:00:00";
+
+/// The sample generator, built beside the program.
+fs::path generator() { return fs::path(TALMERUNE_BINARY).parent_path() / "talmerune-userbase"; }
+
+/// Writes the demo's sample base into `dir`, dated for the day the program's
+/// clock will read.
+bool make_sample(const ScratchDir& dir, bool fixed_day) {
+  std::string command = generator().string() + " --sample ";
+  if (fixed_day) command += "--today 12-20-26 ";
+  command += dir.path().string() + " >/dev/null";
+  return std::system(command.c_str()) == 0;
+}
+
+/// Everything that could show a change: every entry under the directory
+/// with its bytes, size, inode and modification time to the nanosecond,
+/// and the directories' own modification times (a file created and removed
+/// again shows there).
+std::map<std::string, std::string> snapshot(const fs::path& root) {
+  std::map<std::string, std::string> all;
+  auto stamp = [](const fs::path& path) {
+    struct stat st {};
+    if (lstat(path.c_str(), &st) != 0) return std::string("missing");
+    return std::to_string(st.st_ino) + " " + std::to_string(st.st_size) + " " +
+           std::to_string(st.st_mode) + " " + std::to_string(st.st_mtim.tv_sec) + "." +
+           std::to_string(st.st_mtim.tv_nsec);
+  };
+  all["."] = stamp(root);
+  for (const auto& entry : fs::recursive_directory_iterator(root)) {
+    const std::string name = fs::relative(entry.path(), root).string();
+    all[name] = stamp(entry.path());
+    if (entry.is_regular_file()) all[name] += " " + read_file(entry.path());
+  }
+  return all;
+}
+
+std::string joined(const std::vector<std::string>& words) {
+  std::string text;
+  for (const std::string& w : words) text += w + " ";
+  return text;
+}
+
+class DryRunProgram : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    if (!fs::exists(generator())) GTEST_SKIP() << "build talmerune-userbase first";
+    fixed = have_faketime();
+    ASSERT_TRUE(make_sample(dir, fixed));
+  }
+  RunOutput run(const std::vector<std::string>& words) {
+    return run_program(dir.path(), words, fixed ? FIXED_TIME : nullptr);
+  }
+
+  ScratchDir dir;
+  bool fixed = false;
+};
+
+TEST_F(DryRunProgram, LeavesEveryFileAsItWasWhateverTheWords) {
+  // The files a run would empty or replace are there from an earlier night,
+  // and the BBS keeps its bulletins in a directory of their own.
+  for (const char* name : {"USERS.BAK", "LASTREAD.BAK", "COMBINED.BAK", "RATIO.LOG"})
+    dir.put(name, std::string("last night's ") + name);
+  const std::vector<std::string> cases[] = {
+      {"--dry-run"},
+      {"--dry-run", "Log"},
+      {"Ram3", "--dry-run", "Del30", "Kil5", "Log"},
+      {"--dry-run", "Ram", "3", "help", "Lo", "--dry-run"},
+      {"--dry-run", "Del-5", "Kil32767", "FnorD9", "FlowZ1", "FvipC0", "Ram70000", "Log"},
+  };
+  std::vector<std::string> all_words = DEMO_WORDS;
+  all_words.insert(all_words.begin(), "--dry-run");
+  // A little time between the snapshot and the run, so that any write would
+  // show in the times even on a coarse clock.
+  for (const auto& words : {cases[0], cases[1], cases[2], cases[3], cases[4], all_words}) {
+    SCOPED_TRACE(joined(words));
+    const auto before = snapshot(dir.path());
+    struct timespec pause {0, 20'000'000};
+    nanosleep(&pause, nullptr);
+    RunOutput r = run(words);
+    EXPECT_EQ(r.status, 0);
+    EXPECT_EQ(r.err, "");
+    EXPECT_NE(r.out.find("\nUsers read "), std::string::npos) << r.out;
+    EXPECT_EQ(snapshot(dir.path()), before);
+  }
+}
+
+TEST_F(DryRunProgram, LeftoverTempFileIsReportedAndNothingChanges) {
+  dir.put("MAINT.TMP", std::string(5688, 'x'));
+  const auto before = snapshot(dir.path());
+  RunOutput r = run({"--dry-run", "Ram3"});
+  EXPECT_EQ(r.status, 0);
+  EXPECT_NE(r.err.find("MAINT.TMP is left from an interrupted run"), std::string::npos) << r.err;
+  EXPECT_EQ(snapshot(dir.path()), before);
+}
+
+TEST_F(DryRunProgram, MissingFileEndsWithStatusOneAndCreatesNothing) {
+  fs::remove(dir / "LASTREAD.BBS");
+  const auto before = snapshot(dir.path());
+  RunOutput r = run({"--dry-run", "Ram3"});
+  EXPECT_EQ(r.status, 1);
+  EXPECT_EQ(r.err.rfind("\nUnable to open LASTREAD.BBS: No such file or directory\n", 0), 0u)
+      << r.err;
+  EXPECT_EQ(snapshot(dir.path()), before);
+}
+
+// One user line of the preview, by its columns (names hold at most 35
+// characters, so the columns always line up).
+struct PreviewVerdict {
+  std::string name;
+  std::string verdict;
+  std::int16_t level_before = 0;
+  std::int16_t level_after = 0;
+  std::string ratio;        // as the log and the listing show it, "   4.20"
+  std::string row;          // "-", "no messages" or "bar 21.00"
+  std::string flags_after;  // empty when the flags do not change
+};
+
+std::string trimmed(std::string text) {
+  while (!text.empty() && text.back() == ' ') text.pop_back();
+  return text;
+}
+
+std::vector<std::string> lines_of(const std::string& text, const std::string& end) {
+  std::vector<std::string> lines;
+  std::size_t at = 0;
+  for (;;) {
+    std::size_t next = text.find(end, at);
+    lines.push_back(text.substr(at, next - at));
+    if (next == std::string::npos) return lines;
+    at = next + end.size();
+  }
+}
+
+std::vector<PreviewVerdict> preview_verdicts(const std::string& out) {
+  std::vector<PreviewVerdict> verdicts;
+  for (const std::string& line : lines_of(out, "\n")) {
+    if (line.size() < 105 || line[3] < '0' || line[3] > '9') continue;
+    PreviewVerdict v;
+    v.name = trimmed(line.substr(6, 35));
+    v.verdict = trimmed(line.substr(43, 34));
+    const std::string level = line.substr(79, 14);
+    v.level_before = static_cast<std::int16_t>(std::stoi(level));
+    const std::size_t arrow = level.find("->");
+    v.level_after = arrow == std::string::npos
+                        ? v.level_before
+                        : static_cast<std::int16_t>(std::stoi(level.substr(arrow + 2)));
+    v.ratio = line.substr(95, 7);
+    v.row = trimmed(line.substr(104, 13));
+    if (line.size() > 119) v.flags_after = line.substr(119 + 15);
+    verdicts.push_back(v);
+  }
+  return verdicts;
+}
+
+std::string hex_flags(const std::string& record) {
+  char text[12];
+  std::snprintf(text, sizeof text, "%02X/%02X/%02X/%02X", static_cast<unsigned char>(record[120]),
+                static_cast<unsigned char>(record[121]), static_cast<unsigned char>(record[122]),
+                static_cast<unsigned char>(record[123]));
+  return text;
+}
+
+std::int16_t level_of(const std::string& record) {
+  return static_cast<std::int16_t>(static_cast<unsigned char>(record[132]) |
+                                   (static_cast<unsigned char>(record[133]) << 8));
+}
+
+std::string padded(const std::string& name, std::size_t width) {
+  return name.size() < width ? name + std::string(width - name.size(), ' ') : name;
+}
+
+TEST_F(DryRunProgram, EveryVerdictIsWhatTheRunThenDoes) {
+  std::vector<std::string> words = DEMO_WORDS;
+  words.insert(words.begin() + 3, "--dry-run");
+  RunOutput preview = run(words);
+  ASSERT_EQ(preview.status, 0) << preview.err;
+  const std::vector<PreviewVerdict> verdicts = preview_verdicts(preview.out);
+  const std::string users_before = dir.get("USERS.BBS");
+  ASSERT_EQ(verdicts.size(), users_before.size() / 158) << preview.out;
+
+  RunOutput real = run(DEMO_WORDS);
+  ASSERT_EQ(real.status, 0) << real.err;
+  const std::string users_after = dir.get("USERS.BBS");
+  const std::vector<std::string> log = lines_of(dir.get("RATIO.LOG"), "\r\n");
+  const std::string asc = dir.get("talmer.asc");
+  std::vector<std::string> listing;
+  for (const std::string& line : lines_of(real.out, "\n"))
+    if (line.rfind("  > User : ", 0) == 0) listing.push_back(line);
+
+  // RATIO.LOG: two empty lines, the header line and two more empty lines,
+  // then each user's lines in order.
+  std::size_t log_at = 5, written = 0, listed = 0, asc_at = 0;
+  int outcomes[4] = {0, 0, 0, 0};  // dropped, exempt, kept, protected
+  for (std::size_t i = 0; i < verdicts.size(); ++i) {
+    const PreviewVerdict& v = verdicts[i];
+    SCOPED_TRACE(v.name + ": " + v.verdict);
+    const std::string before = users_before.substr(i * 158, 158);
+    const std::string name = before.substr(1, static_cast<unsigned char>(before[0]));
+    ASSERT_EQ(v.name, name);
+    ASSERT_LT(log_at, log.size());
+
+    if (v.verdict.rfind("dropped", 0) == 0) {
+      ++outcomes[0];
+      const bool for_level = v.verdict.rfind("dropped for level", 0) == 0;
+      const bool for_inactivity = v.verdict.find("days") != std::string::npos;
+      if (for_level) {
+        EXPECT_EQ(log[log_at++], padded(name, 26) + " > Security Level too low - Deleted");
+      }
+      if (for_inactivity) {
+        EXPECT_EQ(log[log_at++], padded(name, 26) + " > Too many days since last call - Deleted");
+      }
+      EXPECT_EQ(v.level_after, v.level_before);
+      EXPECT_EQ(v.row, "-");
+      EXPECT_EQ(asc.find("\r\n\xb3 " + padded(name, 31)), std::string::npos);
+      continue;
+    }
+
+    // Written, with the level and flags the preview named.
+    ASSERT_GE(users_after.size(), (written + 1) * 158);
+    const std::string after = users_after.substr(written++ * 158, 158);
+    EXPECT_EQ(after.substr(1, name.size()), name);
+    EXPECT_EQ(level_of(after), v.level_after);
+    EXPECT_EQ(hex_flags(after), v.flags_after.empty() ? hex_flags(before) : v.flags_after);
+    std::string level_line = padded(name, 26) + " - Level: ";
+    char level[8];
+    std::snprintf(level, sizeof level, "%5d", v.level_after);
+    EXPECT_EQ(log[log_at++], level_line + level + " - Ratio : " + v.ratio);
+
+    if (v.verdict.rfind("exempt", 0) == 0) {
+      ++outcomes[1];
+      EXPECT_EQ(v.row, "-");
+      EXPECT_EQ(asc.find("\r\n\xb3 " + padded(name, 31)), std::string::npos);
+      continue;
+    }
+    ++outcomes[2];
+    if (v.verdict.find("attribute bit 4") != std::string::npos) ++outcomes[3];
+    // Listed with the level as read, and in the bulletins as the preview said.
+    ASSERT_LT(listed, listing.size());
+    std::snprintf(level, sizeof level, "%5d", v.level_before);
+    EXPECT_EQ(listing[listed++],
+              "  > User : " + padded(name, 30) + " - Niveau : " + level + " - Ratio : " + v.ratio);
+    const std::size_t row = asc.find("\r\n\xb3 " + padded(name, 31), asc_at);
+    if (v.row == "-") {
+      EXPECT_EQ(row, std::string::npos);
+      continue;
+    }
+    ASSERT_NE(row, std::string::npos);
+    asc_at = row + 1;
+    const std::string asc_row = asc.substr(row, asc.find("\r\n", row + 2) - row);
+    EXPECT_EQ(asc_row.find("No Message Posted") != std::string::npos, v.row == "no messages");
+  }
+  EXPECT_EQ(log_at, log.size());
+  EXPECT_EQ(written * 158, users_after.size());
+  EXPECT_EQ(listed, listing.size());
+  // The sample shows every outcome.
+  for (int count : outcomes) EXPECT_GT(count, 0);
+}
+
+TEST(ProgramInfo, VersionLineAndHelpTouchNothing) {
+  ScratchDir dir;
+  RunOutput version = run_program(dir.path(), {"--version"});
+  EXPECT_EQ(version.status, 0);
+  EXPECT_EQ(version.out, "talmerune 1.21\n");
+  EXPECT_EQ(version.err, "");
+  RunOutput help = run_program(dir.path(), {"--help"});
+  EXPECT_EQ(help.status, 0);
+  EXPECT_NE(help.out.find("\nSyntax:"), std::string::npos);
+  EXPECT_TRUE(dir.names().empty());
+
+  // The build, the manual and the program name the same release.
+  const std::string cmake = read_file(fs::path(TALMERUNE_SOURCE_DIR) / "CMakeLists.txt");
+  EXPECT_NE(cmake.find("project(talmerune VERSION 1.21 "), std::string::npos);
+  const std::string manual = read_file(fs::path(TALMERUNE_SOURCE_DIR) / "talmerune.1");
+  EXPECT_EQ(manual.rfind(".TH TALMERUNE 1 ", 0), 0u);
+  EXPECT_NE(manual.find("\"talmerune 1.21\""), std::string::npos);
+}
+
+TEST(ProgramInfo, ManualRendersWithoutWarningsAndNamesEveryWord) {
+  if (std::system("command -v man >/dev/null 2>&1") != 0) GTEST_SKIP() << "no man here";
+  ScratchDir capture;
+  const std::string command = std::string("MANWIDTH=80 man --warnings -l ") + TALMERUNE_SOURCE_DIR +
+                              "/talmerune.1 >" + (capture / "out").string() + " 2>" +
+                              (capture / "err").string();
+  EXPECT_EQ(std::system(command.c_str()), 0);
+  EXPECT_EQ(capture.get("err"), "");
+  const std::string page = capture.get("out");
+  for (const char* word : {"Ram", "Llow", "Lnor", "Lvip", "Kil", "Del", "Fnor", "Flow", "Fvip",
+                           "Log", "--dry-run", "--version", "--help", "EXIT STATUS", "MAINT.TMP",
+                           "RECOVERY", "EXAMPLES"}) {
+    EXPECT_NE(page.find(word), std::string::npos) << word;
+  }
+}
+
+TEST(ProgramInfo, InstallPutsTheProgramAndTheManualInPlace) {
+  if (std::system("command -v cmake >/dev/null 2>&1") != 0) GTEST_SKIP() << "no cmake here";
+  ScratchDir prefix;
+  const std::string build = fs::path(TALMERUNE_BINARY).parent_path().string();
+  const std::string command = "cmake --install " + build + " --prefix " + prefix.path().string() +
+                              " >/dev/null";
+  ASSERT_EQ(std::system(command.c_str()), 0);
+  EXPECT_TRUE(fs::exists(prefix / "bin/talmerune"));
+  EXPECT_EQ(prefix.get("share/man/man1/talmerune.1"),
+            read_file(fs::path(TALMERUNE_SOURCE_DIR) / "talmerune.1"));
+  const std::string installed = (prefix / "bin/talmerune").string() + " --version";
+  FILE* pipe = popen(installed.c_str(), "r");
+  ASSERT_NE(pipe, nullptr);
+  char line[64] = {};
+  const bool got = std::fgets(line, sizeof line, pipe) != nullptr;
+  EXPECT_EQ(pclose(pipe), 0);
+  EXPECT_TRUE(got);
+  EXPECT_STREQ(line, "talmerune 1.21\n");
+}
+
+}  // namespace
