@@ -244,7 +244,9 @@ int run_maintenance(Platform& platform, const std::vector<std::string>& words) {
       break;
     }
 
-    const std::string name = entry.user.name();
+    // The name in place, with no copy per user; the assessment changes only
+    // the level and flag bytes of the record, never the name's.
+    const std::string_view name = entry.user.name_view();
     const Assessment assessment = assess_user(entry.user, settings, today);
     if (assessment.dropped()) {
       if (log) log_deletions(*log, name, assessment);
