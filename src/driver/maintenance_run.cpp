@@ -138,8 +138,12 @@ int run_maintenance(Platform& platform, const std::vector<std::string>& words) {
 
   // Before anything is emptied: tell the sysop if an earlier swap was cut
   // short, while the other versions are still where it left them.
-  std::string interrupted = interrupted_rotation_report(platform);
-  if (!interrupted.empty()) console.write_err(interrupted + "\n");
+  const InterruptedRotation interrupted = find_interrupted_rotation(platform);
+  if (!interrupted.report.empty()) console.write_err(interrupted.report + "\n");
+  if (interrupted.must_stop) {
+    console.flush();
+    return EXIT_FAILED;
+  }
 
   // 3. The seven BBS files, in this order; the first that fails ends the run.
   RunFiles files(platform, console);
