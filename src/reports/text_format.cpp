@@ -1,13 +1,13 @@
 #include "reports/text_format.h"
 
-#include <cmath>
 #include <cstdio>
+#include <cstring>
 
 // These conversions run for every user of the pass, so they are worked out
 // here rather than through the C library's format interpreter: for the
 // values a user record can produce they give exactly what printf gives, and
-// printf itself is kept for what lies beyond (floats of 10 million or more,
-// which only a caller other than the reports can pass).
+// printf itself is kept for what lies beyond (floats of 2^24 or more, which
+// no ratio of two 16-bit counts reaches).
 
 namespace {
 
@@ -65,20 +65,24 @@ void fixed2_in_field(Out& out, float value, int width) {
   // two decimals, a tie going to the even digit: 0.125 shows 0.12, while
   // 2.675 (held just below) shows 2.67. Below 2^24 a float is a 24-bit
   // whole number times a power of two no greater than one, so a hundred
-  // times it is exact in 64 bits and the rounding is exact too.
-  const float magnitude = std::fabs(value);
-  if (!(magnitude < 1.0e7f)) {
-    // The largest float has 39 integer digits, well inside the buffer.
+  // times it is exact in 64 bits and the rounding is exact too. The sign
+  // is the float's own: -0.001 shows -0.00, as printf has it.
+  std::uint32_t bits = 0;
+  std::memcpy(&bits, &value, sizeof bits);
+  const int biased_exponent = static_cast<int>((bits >> 23) & 0xFF);
+  if (biased_exponent >= 127 + 24) {
+    // 2^24 and up, infinities and NaN. The largest float has 39 integer
+    // digits, well inside the buffer.
     char buffer[80];
     const int n = std::snprintf(buffer, sizeof buffer, "%*.2f", width, static_cast<double>(value));
     append_printed(out, buffer, sizeof buffer, n);
     return;
   }
-  int exponent = 0;
-  const float fraction = std::frexp(magnitude, &exponent);  // in [0.5, 1), or 0
-  const auto significand = static_cast<std::uint64_t>(std::ldexp(fraction, 24));
+  // |value| = significand * 2^-shift, with shift 0 or more.
+  const std::uint32_t fraction = bits & 0x7FFFFF;
+  const std::uint64_t significand = biased_exponent == 0 ? fraction : (fraction | 0x800000);
+  const int shift = 150 - (biased_exponent == 0 ? 1 : biased_exponent);
   const std::uint64_t scaled = significand * 100;  // below 2^31
-  const int shift = 24 - exponent;                 // 0 or more, as magnitude < 2^24
   std::uint64_t hundredths = 0;
   if (shift == 0) {
     hundredths = scaled;
@@ -96,7 +100,7 @@ void fixed2_in_field(Out& out, float value, int width) {
   start[1] = static_cast<char>('0' + hundredths % 10);
   *--start = '.';
   start = put_digits(start, hundredths / 100);
-  if (std::signbit(value)) *--start = '-';  // -0.001 shows -0.00, as printf has it
+  if ((bits >> 31) != 0) *--start = '-';
   append_in_field(out, std::string_view(start, static_cast<std::size_t>(end - start)), width);
 }
 
