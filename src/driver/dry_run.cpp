@@ -260,9 +260,15 @@ int run_dry_run(Platform& platform, const std::vector<std::string>& words) {
   Console& console = platform.console();
   console.write_out("TALMERUNE dry run: no file is created, emptied, written or renamed.\n");
 
-  // The same warning a run gives, so the preview shows it too.
-  std::string interrupted = interrupted_rotation_report(platform);
-  if (!interrupted.empty()) console.write_err(interrupted + "\n");
+  // The same warning a run gives, so the preview shows it too; where a swap
+  // was cut in the middle, the run would stop here, and so does the preview.
+  const InterruptedRotation interrupted = find_interrupted_rotation(platform);
+  if (!interrupted.report.empty()) console.write_err(interrupted.report + "\n");
+  if (interrupted.must_stop) {
+    console.write_err("\nA run would stop there too, before it touches any file.\n");
+    console.flush();
+    return EXIT_FAILED;
+  }
 
   // Only the four files a run reads, and only for reading; the ones it
   // would create are not touched, not even to see whether they could be.
@@ -284,6 +290,13 @@ int run_dry_run(Platform& platform, const std::vector<std::string>& words) {
 
   InStream config(*files[3], 1024);
   const std::string bulletin_directory = read_bulletin_directory(config);
+  if (config.failed()) {
+    console.write_err("\nUnable to read CONFIG.BBS: " + config.error() +
+                      "\nA run with these words would stop there too; nothing was changed.\n");
+    close_all();
+    console.flush();
+    return EXIT_FAILED;
+  }
 
   // The words as a run reads them; the preview's own word is no option.
   std::vector<std::string> options;

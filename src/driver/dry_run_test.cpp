@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <map>
 #include <string>
@@ -312,6 +313,52 @@ TEST_F(DryRunTest, InterruptedSwapIsReportedAndLeftAlone) {
             std::string::npos);
   EXPECT_EQ(files(), snapshot);
   expect_only_reads();
+}
+
+// Where a run would stop before touching anything, the preview stops too,
+// with the run's status.
+TEST_F(DryRunTest, StopsWhereTheRunWouldStop) {
+  struct Case {
+    const char* what;
+    void (*prepare)(FakePlatform&);
+    const char* report;  // part of the error stream
+  } cases[] = {
+      {"a swap of LASTREAD.BBS cut after its first rename",
+       [](FakePlatform& f) {
+         std::string error;
+         f.rename_noreplace("LASTREAD.BBS", "MAINT.TMP", &error);
+       },
+       "\nA run would stop there too, before it touches any file.\n"},
+      {"CONFIG.BBS that cannot be read",
+       [](FakePlatform& f) {
+         // Count the calls up to the read of CONFIG.BBS on a copy first.
+         FakePlatform probe = f;
+         run_maintenance(probe, {"talmerune", "--dry-run"});
+         const auto& log = probe.call_log();
+         const auto at = std::find(log.begin(), log.end(), "read CONFIG.BBS") - log.begin();
+         f.fail_call(at + 1);
+       },
+       "\nUnable to read CONFIG.BBS: Input/output error"
+       "\nA run with these words would stop there too; nothing was changed.\n"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    for (bool preview : {true, false}) {
+      fake = FakePlatform();
+      SetUp();
+      c.prepare(fake);
+      snapshot = files();
+      std::vector<std::string> words = {"Ram3"};
+      if (preview) words.push_back("--dry-run");
+      EXPECT_EQ(run(words), EXIT_FAILED) << (preview ? "preview" : "run");
+      EXPECT_TRUE(fake.open_files().empty());
+      if (!preview) continue;
+      EXPECT_NE(fake.fake_console().err.find(c.report), std::string::npos)
+          << fake.fake_console().err;
+      EXPECT_EQ(fake.fake_console().out.find("Users read"), std::string::npos);
+      EXPECT_EQ(files(), snapshot);
+    }
+  }
 }
 
 TEST_F(DryRunTest, VersionAndHelpWinAndTouchNothing) {
