@@ -89,7 +89,7 @@ InterruptedRotation find_interrupted_rotation(Platform& platform) {
   }
 
   // Two pairs whose versions are crossed: each one's BBS file holds as many
-  // records as the other's second version. The first of them was swapped.
+  // records as the other's second version.
   int crossed_a = -1, crossed_b = -1;
   for (int i = 0; i < 3 && crossed_a < 0; ++i) {
     for (int j = i + 1; j < 3 && crossed_a < 0; ++j) {
@@ -101,13 +101,17 @@ InterruptedRotation find_interrupted_rotation(Platform& platform) {
       }
     }
   }
+  // Which whole pairs were swapped: a run only ever drops users, so the
+  // rewritten version is the one with fewer records. When both hold as
+  // many (no user was dropped, and the two versions differ only in levels
+  // and flags), the order of the swap tells.
   for (int i = 0; i < 3; ++i) {
-    if (state[i].stage != Stage::whole) continue;
-    if (cut >= 0)
-      state[i].swapped = i < cut;
-    else if (crossed_a >= 0)
-      state[i].swapped = state[i].here == state[crossed_a].here &&
-                         state[i].other == state[crossed_a].other;
+    PairState& s = state[i];
+    if (s.stage != Stage::whole) continue;
+    if (*s.here != *s.other)
+      s.swapped = *s.here < *s.other;
+    else
+      s.swapped = i < cut;
   }
   const bool plan = cut >= 0 || crossed_a >= 0;
   // Only a missing USERS.BBS leaves nothing for the run to empty: it ends
