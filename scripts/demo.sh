@@ -50,7 +50,7 @@ talmerune=$build/talmerune
 if [ $# -gt 0 ]; then
   directory=$1
   shift
-  cd "$directory"
+  cd "$directory" 2>/dev/null || { echo "demo: $directory is no directory (the BBS's, with USERS.BBS)" >&2; exit 1; }
   exec "$talmerune" "$@"
 fi
 
