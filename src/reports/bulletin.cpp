@@ -1,6 +1,6 @@
 #include "reports/bulletin.h"
 
-#include <cstring>
+#include <cstdint>
 #include <string>
 
 #include "reports/text_format.h"
@@ -48,6 +48,66 @@ std::string date_text(std::int16_t day, std::int16_t month, std::int16_t year2) 
   text += '/';
   append_two_digits(text, year2);
   return text;
+}
+
+// How each kind of bar cell is drawn: one byte in the ASC row, at most six
+// in the ANS row. By BarCell; the second row is for the first cell after a
+// grid line, where the ANS bulletin switches green on for the rest of the
+// group.
+struct CellDrawing {
+  char asc;
+  std::uint8_t ans_size;
+  char ans[7];
+};
+constexpr CellDrawing CELL_DRAWINGS[2][5] = {
+    {{'\xb3', 6, "\x1b[35m\xb3"}, {'\xba', 6, "\x1b[31m\xba"}, {' ', 1, " "},
+     {'\xdb', 1, "\xdb"}, {'\xb0', 1, "\xb0"}},
+    {{'\xb3', 6, "\x1b[35m\xb3"}, {'\xba', 6, "\x1b[31m\xba"}, {' ', 1, " "},
+     {'\xdb', 6, "\x1b[32m\xdb"}, {'\xb0', 6, "\x1b[32m\xb0"}},
+};
+
+constexpr const CellDrawing& drawing_of(int i, BarCell kind) {
+  return CELL_DRAWINGS[i % 5 == 1 ? 1 : 0][static_cast<int>(kind)];
+}
+
+// A whole row of 46 cells drawn one way: every cell filled up to the
+// threshold, every cell filled past it, or every cell blank, with the grid
+// lines in all three. A bulletin may list a good part of the user base, so
+// a bar row is not drawn cell by cell: it is three pieces of these, cut at
+// cell boundaries, with the threshold mark in place of its grid line.
+struct RowDrawing {
+  char asc[BAR_CELLS] = {};
+  char ans[BAR_CELLS * 6] = {};
+  std::size_t ans_start[BAR_CELLS + 1] = {};  // where cell i begins in `ans`
+};
+
+constexpr RowDrawing row_drawing(BarCell filling) {
+  RowDrawing row;
+  std::size_t size = 0;
+  for (int i = 0; i < BAR_CELLS; ++i) {
+    row.ans_start[i] = size;
+    const CellDrawing& cell = drawing_of(i, i % 5 == 0 ? BarCell::grid_line : filling);
+    row.asc[i] = cell.asc;
+    for (std::size_t k = 0; k < cell.ans_size; ++k) row.ans[size++] = cell.ans[k];
+  }
+  row.ans_start[BAR_CELLS] = size;
+  return row;
+}
+
+constexpr RowDrawing UP_TO_THRESHOLD_ROW = row_drawing(BarCell::up_to_threshold);
+constexpr RowDrawing PAST_THRESHOLD_ROW = row_drawing(BarCell::past_threshold);
+constexpr RowDrawing BLANK_ROW = row_drawing(BarCell::blank);
+
+/// The last cell of the row (0 to 45) that a bar of `bar_value` fills: cell
+/// i is filled when i is not above bar_value, compared as real numbers, as
+/// bar_cell has it; -1 when none is, 46 when all are (a NaN included, which
+/// no cell is above).
+int last_filled_cell(float bar_value) {
+  const double value = bar_value;
+  if (value >= BAR_CELLS) return BAR_CELLS;
+  if (value >= 0.0) return static_cast<int>(value);  // the whole cells below it
+  if (value < 0.0) return -1;
+  return BAR_CELLS;
 }
 
 }  // namespace
@@ -104,36 +164,37 @@ void write_bar_row(OutStream& asc, OutStream& ans, std::string_view name, float 
   TextLine ans_line("\n\x1b[35m\xb3 \x1b[36m");
   append_left(ans_line, name, NAME_FIELD);
 
-  // A bulletin may list a good part of the user base, so the cells are
-  // looked up, not decided byte by byte: each kind of cell is one byte in
-  // the ASC row and at most six in the ANS row, copied in one move into
-  // plain arrays that join the lines in one piece.
-  struct Cell {
-    char asc;
-    std::uint8_t ans_size;
-    char ans[8];  // at most six used; room to copy eight at once
+  // By bar_cell: the filled cells are those up to last_filled, and of those
+  // the ones up to the mark show in the lighter shade.
+  const int filled_end = last_filled_cell(bar_value) + 1;
+  const int mark = bar_mark;
+  const int light_end = mark + 1 < 0 ? 0 : mark + 1 < filled_end ? mark + 1 : filled_end;
+  const struct Piece {
+    const RowDrawing* row;
+    int begin, end;
+  } pieces[] = {{&UP_TO_THRESHOLD_ROW, 0, light_end},
+                {&PAST_THRESHOLD_ROW, light_end, filled_end},
+                {&BLANK_ROW, filled_end, BAR_CELLS}};
+  auto draw_cells = [&](int begin, int end) {
+    for (const Piece& piece : pieces) {
+      const int from = begin > piece.begin ? begin : piece.begin;
+      const int to = end < piece.end ? end : piece.end;
+      if (from >= to) continue;
+      const RowDrawing& row = *piece.row;
+      asc_line += std::string_view(row.asc + from, static_cast<std::size_t>(to - from));
+      ans_line += std::string_view(row.ans + row.ans_start[from],
+                                   row.ans_start[to] - row.ans_start[from]);
+    }
   };
-  // By BarCell; the second row is for the first cell after a grid line,
-  // where the ANS bulletin switches green on for the rest of the group.
-  static constexpr Cell CELLS[2][5] = {
-      {{'\xb3', 6, "\x1b[35m\xb3"}, {'\xba', 6, "\x1b[31m\xba"}, {' ', 1, " "},
-       {'\xdb', 1, "\xdb"}, {'\xb0', 1, "\xb0"}},
-      {{'\xb3', 6, "\x1b[35m\xb3"}, {'\xba', 6, "\x1b[31m\xba"}, {' ', 1, " "},
-       {'\xdb', 6, "\x1b[32m\xdb"}, {'\xb0', 6, "\x1b[32m\xb0"}},
-  };
-  char asc_cells[BAR_CELLS];
-  char ans_cells[BAR_CELLS * 6 + sizeof(Cell::ans) - 6];
-  std::size_t ans_size = 0;
-  for (int i = 0; i < BAR_CELLS; ++i) {
-    const Cell& cell = CELLS[i % 5 == 1 ? 1 : 0][static_cast<int>(bar_cell(i, bar_value, bar_mark))];
-    asc_cells[i] = cell.asc;
-    // All eight bytes, whatever the cell's size: the next cell overwrites
-    // the rest, and the array has room for eight after the last cell.
-    std::memcpy(ans_cells + ans_size, cell.ans, sizeof cell.ans);
-    ans_size += cell.ans_size;
+  if (mark >= 0 && mark < BAR_CELLS && mark % 5 == 0) {
+    const CellDrawing& threshold = drawing_of(mark, BarCell::threshold_mark);
+    draw_cells(0, mark);
+    asc_line += threshold.asc;
+    ans_line += std::string_view(threshold.ans, threshold.ans_size);
+    draw_cells(mark + 1, BAR_CELLS);
+  } else {
+    draw_cells(0, BAR_CELLS);
   }
-  asc_line += std::string_view(asc_cells, BAR_CELLS);
-  ans_line += std::string_view(ans_cells, ans_size);
   asc.write(asc_line.view());
   ans.write(ans_line.view());
 }

@@ -412,4 +412,34 @@ TEST(BarCell, KindOfEachCell) {
   }
 }
 
+
+// The row is drawn in pieces, not cell by cell: across bar values and
+// thresholds on and off the grid, inside and outside the row, each cell of
+// the ASC row must still be the one the bar's rule gives it.
+TEST(Bulletin, BarRowsShowEachCellByTheRuleForAnyValueAndThreshold) {
+  const float values[] = {-40.0f, -0.5f, 0.0f, 0.5f, 1.0f, 4.0f, 4.99f, 5.0f, 11.0f,
+                          15.0f, 16.6666660f, 21.0f, 22.5f, 44.999996f, 45.0f, 46.0f,
+                          250.0f, 5000.0f};
+  const std::int16_t marks[] = {-32768, -5, 0, 4, 5, 15, 17, 44, 45, 46, 50, 32767};
+  for (float value : values) {
+    for (std::int16_t mark : marks) {
+      SCOPED_TRACE(testing::Message() << "bar " << value << ", mark " << mark);
+      Bulletins b;
+      write_bar_row(b.asc_stream, b.ans_stream, "Cell Rule", value, mark);
+      std::string expected = "\r\n\xb3 Cell Rule                      ";
+      for (int i = 0; i < 46; ++i) {
+        if (i % 5 == 0)
+          expected += i == mark ? '\xba' : '\xb3';
+        else if (static_cast<double>(i) > static_cast<double>(value))
+          expected += ' ';
+        else
+          expected += i > mark ? '\xdb' : '\xb0';
+      }
+      EXPECT_EQ(b.asc(), expected);
+      // The ANS row shows the same cells, 79 columns wide.
+      EXPECT_EQ(line_columns(b.ans()).back(), 79u);
+    }
+  }
+}
+
 }  // namespace
