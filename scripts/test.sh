@@ -15,6 +15,7 @@ have g++ || need_packages+=(g++)
 have clang++ || need_packages+=(clang)
 [ -f /usr/include/gtest/gtest.h ] || need_packages+=(libgtest-dev)
 have faketime || need_packages+=(faketime)
+have man || need_packages+=(man-db)
 have ansilove || need_packages+=(ansilove)  # renders the bulletins as a caller sees them
 ls /usr/lib/llvm-14/lib/clang/14*/lib/linux/libclang_rt.fuzzer-x86_64.a >/dev/null 2>&1 ||
   need_packages+=(libclang-rt-14-dev)
