@@ -194,3 +194,97 @@ TEST(MaintenanceRunFaults, EveryFailingCallLeavesTheUserBaseWholeAndIsReported) 
   }
   std::printf("[ faults   ] %ld failure points in all\n", total_points);
 }
+
+namespace {
+
+// The number of the first call named `call` in a clean run of `s`.
+long number_of(const Scenario& s, const std::string& call) {
+  const CleanRun clean = clean_run(s);
+  for (std::size_t i = 0; i < clean.calls.size(); ++i)
+    if (clean.calls[i] == call) return static_cast<long>(i) + 1;
+  ADD_FAILURE() << "no call " << call;
+  return 0;
+}
+
+const Scenario& three_users() { return SCENARIOS[1]; }
+
+}  // namespace
+
+// One rename fails in the middle of the swap: the pairs already swapped are
+// swapped back, and the sysop reads where everything is.
+TEST(MaintenanceRunFaults, AFailedSwapIsPutBackAndToldInFull) {
+  const CleanRun clean = clean_run(three_users());
+  FakePlatform fake;
+  set_up(fake, three_users());
+  fake.fail_call(number_of(three_users(), "rename LASTREAD.BAK LASTREAD.BBS"));
+  EXPECT_EQ(run_maintenance(fake, three_users().words), EXIT_NOT_ROTATED);
+  for (int i = 0; i < 3; ++i) {
+    EXPECT_TRUE(fake.contents(BBS_FILES[i]) == *in(clean.before, BBS_FILES[i])) << i;
+    EXPECT_TRUE(fake.contents(BAK_FILES[i]) == *in(clean.after, BBS_FILES[i])) << i;
+  }
+  EXPECT_FALSE(fake.exists(TEMP));
+  EXPECT_EQ(fake.fake_console().err,
+            "\nUnable to swap LASTREAD.BBS and LASTREAD.BAK: rename LASTREAD.BAK to LASTREAD.BBS "
+            "failed (Input/output error); rename MAINT.TMP to LASTREAD.BAK failed (File "
+            "exists).\nThe BBS's previous LASTREAD.BBS is now LASTREAD.BBS, the rewritten one "
+            "LASTREAD.BAK. It is put back as it was.\n"
+            "\nUnable to swap COMBINED.BBS and COMBINED.BAK: rename COMBINED.BBS to MAINT.TMP "
+            "failed (File exists); rename COMBINED.BAK to COMBINED.BBS failed (File exists); "
+            "rename MAINT.TMP to COMBINED.BAK failed (File exists).\nThe BBS's previous "
+            "COMBINED.BBS is now COMBINED.BBS, the rewritten one COMBINED.BAK. Nothing changed "
+            "for this file.\n"
+            "\nThe swaps that went through are undone: the BBS's files are as they were, and "
+            "the rewritten ones are still the .BAK files.\n");
+}
+
+// A second failure while putting back: the files stay out of step, the run
+// says so, and the next run tells the renames that set them right.
+TEST(MaintenanceRunFaults, ASecondFailureWhilePuttingBackIsToldAndTheNextRunShowsTheWayBack) {
+  const CleanRun clean = clean_run(three_users());
+  FakePlatform fake;
+  set_up(fake, three_users());
+  const long swap = number_of(three_users(), "rename LASTREAD.BAK LASTREAD.BBS");
+  // The renames after the failing one: MAINT.TMP to LASTREAD.BAK, the three
+  // of COMBINED.BBS, then the first of the putting back.
+  fake.fail_call(swap);
+  fake.fail_call(swap + 5);
+  EXPECT_EQ(run_maintenance(fake, three_users().words), EXIT_NOT_ROTATED);
+  EXPECT_EQ(fake.call_log()[swap + 4], "rename MAINT.TMP LASTREAD.BBS");
+  const std::string& err = fake.fake_console().err;
+  EXPECT_NE(err.find("Unable to swap LASTREAD.BBS and LASTREAD.BAK: rename LASTREAD.BAK to "
+                     "LASTREAD.BBS failed (Input/output error); rename MAINT.TMP to "
+                     "LASTREAD.BAK failed (File exists); putting it back, rename MAINT.TMP to "
+                     "LASTREAD.BBS failed (Input/output error).\nThe BBS's previous "
+                     "LASTREAD.BBS is now MAINT.TMP, the rewritten one LASTREAD.BAK."),
+            std::string::npos)
+      << err;
+  EXPECT_NE(err.find("Unable to swap USERS.BBS and USERS.BAK: putting it back, rename "
+                     "USERS.BAK to MAINT.TMP failed (File exists).\nThe BBS's previous USERS.BBS "
+                     "is now USERS.BAK, the rewritten one USERS.BBS. This file is swapped.\n"),
+            std::string::npos)
+      << err;
+  const std::string out_of_step =
+      "\nUSERS.BBS, LASTREAD.BBS and COMBINED.BBS are out of step: rename them as told above "
+      "before the BBS takes callers again.\n";
+  ASSERT_GE(err.size(), out_of_step.size());
+  EXPECT_EQ(err.substr(err.size() - out_of_step.size()), out_of_step);
+
+  // The next run changes nothing and tells the way back; made by hand, it
+  // gives the BBS its files as they were.
+  fake.fake_console().err.clear();
+  EXPECT_EQ(run_maintenance(fake, three_users().words), EXIT_FAILED);
+  const std::string report = fake.fake_console().err;
+  EXPECT_NE(report.find("\nTo go back to the files as they were before that run: rename "
+                        "MAINT.TMP to LASTREAD.BBS; swap USERS.BBS and USERS.BAK back (rename "
+                        "USERS.BBS to MAINT.TMP, USERS.BAK to USERS.BBS, then MAINT.TMP to "
+                        "USERS.BAK)."),
+            std::string::npos)
+      << report;
+  std::string error;
+  ASSERT_TRUE(fake.rename_noreplace("MAINT.TMP", "LASTREAD.BBS", &error));
+  ASSERT_TRUE(fake.rename_noreplace("USERS.BBS", "MAINT.TMP", &error));
+  ASSERT_TRUE(fake.rename_noreplace("USERS.BAK", "USERS.BBS", &error));
+  ASSERT_TRUE(fake.rename_noreplace("MAINT.TMP", "USERS.BAK", &error));
+  for (int i = 0; i < 3; ++i)
+    EXPECT_TRUE(fake.contents(BBS_FILES[i]) == *in(clean.before, BBS_FILES[i])) << i;
+}
