@@ -36,6 +36,23 @@ void OutStream::write(const void* bytes, std::size_t size) {
     return;
   }
   const char* end = p + size;
+  if (size <= (buffer_.size() - used_) / 2) {
+    // Room for the text even if every byte were a line feed: the usual case
+    // of a report line, copied straight in, line feeds turned as they come.
+    char* out = buffer_.data() + used_;
+    while (p < end) {
+      const void* found = std::memchr(p, '\n', static_cast<std::size_t>(end - p));
+      const char* stop = found ? static_cast<const char*>(found) : end;
+      std::memcpy(out, p, static_cast<std::size_t>(stop - p));
+      out += stop - p;
+      if (!found) break;
+      *out++ = '\r';
+      *out++ = '\n';
+      p = stop + 1;
+    }
+    used_ = static_cast<std::size_t>(out - buffer_.data());
+    return;
+  }
   while (p < end) {
     const void* found = std::memchr(p, '\n', static_cast<std::size_t>(end - p));
     const char* stop = found ? static_cast<const char*>(found) : end;

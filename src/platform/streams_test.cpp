@@ -15,6 +15,21 @@ TEST(OutStream, TextFormTurnsLineFeedsIntoCarriageReturnLineFeed) {
   EXPECT_EQ(file.bytes, "\r\nab\r\n\r\ncd\x01\x1b[0;m\r\n");
 }
 
+TEST(OutStream, TextFormTurnsLineFeedsWhetherOrNotTheBufferHasRoomToSpare) {
+  // An 8-byte buffer: a text of up to half the free room is turned as it is
+  // copied in, a longer one (or one arriving near the end) piece by piece.
+  StringFile file;
+  OutStream out(file, OutStream::Form::text, 8);
+  out.write("\nab");       // room to spare
+  out.write("\n\n\n");     // 3 bytes, 4 free: turned piece by piece
+  out.write("x\n");        // a fresh buffer again
+  out.write("\nlonger than the buffer\n");
+  out.write("");
+  out.write("\n");
+  ASSERT_TRUE(out.flush());
+  EXPECT_EQ(file.bytes, "\r\nab\r\n\r\n\r\nx\r\n\r\nlonger than the buffer\r\n\r\n");
+}
+
 TEST(OutStream, BinaryFormWritesBytesAsTheyAre) {
   StringFile file;
   OutStream out(file, OutStream::Form::binary, 4);
