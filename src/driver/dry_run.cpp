@@ -9,6 +9,7 @@
 #include "bbsdata/user_entry.h"
 #include "driver/interrupted_rotation.h"
 #include "driver/maintenance_run.h"
+#include "driver/pass_failure.h"
 #include "platform/in_stream.h"
 #include "reports/text_format.h"
 
@@ -109,15 +110,6 @@ std::unique_ptr<File> open_source(Platform& platform, const char* name) {
   std::unique_ptr<File> file = platform.open_read(name, &error);
   if (!file) platform.console().write_err(std::string("\nUnable to open ") + name + ": " + error + "\n");
   return file;
-}
-
-const char* stream_file_name(ReadResult::Stream stream) {
-  switch (stream) {
-    case ReadResult::users: return "USERS.BBS";
-    case ReadResult::last_read: return "LASTREAD.BBS";
-    case ReadResult::combined: return "COMBINED.BBS";
-  }
-  return "";
 }
 
 /// "12-20-26": the date of the run as the BBS writes dates.
@@ -327,18 +319,10 @@ int run_dry_run(Platform& platform, const std::vector<std::string>& words) {
   for (std::uint64_t record = 1;; ++record) {
     ReadResult read = read_user_entry(users_in, last_read_in, combined_in, entry);
     if (read.kind == ReadResult::end) break;
-    if (read.kind == ReadResult::failed) {
-      const InStream& in = read.stream == ReadResult::users       ? users_in
-                           : read.stream == ReadResult::last_read ? last_read_in
-                                                                  : combined_in;
-      failure = std::string("\nUnable to read ") + stream_file_name(read.stream) + " at user " +
-                std::to_string(record) + ": " + in.error();
-      break;
-    }
-    if (read.kind == ReadResult::incomplete) {
-      failure = std::string("\n") + stream_file_name(read.stream) +
-                " ends before USERS.BBS: it has no record for user " + std::to_string(record) +
-                " (" + entry.user.name() + ").";
+    if (read.kind == ReadResult::failed || read.kind == ReadResult::incomplete) {
+      const InStream* sources[] = {&users_in, &last_read_in, &combined_in};
+      failure = pass_failure_text(read, record, sources[read.stream]->error(),
+                                  entry.user.name_view());
       break;
     }
 

@@ -10,6 +10,7 @@
 #include "driver/dry_run.h"
 #include "driver/file_rotation.h"
 #include "driver/interrupted_rotation.h"
+#include "driver/pass_failure.h"
 #include "driver/run_settings.h"
 #include "driver/usage.h"
 #include "driver/version.h"
@@ -96,15 +97,6 @@ bool wants_usage(const std::vector<std::string>& words) {
   for (std::size_t i = 1; i < words.size(); ++i)
     if (is_help_word(words[i])) return true;
   return false;
-}
-
-const char* stream_file_name(ReadResult::Stream stream) {
-  switch (stream) {
-    case ReadResult::users: return "USERS.BBS";
-    case ReadResult::last_read: return "LASTREAD.BBS";
-    case ReadResult::combined: return "COMBINED.BBS";
-  }
-  return "";
 }
 
 const char* const NOTHING_CHANGED =
@@ -230,21 +222,14 @@ int run_maintenance(Platform& platform, const std::vector<std::string>& words) {
     ReadResult read = read_user_entry(users_in, last_read_in, combined_in, entry);
     if (read.kind == ReadResult::end) break;
     ++record;
-    if (read.kind == ReadResult::failed) {
-      const InStream& in = read.stream == ReadResult::users       ? users_in
-                           : read.stream == ReadResult::last_read ? last_read_in
-                                                                  : combined_in;
-      failure = std::string("\nUnable to read ") + stream_file_name(read.stream) +
-                " at user " + std::to_string(record) + ": " + in.error();
-      break;
-    }
-    if (read.kind == ReadResult::incomplete) {
+    if (read.kind == ReadResult::failed || read.kind == ReadResult::incomplete) {
       // Going on would leave this user and every later one out of the
       // rewritten files, and the swap would then remove them from the BBS.
-      failure = std::string("\n") + stream_file_name(read.stream) +
-                " ends before USERS.BBS: it has no record for user " +
-                std::to_string(record) + " (" + entry.user.name() +
-                "). Put the files back in step (or restore them from a backup) and run again.";
+      const InStream* sources[] = {&users_in, &last_read_in, &combined_in};
+      failure = pass_failure_text(read, record, sources[read.stream]->error(),
+                                  entry.user.name_view());
+      if (read.kind == ReadResult::incomplete)
+        *failure += " Put the files back in step (or restore them from a backup) and run again.";
       break;
     }
 
