@@ -181,9 +181,14 @@ int run_maintenance(Platform& platform, const std::vector<std::string>& words) {
   InStream users_in(*users_bbs);
   InStream last_read_in(*last_read_bbs);
   InStream combined_in(*combined_bbs);
-  OutStream users_out(*users_bak);
-  OutStream last_read_out(*last_read_bak);
-  OutStream combined_out(*combined_bak);
+  // The rewritten user files are most of what the run writes: as large
+  // writes as the user base calls for.
+  auto rewrite_buffer = [&](const char* bbs) {
+    return OutStream::buffer_size_for(platform.file_size(bbs).value_or(0));
+  };
+  OutStream users_out(*users_bak, OutStream::Form::binary, rewrite_buffer("USERS.BBS"));
+  OutStream last_read_out(*last_read_bak, OutStream::Form::binary, rewrite_buffer("LASTREAD.BBS"));
+  OutStream combined_out(*combined_bak, OutStream::Form::binary, rewrite_buffer("COMBINED.BBS"));
   OutStream asc(*asc_file, OutStream::Form::text);
   OutStream ans(*ans_file, OutStream::Form::text);
 

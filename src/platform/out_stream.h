@@ -6,6 +6,7 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -15,7 +16,17 @@
 class OutStream {
  public:
   static constexpr std::size_t DEFAULT_BUFFER_SIZE = 64 * 1024;
+  static constexpr std::size_t LARGE_BUFFER_SIZE = 256 * 1024;
   enum class Form { binary, text };
+
+  /// The buffer for a file that will take about `expected_size` bytes. A
+  /// large one (the rewritten user files of a big BBS) gets large writes:
+  /// the kernel then takes the file into its cache in larger pieces and
+  /// spends markedly less time on each byte. A small one keeps the default,
+  /// so a small user base takes little memory.
+  static std::size_t buffer_size_for(std::uint64_t expected_size) {
+    return expected_size >= 4 * LARGE_BUFFER_SIZE ? LARGE_BUFFER_SIZE : DEFAULT_BUFFER_SIZE;
+  }
 
   explicit OutStream(File& file, Form form = Form::binary,
                      std::size_t buffer_size = DEFAULT_BUFFER_SIZE);

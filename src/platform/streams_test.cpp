@@ -65,6 +65,24 @@ TEST(OutStream, WritesGoOutInWholeBuffers) {
   EXPECT_EQ(file.bytes.size(), 1001u);
 }
 
+TEST(OutStream, LargeFilesGetLargeBuffers) {
+  struct Case {
+    std::uint64_t expected_size;
+    std::size_t buffer;
+  } cases[] = {
+      {0, 64 * 1024},
+      {237000, 64 * 1024},  // 1,500 users
+      {1024 * 1024 - 1, 64 * 1024},
+      {1024 * 1024, 256 * 1024},
+      {1580000, 256 * 1024},  // 10,000 users
+      {400000000, 256 * 1024},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.expected_size);
+    EXPECT_EQ(OutStream::buffer_size_for(c.expected_size), c.buffer);
+  }
+}
+
 TEST(InStream, ReadsRecordsAcrossBlocks) {
   StringFile file("abcdefghij");
   InStream in(file, 4);
