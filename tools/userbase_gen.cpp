@@ -81,6 +81,7 @@
 #include <map>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "bbsdata/byte_order.h"
 #include "bbsdata/day_number.h"
@@ -265,9 +266,9 @@ class BaseWriter {
   explicit BaseWriter(const std::string& directory) : directory_(directory) {
     std::error_code error;
     std::filesystem::create_directories(directory, error);
-    users_ = open("USERS.BBS");
-    last_read_ = open("LASTREAD.BBS");
-    combined_ = open("COMBINED.BBS");
+    users_ = open("USERS.BBS", users_buffer_);
+    last_read_ = open("LASTREAD.BBS", last_read_buffer_);
+    combined_ = open("COMBINED.BBS", combined_buffer_);
   }
 
   void add(const User& user, Random& random) {
@@ -288,7 +289,7 @@ class BaseWriter {
     unsigned char config[CONFIG_SIZE];
     random.fill(config, CONFIG_SIZE);
     config[BULLETIN_DIRECTORY_OFFSET] = 0;
-    std::FILE* file = open("CONFIG.BBS");
+    std::FILE* file = open("CONFIG.BBS", config_buffer_);
     put(file, config, CONFIG_SIZE, "CONFIG.BBS");
     close(file, "CONFIG.BBS");
     close(users_, "USERS.BBS");
@@ -305,11 +306,14 @@ class BaseWriter {
     std::exit(1);
   }
 
-  std::FILE* open(const char* name) {
+  // The buffer is given, not left to the library: without one, a size
+  // asked of setvbuf is not honoured and the files go out in 4 KiB writes.
+  std::FILE* open(const char* name, std::vector<char>& buffer) {
     std::string path = directory_ + "/" + name;
     std::FILE* file = std::fopen(path.c_str(), "wb");
     if (!file) fail("create", name);
-    std::setvbuf(file, nullptr, _IOFBF, BUFFER_SIZE);
+    buffer.resize(BUFFER_SIZE);
+    std::setvbuf(file, buffer.data(), _IOFBF, buffer.size());
     return file;
   }
   void put(std::FILE* file, const unsigned char* bytes, std::size_t size, const char* name) {
@@ -320,6 +324,7 @@ class BaseWriter {
   }
 
   std::string directory_;
+  std::vector<char> users_buffer_, last_read_buffer_, combined_buffer_, config_buffer_;
   std::FILE* users_ = nullptr;
   std::FILE* last_read_ = nullptr;
   std::FILE* combined_ = nullptr;
