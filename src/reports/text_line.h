@@ -29,7 +29,13 @@ class TextLine {
   }
   void append(std::size_t count, char c) {
     if (on_heap_ || size_ + count > INLINE_CAPACITY) return append_on_heap(count, c);
-    std::memset(inline_ + size_, c, count);
+    if (count <= FILL_BLOCK && size_ + FILL_BLOCK <= INLINE_CAPACITY) {
+      // The blanks that pad a field are a few at a time: one fixed-size
+      // store of the whole block, of which only `count` bytes are kept.
+      std::memset(inline_ + size_, c, FILL_BLOCK);
+    } else {
+      std::memset(inline_ + size_, c, count);
+    }
     size_ += count;
   }
   TextLine& operator+=(std::string_view text) {
@@ -47,6 +53,8 @@ class TextLine {
   std::size_t size() const { return on_heap_ ? heap_.size() : size_; }
 
  private:
+  static constexpr std::size_t FILL_BLOCK = 32;
+
   void move_to_heap();
   void append_on_heap(std::string_view text);
   void append_on_heap(std::size_t count, char c);
