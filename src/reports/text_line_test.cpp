@@ -26,6 +26,11 @@ TEST(TextLine, ALineLongerThanItsBufferIsKeptWhole) {
       {TextLine::INLINE_CAPACITY, 1, 0},
       {TextLine::INLINE_CAPACITY - 1, 2, 0},
       {TextLine::INLINE_CAPACITY - 1, 0, 2},
+      // Blanks close to the end of the buffer, where a whole block of them
+      // would not fit, and exactly up to the end.
+      {TextLine::INLINE_CAPACITY - 20, 0, 5},
+      {TextLine::INLINE_CAPACITY - 32, 0, 32},
+      {TextLine::INLINE_CAPACITY - 3, 0, 3},
       {10, 5 * TextLine::INLINE_CAPACITY, 7},
   };
   for (const Case& c : cases) {
