@@ -24,8 +24,9 @@ struct UserRecord {
   std::string_view name_view() const {
     return counted_string_view({image.data() + USER_NAME_OFFSET, USER_NAME_SIZE});
   }
-  std::string last_call_date() const {
-    return counted_string_text({image.data() + LAST_CALL_DATE_OFFSET, LAST_CALL_DATE_SIZE});
+  /// The last-call date text in place, like name_view().
+  std::string_view last_call_date() const {
+    return counted_string_view({image.data() + LAST_CALL_DATE_OFFSET, LAST_CALL_DATE_SIZE});
   }
   std::uint8_t attribute() const { return image[ATTRIBUTE_OFFSET]; }
   /// Flag byte of set 0 (A) to 3 (D).
