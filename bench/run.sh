@@ -120,6 +120,9 @@ for n in "${sizes[@]}"; do
         printf "| %s | %.1f MB | %.3f s | %.3f s | %.2f | %d KiB | %d KiB | %d | %d |\n",
           n, bytes / 1e6, p / 1e9, b / 1e9, p / b, pr, br, r, w
       }' >row
+    # The timings stay for a look afterwards; the user base goes, to give
+    # the disk back.
+    rm -f ./*.BBS ./*.BAK talmer.asc talmer.ans RATIO.LOG
   )
   rows+=("$(cat "$dir/row")")
 done
