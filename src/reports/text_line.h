@@ -23,13 +23,13 @@ class TextLine {
   TextLine& operator=(const TextLine&) = delete;
 
   void append(std::string_view text) {
-    if (on_heap_ || size_ + text.size() > INLINE_CAPACITY) return append_on_heap(text);
+    if (on_heap_ || text.size() > INLINE_CAPACITY - size_) return append_on_heap(text);
     if (!text.empty()) std::memcpy(inline_ + size_, text.data(), text.size());
     size_ += text.size();
   }
   void append(std::size_t count, char c) {
-    if (on_heap_ || size_ + count > INLINE_CAPACITY) return append_on_heap(count, c);
-    if (count <= FILL_BLOCK && size_ + FILL_BLOCK <= INLINE_CAPACITY) {
+    if (on_heap_ || count > INLINE_CAPACITY - size_) return append_on_heap(count, c);
+    if (count <= FILL_BLOCK && FILL_BLOCK <= INLINE_CAPACITY - size_) {
       // The blanks that pad a field are a few at a time: one fixed-size
       // store of the whole block, of which only `count` bytes are kept.
       std::memset(inline_ + size_, c, FILL_BLOCK);
