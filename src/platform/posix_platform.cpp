@@ -54,7 +54,9 @@ class PosixFile : public File {
       }
       in += n;
       size -= static_cast<std::size_t>(n);
+      written_ += static_cast<std::uint64_t>(n);
     }
+    if (written_ - handed_to_disk_ >= WRITE_OUT_STEP) start_write_out();
     return true;
   }
 
@@ -88,6 +90,22 @@ class PosixFile : public File {
   std::string error() const override { return error_text(error_); }
 
  private:
+  // A run writes the user base anew, and before the swap the rewritten
+  // files must be on the disk. Left alone, the kernel would hold all of
+  // that in its cache until the final sync, which would then wait for the
+  // disk to take it all. Instead, every few megabytes what has been written
+  // is handed to the disk at once, which takes it while the pass goes on,
+  // and the final sync has only the last of it to wait for. The advice to
+  // drop those pages only starts their write-out (it drops none that are
+  // not yet on the disk), and the run never reads them back.
+  static constexpr std::uint64_t WRITE_OUT_STEP = 8 << 20;
+
+  void start_write_out() {
+    ::posix_fadvise(fd_, static_cast<off_t>(handed_to_disk_),
+                    static_cast<off_t>(written_ - handed_to_disk_), POSIX_FADV_DONTNEED);
+    handed_to_disk_ = written_;
+  }
+
   bool fail(std::size_t* got, std::size_t done) {
     error_ = errno;
     *got = done;
@@ -96,6 +114,8 @@ class PosixFile : public File {
 
   int fd_;
   int error_ = 0;
+  std::uint64_t written_ = 0;         // bytes written through this file
+  std::uint64_t handed_to_disk_ = 0;  // of those, how many went to start_write_out
 };
 
 }  // namespace

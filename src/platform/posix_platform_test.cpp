@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -109,6 +110,22 @@ TEST_F(PosixPlatformTest, CreateEmptiesAndFileRoundTrips) {
   ASSERT_TRUE(in->read(buffer, sizeof buffer, &got));
   EXPECT_EQ(std::string(buffer, got), "456789");
   EXPECT_TRUE(platform_.sync_directory(".", &error)) << error;
+}
+
+TEST_F(PosixPlatformTest, LargeFileIsWrittenWholeWhileHandedToTheDiskAsItGoes) {
+  // Far past the point where the written part starts going to the disk, in
+  // blocks that do not line up with it.
+  std::string bytes(20 * 1024 * 1024 + 12345, '\0');
+  for (std::size_t i = 0; i < bytes.size(); ++i) bytes[i] = static_cast<char>((i * 7919) >> 3);
+  std::string error;
+  auto out = platform_.create("LASTREAD.BAK", &error);
+  ASSERT_NE(out, nullptr) << error;
+  constexpr std::size_t BLOCK = 256 * 1024 + 13;
+  for (std::size_t at = 0; at < bytes.size(); at += BLOCK)
+    ASSERT_TRUE(out->write(bytes.data() + at, std::min(BLOCK, bytes.size() - at)));
+  ASSERT_TRUE(out->sync());
+  ASSERT_TRUE(out->close());
+  EXPECT_TRUE(get("LASTREAD.BAK") == bytes);
 }
 
 TEST_F(PosixPlatformTest, WriteToAFullDeviceFails) {
