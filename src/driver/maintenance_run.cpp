@@ -181,14 +181,19 @@ int run_maintenance(Platform& platform, const std::vector<std::string>& words) {
   InStream users_in(*users_bbs);
   InStream last_read_in(*last_read_bbs);
   InStream combined_in(*combined_bbs);
-  // The rewritten user files are most of what the run writes: as large
-  // writes as the user base calls for.
-  auto rewrite_buffer = [&](const char* bbs) {
-    return OutStream::buffer_size_for(platform.file_size(bbs).value_or(0));
+  // The rewritten user files are most of what the run writes, and at most
+  // as long as the BBS's: their room is set aside at once, and they go out
+  // in writes as large as the user base calls for.
+  auto rewrite_buffer = [&](File* bak, const char* bbs) {
+    const std::uint64_t size = platform.file_size(bbs).value_or(0);
+    bak->reserve(size);
+    return OutStream::buffer_size_for(size);
   };
-  OutStream users_out(*users_bak, OutStream::Form::binary, rewrite_buffer("USERS.BBS"));
-  OutStream last_read_out(*last_read_bak, OutStream::Form::binary, rewrite_buffer("LASTREAD.BBS"));
-  OutStream combined_out(*combined_bak, OutStream::Form::binary, rewrite_buffer("COMBINED.BBS"));
+  OutStream users_out(*users_bak, OutStream::Form::binary, rewrite_buffer(users_bak, "USERS.BBS"));
+  OutStream last_read_out(*last_read_bak, OutStream::Form::binary,
+                          rewrite_buffer(last_read_bak, "LASTREAD.BBS"));
+  OutStream combined_out(*combined_bak, OutStream::Form::binary,
+                         rewrite_buffer(combined_bak, "COMBINED.BBS"));
   OutStream asc(*asc_file, OutStream::Form::text);
   OutStream ans(*ans_file, OutStream::Form::text);
 

@@ -36,6 +36,13 @@ class File {
   /// Forces what was written to stable storage.
   virtual bool sync() = 0;
 
+  /// The file, just created, is about to take up to `size` bytes written
+  /// from its start: the platform may set the room aside at once, which
+  /// makes the writes cheaper. Whatever of it was not written is given back
+  /// by sync() or close(), before they report success. A platform that
+  /// cannot set room aside does nothing.
+  virtual void reserve(std::uint64_t size) { (void)size; }
+
   /// Closes the file; a later close does nothing and returns true. A file
   /// whose close failed must not be trusted to hold what was written.
   virtual bool close() = 0;

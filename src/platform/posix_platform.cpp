@@ -68,7 +68,20 @@ class PosixFile : public File {
     return true;
   }
 
+  void reserve(std::uint64_t size) override {
+#if defined(__linux__)
+    // Blocks set aside in one piece spare the file system its block-by-block
+    // bookkeeping as the rewritten user files are written: about a quarter
+    // of the system time of the writes. Where the file system cannot, the
+    // writes simply go as usual.
+    if (size > 0 && ::fallocate(fd_, 0, 0, static_cast<off_t>(size)) == 0) reserved_ = true;
+#else
+    (void)size;
+#endif
+  }
+
   bool sync() override {
+    if (!give_back_reserve()) return false;
     if (::fsync(fd_) != 0) {
       error_ = errno;
       return false;
@@ -78,13 +91,14 @@ class PosixFile : public File {
 
   bool close() override {
     if (fd_ < 0) return true;
+    const bool given_back = give_back_reserve();
     int fd = fd_;
     fd_ = -1;
     if (::close(fd) != 0 && errno != EINTR) {
       error_ = errno;
       return false;
     }
-    return true;
+    return given_back;
   }
 
   std::string error() const override { return error_text(error_); }
@@ -106,6 +120,20 @@ class PosixFile : public File {
     handed_to_disk_ = written_;
   }
 
+  // The file ends where the writing stopped, not where the reserve did. A
+  // rewritten user file left longer would carry empty records into the
+  // BBS's files after the swap, so a failure here fails the sync or close.
+  bool give_back_reserve() {
+    if (!reserved_) return true;
+    const off_t end = ::lseek(fd_, 0, SEEK_CUR);
+    if (end < 0 || ::ftruncate(fd_, end) != 0) {
+      error_ = errno;
+      return false;
+    }
+    reserved_ = false;
+    return true;
+  }
+
   bool fail(std::size_t* got, std::size_t done) {
     error_ = errno;
     *got = done;
@@ -114,6 +142,7 @@ class PosixFile : public File {
 
   int fd_;
   int error_ = 0;
+  bool reserved_ = false;             // room set aside beyond what is written
   std::uint64_t written_ = 0;         // bytes written through this file
   std::uint64_t handed_to_disk_ = 0;  // of those, how many went to start_write_out
 };

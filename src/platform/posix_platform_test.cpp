@@ -128,6 +128,36 @@ TEST_F(PosixPlatformTest, LargeFileIsWrittenWholeWhileHandedToTheDiskAsItGoes) {
   EXPECT_TRUE(get("LASTREAD.BAK") == bytes);
 }
 
+TEST_F(PosixPlatformTest, RoomSetAsideIsGivenBackBySyncOrClose) {
+  // However the file ends, it holds what was written and nothing more: a
+  // rewritten user file with room left over would end in empty records.
+  struct Case {
+    const char* what;
+    std::uint64_t reserve;
+    std::size_t written;
+    bool sync;
+  } cases[] = {
+      {"synced", 1 << 20, 10, true},
+      {"closed without a sync, as after a failed run", 1 << 20, 10, false},
+      {"nothing written", 1 << 20, 0, true},
+      {"more written than set aside", 4, 10, true},
+      {"no room asked for", 0, 10, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    std::string error;
+    auto out = platform_.create("USERS.BAK", &error);
+    ASSERT_NE(out, nullptr) << error;
+    out->reserve(c.reserve);
+    ASSERT_TRUE(out->write("0123456789", c.written));
+    if (c.sync) {
+      ASSERT_TRUE(out->sync()) << out->error();
+    }
+    ASSERT_TRUE(out->close()) << out->error();
+    EXPECT_EQ(get("USERS.BAK"), std::string("0123456789", c.written));
+  }
+}
+
 TEST_F(PosixPlatformTest, WriteToAFullDeviceFails) {
   std::string error;
   auto out = platform_.create("/dev/full", &error);
