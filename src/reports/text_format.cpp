@@ -20,13 +20,27 @@ void append_printed(Out& out, const char* buffer, std::size_t size, int n) {
   out.append(std::string_view(buffer, length));
 }
 
+// "00" to "99", so that digits are made two at a time.
+constexpr char DIGIT_PAIRS[] =
+    "00010203040506070809101112131415161718192021222324252627282930313233343536373839"
+    "40414243444546474849505152535455565758596061626364656667686970717273747576777879"
+    "8081828384858687888990919293949596979899";
+
 /// Writes the decimal digits of `value` so that they end at `end`; returns
 /// where they start.
-char* put_digits(char* end, std::uint64_t value) {
-  do {
-    *--end = static_cast<char>('0' + value % 10);
-    value /= 10;
-  } while (value != 0);
+char* put_digits(char* end, std::uint32_t value) {
+  while (value >= 100) {
+    const std::uint32_t pair = value % 100;
+    value /= 100;
+    end -= 2;
+    std::memcpy(end, DIGIT_PAIRS + 2 * pair, 2);
+  }
+  if (value >= 10) {
+    end -= 2;
+    std::memcpy(end, DIGIT_PAIRS + 2 * value, 2);
+  } else {
+    *--end = static_cast<char>('0' + value);
+  }
   return end;
 }
 
@@ -54,7 +68,7 @@ void int_in_field(Out& out, std::int16_t value, int width) {
   char buffer[8];
   char* const end = buffer + sizeof buffer;
   const int wide = value;
-  char* start = put_digits(end, static_cast<std::uint64_t>(wide < 0 ? -wide : wide));
+  char* start = put_digits(end, static_cast<std::uint32_t>(wide < 0 ? -wide : wide));
   if (wide < 0) *--start = '-';
   append_in_field(out, std::string_view(start, static_cast<std::size_t>(end - start)), width);
 }
@@ -95,11 +109,12 @@ void fixed2_in_field(Out& out, float value, int width) {
 
   char buffer[24];
   char* const end = buffer + sizeof buffer;
+  // Below 2^31: a 24-bit significand times 100, shifted right.
+  const auto whole_hundredths = static_cast<std::uint32_t>(hundredths);
   char* start = end - 2;
-  start[0] = static_cast<char>('0' + hundredths / 10 % 10);
-  start[1] = static_cast<char>('0' + hundredths % 10);
+  std::memcpy(start, DIGIT_PAIRS + 2 * (whole_hundredths % 100), 2);
   *--start = '.';
-  start = put_digits(start, hundredths / 100);
+  start = put_digits(start, whole_hundredths / 100);
   if ((bits >> 31) != 0) *--start = '-';
   append_in_field(out, std::string_view(start, static_cast<std::size_t>(end - start)), width);
 }
