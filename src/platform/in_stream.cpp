@@ -19,7 +19,7 @@ bool InStream::refill() {
   return got > 0;
 }
 
-std::size_t InStream::read(void* buffer, std::size_t size) {
+std::size_t InStream::read_through(void* buffer, std::size_t size) {
   auto* out = static_cast<unsigned char*>(buffer);
   std::size_t done = 0;
   while (done < size) {

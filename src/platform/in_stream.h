@@ -4,6 +4,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
 #include <string>
 #include <vector>
 
@@ -17,7 +18,16 @@ class InStream {
 
   /// Reads up to `size` bytes; returns how many were read. Fewer than `size`
   /// means the end of the file or a read error; failed() tells which.
-  std::size_t read(void* buffer, std::size_t size);
+  std::size_t read(void* buffer, std::size_t size) {
+    // A record that lies in the buffer is copied out at once: the pass
+    // reads three a user.
+    if (size <= end_ - start_) {
+      std::memcpy(buffer, buffer_.data() + start_, size);
+      start_ += size;
+      return size;
+    }
+    return read_through(buffer, size);
+  }
 
   /// Positions the stream at an absolute offset and drops what is buffered.
   bool seek(std::uint64_t offset);
@@ -27,6 +37,7 @@ class InStream {
   const std::string& error() const { return error_; }
 
  private:
+  std::size_t read_through(void* buffer, std::size_t size);
   bool refill();
 
   File& file_;

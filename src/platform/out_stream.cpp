@@ -28,7 +28,7 @@ void OutStream::put_raw(const char* bytes, std::size_t size) {
   }
 }
 
-void OutStream::write(const void* bytes, std::size_t size) {
+void OutStream::write_through(const void* bytes, std::size_t size) {
   if (failed_) return;
   const char* p = static_cast<const char*>(bytes);
   if (form_ == Form::binary) {
@@ -41,6 +41,12 @@ void OutStream::write(const void* bytes, std::size_t size) {
     // of a report line, copied straight in, line feeds turned as they come.
     char* out = buffer_.data() + used_;
     while (p < end) {
+      if (*p == '\n') {  // the line feed a report line starts with
+        *out++ = '\r';
+        *out++ = '\n';
+        ++p;
+        continue;
+      }
       const void* found = std::memchr(p, '\n', static_cast<std::size_t>(end - p));
       const char* stop = found ? static_cast<const char*>(found) : end;
       std::memcpy(out, p, static_cast<std::size_t>(stop - p));
@@ -62,5 +68,3 @@ void OutStream::write(const void* bytes, std::size_t size) {
     p = stop + 1;
   }
 }
-
-void OutStream::write(std::string_view bytes) { write(bytes.data(), bytes.size()); }

@@ -7,6 +7,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -31,8 +32,16 @@ class OutStream {
   explicit OutStream(File& file, Form form = Form::binary,
                      std::size_t buffer_size = DEFAULT_BUFFER_SIZE);
 
-  void write(std::string_view bytes);
-  void write(const void* bytes, std::size_t size);
+  void write(std::string_view bytes) { write(bytes.data(), bytes.size()); }
+  void write(const void* bytes, std::size_t size) {
+    // A record that fits goes straight in: the pass writes three a user.
+    if (form_ == Form::binary && !failed_ && size <= buffer_.size() - used_) {
+      std::memcpy(buffer_.data() + used_, bytes, size);
+      used_ += size;
+      return;
+    }
+    write_through(bytes, size);
+  }
 
   /// Writes out what is buffered. False once any write has failed.
   bool flush();
@@ -42,6 +51,7 @@ class OutStream {
   const std::string& error() const { return error_; }
 
  private:
+  void write_through(const void* bytes, std::size_t size);
   void put_raw(const char* bytes, std::size_t size);
 
   File& file_;
