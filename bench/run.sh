@@ -5,17 +5,17 @@
 # generates the base, warms it into the page cache, then takes turns timing
 # the run (standard output to /dev/null) and the copy, and prints the median
 # wall times, their ratio, the peak resident memory of each, and the read
-# and write system calls of the run.
+# and write system calls of the run; then the fastest turn of each.
 #
 # Usage: bench/run.sh [N...]        (default: 10000 100000 1000000)
-# Environment: BENCH_RUNS (timed runs of each, default 5), BENCH_OUT (the
+# Environment: BENCH_RUNS (timed runs of each, default 7), BENCH_OUT (the
 # scratch directory, default bench/out), BENCH_WORDS (the option words).
 set -euo pipefail
 cd "$(dirname "$0")/.."
 top=$PWD
 build=$top/build-bench
 out=${BENCH_OUT:-$top/bench/out}
-runs=${BENCH_RUNS:-5}
+runs=${BENCH_RUNS:-7}
 words=${BENCH_WORDS:-"Ram3 Llow10 Lnor20 Lvip50 FnorD4 FlowC5 Del30 Kil5 FvipD1 Log"}
 sizes=("$@")
 [ ${#sizes[@]} -gt 0 ] || sizes=(10000 100000 1000000)
@@ -45,6 +45,7 @@ generator=$build/talmerune-userbase
 
 now_ns() { date +%s%N; }
 median() { sort -n | awk '{ v[NR] = $1 } END { print v[int((NR + 1) / 2)] }'; }
+fastest() { sort -n | head -1; }
 # The "Maximum resident set size" of a /usr/bin/time -v report, in KiB.
 peak_rss() { awk -F': ' '/Maximum resident set size/ { print $2 }' "$1"; }
 # Calls of one system call in a strace -c report.
@@ -79,6 +80,7 @@ undo_maintenance() {
 }
 
 rows=()
+best_rows=()
 for n in "${sizes[@]}"; do
   dir=$out/$n
   rm -rf "$dir"
@@ -111,6 +113,8 @@ for n in "${sizes[@]}"; do
 
     program_ns=$(median <program.times)
     baseline_ns=$(median <baseline.times)
+    program_best=$(fastest <program.times)
+    baseline_best=$(fastest <baseline.times)
     program_rss=$(for f in program.*.time; do peak_rss "$f"; done | sort -n | tail -1)
     baseline_rss=$(for f in baseline.*.time; do peak_rss "$f"; done | sort -n | tail -1)
     reads=$(calls_of program.strace read)
@@ -120,11 +124,15 @@ for n in "${sizes[@]}"; do
         printf "| %s | %.1f MB | %.3f s | %.3f s | %.2f | %d KiB | %d KiB | %d | %d |\n",
           n, bytes / 1e6, p / 1e9, b / 1e9, p / b, pr, br, r, w
       }' >row
+    awk -v n="$n" -v p="$program_best" -v b="$baseline_best" 'BEGIN {
+        printf "| %s | %.3f s | %.3f s | %.2f |\n", n, p / 1e9, b / 1e9, p / b
+      }' >best
     # The timings stay for a look afterwards; the user base goes, to give
     # the disk back.
     rm -f ./*.BBS ./*.BAK talmer.asc talmer.ans RATIO.LOG
   )
   rows+=("$(cat "$dir/row")")
+  best_rows+=("$(cat "$dir/best")")
 done
 
 echo
@@ -133,3 +141,9 @@ echo
 echo "| Users | User files | Run | Copy and sync | Ratio | Peak RSS run | Peak RSS copy | read calls | write calls |"
 echo "|---:|---:|---:|---:|---:|---:|---:|---:|---:|"
 printf '%s\n' "${rows[@]}"
+echo
+echo "The fastest turn of each, for a machine that is busy with other work:"
+echo
+echo "| Users | Run | Copy and sync | Ratio |"
+echo "|---:|---:|---:|---:|"
+printf '%s\n' "${best_rows[@]}"
