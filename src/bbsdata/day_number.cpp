@@ -36,6 +36,22 @@ DayNumber day_number(std::int16_t day, std::int16_t month, std::int16_t year2) {
 }
 
 CalendarDate parse_last_call_date(std::string_view text) {
+  // The BBS writes every last call as MM-DD-YY: such a text is read at once,
+  // giving what the steps below give for it, since each of its numbers ends
+  // at a dash or at the eighth character.
+  auto digit = [&](std::size_t i) { return text[i] >= '0' && text[i] <= '9'; };
+  if (text.size() >= 8 && text[2] == '-' && text[5] == '-' && digit(0) && digit(1) &&
+      digit(3) && digit(4) && digit(6) && digit(7)) {
+    auto two = [&](std::size_t i) {
+      return static_cast<std::int16_t>((text[i] - '0') * 10 + (text[i + 1] - '0'));
+    };
+    CalendarDate date;
+    date.month = two(0);
+    date.day = two(3);
+    date.year2 = two(6);
+    return date;
+  }
+
   // A working copy of at most eight characters, ended like a C string; an
   // embedded NUL ends the text there, as it would for the BBS.
   constexpr std::size_t MAX_CHARS = 8;

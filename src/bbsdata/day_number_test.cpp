@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <cstdio>
 #include <string_view>
 
 namespace {
@@ -162,3 +163,26 @@ TEST(DayNumber, ReadsNothingBeyondTheTextItIsGiven) {
 }
 
 }  // namespace
+
+// Every text of the BBS's own form MM-DD-YY reads as the same three numbers
+// as the text with slashes in place of the dashes, which goes through the
+// field-by-field reading: the short way for well-formed dates changes none.
+TEST(DayNumber, WellFormedDatesReadAsTheFieldByFieldReadingGives) {
+  for (int month = 0; month < 100; ++month) {
+    for (int day = 0; day < 100; ++day) {
+      for (int year : {0, 9, 26, 88, 89, 90, 99}) {
+        char dashed[9], slashed[9];
+        std::snprintf(dashed, sizeof dashed, "%02d-%02d-%02d", month, day, year);
+        std::snprintf(slashed, sizeof slashed, "%02d/%02d/%02d", month, day, year);
+        CalendarDate a = parse_last_call_date(dashed);
+        CalendarDate b = parse_last_call_date(slashed);
+        ASSERT_EQ(a.month, b.month) << dashed;
+        ASSERT_EQ(a.day, b.day) << dashed;
+        ASSERT_EQ(a.year2, b.year2) << dashed;
+        ASSERT_EQ(a.month, month) << dashed;
+        ASSERT_EQ(a.day, day) << dashed;
+        ASSERT_EQ(a.year2, year) << dashed;
+      }
+    }
+  }
+}
