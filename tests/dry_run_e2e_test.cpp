@@ -13,6 +13,7 @@
 #include <string>
 #include <vector>
 
+#include "bbsdata/test_userbase.h"
 #include "e2e_support.h"
 
 using namespace e2e;
@@ -173,14 +174,6 @@ std::vector<PreviewVerdict> preview_verdicts(const std::string& out) {
     verdicts.push_back(v);
   }
   return verdicts;
-}
-
-std::string hex_flags(const std::string& record) {
-  char text[12];
-  std::snprintf(text, sizeof text, "%02X/%02X/%02X/%02X", static_cast<unsigned char>(record[120]),
-                static_cast<unsigned char>(record[121]), static_cast<unsigned char>(record[122]),
-                static_cast<unsigned char>(record[123]));
-  return text;
 }
 
 std::int16_t level_of(const std::string& record) {

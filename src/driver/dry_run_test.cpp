@@ -191,14 +191,6 @@ std::vector<PreviewVerdict> preview_verdicts(const std::string& out) {
   return verdicts;
 }
 
-std::string hex_flags(const std::string& record) {
-  char text[12];
-  std::snprintf(text, sizeof text, "%02X/%02X/%02X/%02X", static_cast<unsigned char>(record[120]),
-                static_cast<unsigned char>(record[121]), static_cast<unsigned char>(record[122]),
-                static_cast<unsigned char>(record[123]));
-  return text;
-}
-
 // What the preview says is what the run then does: the same words, the
 // same base, the same day.
 TEST_F(DryRunTest, VerdictsAgreeWithTheRunThatFollows) {

@@ -6,29 +6,9 @@
 #include <string_view>
 #include <vector>
 
+#include "platform/recording_console.h"
+
 namespace {
-
-// Records every console call in order, so that the screen can be checked
-// call by call and byte for byte.
-class RecordingConsole : public Console {
- public:
-  std::vector<std::string> calls;
-
-  void clear_screen() override { calls.push_back("clear"); }
-  void set_text_colour(int colour) override { calls.push_back("colour " + std::to_string(colour)); }
-  void set_text_attribute(int attribute) override {
-    calls.push_back("attribute " + std::to_string(attribute));
-  }
-  void write_coloured(std::string_view text) override {
-    calls.push_back("coloured:" + std::string(text));
-  }
-  void write_out(std::string_view text) override { calls.push_back("out:" + std::string(text)); }
-  void write_err(std::string_view text) override { calls.push_back("err:" + std::string(text)); }
-  bool flush() override {
-    calls.push_back("flush");
-    return true;
-  }
-};
 
 std::vector<std::string> usage_calls(std::string_view synopsis_line) {
   return {

@@ -5,28 +5,9 @@
 #include <string>
 #include <vector>
 
+#include "platform/recording_console.h"
+
 namespace {
-
-// Records every console call in order, one entry per call.
-class RecordingConsole : public Console {
- public:
-  void clear_screen() override { calls.push_back("clear"); }
-  void set_text_colour(int colour) override { calls.push_back("colour " + std::to_string(colour)); }
-  void set_text_attribute(int attribute) override {
-    calls.push_back("attribute " + std::to_string(attribute));
-  }
-  void write_coloured(std::string_view text) override {
-    calls.push_back("coloured " + std::string(text));
-  }
-  void write_out(std::string_view text) override { calls.push_back("out " + std::string(text)); }
-  void write_err(std::string_view text) override { calls.push_back("err " + std::string(text)); }
-  bool flush() override {
-    calls.push_back("flush");
-    return true;
-  }
-
-  std::vector<std::string> calls;
-};
 
 TEST(ConsoleListing, ColoursAlternateCyanGreenStartingWithCyan) {
   ListingState state;
@@ -54,14 +35,14 @@ TEST(ConsoleListing, EachLineSetsItsColourWritesItsTextThenALineFeedToStandardOu
 
   const std::vector<std::string> expected = {
       "colour 3",
-      "coloured   > User : John Smith                     - Niveau :    20 - Ratio :    4.20",
-      "out \n",
+      "coloured:  > User : John Smith                     - Niveau :    20 - Ratio :    4.20",
+      "out:\n",
       "colour 2",
-      "coloured   > User : Jane Doe                       - Niveau :    -5 - Ratio : 1000.00",
-      "out \n",
+      "coloured:  > User : Jane Doe                       - Niveau :    -5 - Ratio : 1000.00",
+      "out:\n",
       "colour 3",
-      "coloured   > User : Bob                            - Niveau : 32767 - Ratio :    0.12",
-      "out \n",
+      "coloured:  > User : Bob                            - Niveau : 32767 - Ratio :    0.12",
+      "out:\n",
   };
   EXPECT_EQ(console.calls, expected);
   EXPECT_EQ(state.listing_colour, 3);
@@ -94,7 +75,7 @@ TEST(ConsoleListing, LineText) {
     ListingState state;
     show_user_line(console, state, c.name, c.level, c.ratio);
     ASSERT_EQ(console.calls.size(), 3u);
-    EXPECT_EQ(console.calls[1], std::string("coloured ") + c.expected);
+    EXPECT_EQ(console.calls[1], std::string("coloured:") + c.expected);
     EXPECT_EQ(console.calls[1].size() - 9, c.columns);
   }
 }
