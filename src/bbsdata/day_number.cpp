@@ -91,6 +91,14 @@ CalendarDate parse_last_call_date(std::string_view text) {
   return date;
 }
 
+CalendarDate calendar_date(int year, int month, int day) {
+  CalendarDate date;
+  date.day = static_cast<std::int16_t>(day);
+  date.month = static_cast<std::int16_t>(month);
+  date.year2 = static_cast<std::int16_t>(year % 100);
+  return date;
+}
+
 std::int16_t day_difference(DayNumber later, DayNumber earlier) {
   return wrap16(static_cast<std::int64_t>(later) - static_cast<std::int64_t>(earlier));
 }

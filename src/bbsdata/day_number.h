@@ -24,5 +24,9 @@ DayNumber day_number(std::int16_t day, std::int16_t month, std::int16_t year2);
 /// A text too short to hold the day or the year reads that field as 0.
 CalendarDate parse_last_call_date(std::string_view text);
 
+/// The date of a run from its local calendar date: the day of the month,
+/// the month and the year modulo 100 (2005 gives 5).
+CalendarDate calendar_date(int year, int month, int day);
+
 /// Days from `earlier` to `later`, taken in 16 bits.
 std::int16_t day_difference(DayNumber later, DayNumber earlier);

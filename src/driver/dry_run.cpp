@@ -9,7 +9,7 @@
 #include "bbsdata/user_entry.h"
 #include "driver/interrupted_rotation.h"
 #include "driver/maintenance_run.h"
-#include "driver/pass_failure.h"
+#include "driver/run_messages.h"
 #include "platform/in_stream.h"
 #include "reports/text_format.h"
 
@@ -108,19 +108,8 @@ void trim_right(std::string& text) {
 std::unique_ptr<File> open_source(Platform& platform, const char* name) {
   std::string error;
   std::unique_ptr<File> file = platform.open_read(name, &error);
-  if (!file) platform.console().write_err(std::string("\nUnable to open ") + name + ": " + error + "\n");
+  if (!file) platform.console().write_err(open_failure_text(name, error));
   return file;
-}
-
-/// "12-20-26": the date of the run as the BBS writes dates.
-std::string bbs_date(std::int16_t month, std::int16_t day, std::int16_t year2) {
-  std::string text;
-  append_two_digits(text, month);
-  text += '-';
-  append_two_digits(text, day);
-  text += '-';
-  append_two_digits(text, year2);
-  return text;
 }
 
 }  // namespace
@@ -296,16 +285,14 @@ int run_dry_run(Platform& platform, const std::vector<std::string>& words) {
     if (!is_dry_run_word(words[i])) options.push_back(words[i]);
   RunSettings settings = parse_options(options);
   const LocalTime now = platform.read_clock();
-  const auto day = static_cast<std::int16_t>(now.day);
-  const auto month = static_cast<std::int16_t>(now.month);
-  const auto year2 = static_cast<std::int16_t>(now.year % 100);
-  const DayNumber today = day_number(day, month, year2);
+  const CalendarDate date = calendar_date(now.year, now.month, now.day);
+  const DayNumber today = day_number(date.day, date.month, date.year2);
   apply_defaults(settings);
 
   const std::string asc_name = bulletin_directory + "talmer.asc";
   const std::string ans_name = bulletin_directory + "talmer.ans";
   console.write_out("Settings: " + preview_settings_text(settings) + "\n");
-  console.write_out("Today: " + bbs_date(month, day, year2) +
+  console.write_out("Today: " + two_digit_date(date.month, date.day, date.year2, '-') +
                     " (last calls are counted from it; the BBS keeps two-digit years)\n");
   console.write_out("Bulletins: " + asc_name + " and " + ans_name + "\n\n");
   console.write_out(preview_heading());

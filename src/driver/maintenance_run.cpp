@@ -10,7 +10,7 @@
 #include "driver/dry_run.h"
 #include "driver/file_rotation.h"
 #include "driver/interrupted_rotation.h"
-#include "driver/pass_failure.h"
+#include "driver/run_messages.h"
 #include "driver/run_settings.h"
 #include "driver/usage.h"
 #include "driver/version.h"
@@ -65,7 +65,7 @@ class RunFiles {
     std::unique_ptr<File> file =
         written ? platform_.create(name, &error) : platform_.open_read(name, &error);
     if (!file) {
-      console_.write_err("\nUnable to open " + label + ": " + error + "\n");
+      console_.write_err(open_failure_text(label, error));
       return nullptr;
     }
     files_.push_back(RunFile{name, label, written, std::move(file)});
@@ -172,10 +172,8 @@ int run_maintenance(Platform& platform, const std::vector<std::string>& words) {
   // 6-8. Settings, the one clock reading, today, the defaults.
   RunSettings settings = parse_options(std::vector<std::string>(words.begin() + 1, words.end()));
   LocalTime now = platform.read_clock();
-  const auto day = static_cast<std::int16_t>(now.day);
-  const auto month = static_cast<std::int16_t>(now.month);
-  const auto year2 = static_cast<std::int16_t>(now.year % 100);
-  const DayNumber today = day_number(day, month, year2);
+  const CalendarDate date = calendar_date(now.year, now.month, now.day);
+  const DayNumber today = day_number(date.day, date.month, date.year2);
   apply_defaults(settings);
 
   InStream users_in(*users_bbs);
@@ -205,7 +203,7 @@ int run_maintenance(Platform& platform, const std::vector<std::string>& words) {
     log.emplace(*log_file, OutStream::Form::text);
     write_log_header(*log, now);
   }
-  write_bulletin_headers(asc, ans, day, month, year2);
+  write_bulletin_headers(asc, ans, date.day, date.month, date.year2);
 
   struct Output {
     OutStream* stream;

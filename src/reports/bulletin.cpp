@@ -40,16 +40,6 @@ std::string ruler_start() {
   return line;
 }
 
-std::string date_text(std::int16_t day, std::int16_t month, std::int16_t year2) {
-  std::string text;
-  append_two_digits(text, day);
-  text += '/';
-  append_two_digits(text, month);
-  text += '/';
-  append_two_digits(text, year2);
-  return text;
-}
-
 // How each kind of bar cell is drawn: one byte in the ASC row, at most six
 // in the ANS row. By BarCell; the second row is for the first cell after a
 // grid line, where the ANS bulletin switches green on for the rest of the
@@ -123,7 +113,7 @@ BarCell bar_cell(int i, float bar_value, std::int16_t bar_mark) {
 
 void write_bulletin_headers(OutStream& asc, OutStream& ans, std::int16_t day,
                             std::int16_t month, std::int16_t year2) {
-  const std::string date = date_text(day, month, year2);
+  const std::string date = two_digit_date(day, month, year2, '/');
 
   asc.write(frame_line("\n", '\xda', '\xbf'));
   asc.write("\n\xb3 \xaf TALMERUNE \xae  Users that Hate posting Messages ....Too Bad !! " +

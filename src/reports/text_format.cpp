@@ -137,5 +137,15 @@ void append_two_digits(std::string& out, int value) {
   append_printed(out, buffer, sizeof buffer, n);
 }
 
+std::string two_digit_date(int first, int second, int third, char separator) {
+  std::string text;
+  append_two_digits(text, first);
+  text += separator;
+  append_two_digits(text, second);
+  text += separator;
+  append_two_digits(text, third);
+  return text;
+}
+
 void append_fixed2(std::string& out, float value, int width) { fixed2_in_field(out, value, width); }
 void append_fixed2(TextLine& out, float value, int width) { fixed2_in_field(out, value, width); }

@@ -17,6 +17,9 @@ void append_int(std::string& out, std::int16_t value, int width);
 void append_int(TextLine& out, std::int16_t value, int width);
 /// %02d.
 void append_two_digits(std::string& out, int value);
+/// %02d<sep>%02d<sep>%02d: "20/12/26" in the bulletins, "12-20-26" as the
+/// BBS writes dates.
+std::string two_digit_date(int first, int second, int third, char separator);
 /// %7.2f of a 32-bit float widened exactly to double, ties to even.
 void append_fixed2(std::string& out, float value, int width);
 void append_fixed2(TextLine& out, float value, int width);

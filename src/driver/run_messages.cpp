@@ -1,4 +1,13 @@
-#include "driver/pass_failure.h"
+#include "driver/run_messages.h"
+
+std::string open_failure_text(std::string_view label, std::string_view error) {
+  std::string text = "\nUnable to open ";
+  text += label;
+  text += ": ";
+  text += error;
+  text += "\n";
+  return text;
+}
 
 const char* source_file_name(ReadResult::Stream stream) {
   switch (stream) {

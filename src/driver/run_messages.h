@@ -1,6 +1,6 @@
-// Why a pass over the users cannot go on, in the words the run and the dry
-// run both use: a read error, or a companion file that has no record left
-// for a user of USERS.BBS.
+// The failure reports the run and the dry run share: a file that cannot be
+// opened, and a pass over the users that cannot go on (a read error, or a
+// companion file with no record left for a user of USERS.BBS).
 #pragma once
 
 #include <cstdint>
@@ -8,6 +8,9 @@
 #include <string_view>
 
 #include "bbsdata/user_entry.h"
+
+/// "\nUnable to open USERS.BBS: No such file or directory\n".
+std::string open_failure_text(std::string_view label, std::string_view error);
 
 /// The file a read of `read_user_entry` was taking from.
 const char* source_file_name(ReadResult::Stream stream);
