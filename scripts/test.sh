@@ -3,6 +3,8 @@
 # same again under AddressSanitizer and UndefinedBehaviorSanitizer, and a
 # short fuzzing pass of each fuzz target. Installs what a fresh Debian
 # machine lacks. Usage: scripts/test.sh
+# TALMERUNE_JOBS sets how many builds and tests run at once (default: the
+# machine's cores).
 set -euo pipefail
 cd "$(dirname "$0")/.."
 top=$PWD
@@ -14,7 +16,6 @@ have ninja || need_packages+=(ninja-build)
 have g++ || need_packages+=(g++)
 have clang++ || need_packages+=(clang)
 [ -f /usr/include/gtest/gtest.h ] || need_packages+=(libgtest-dev)
-have faketime || need_packages+=(faketime)
 have man || need_packages+=(man-db)
 have ansilove || need_packages+=(ansilove)  # renders the bulletins as a caller sees them
 ls /usr/lib/llvm-14/lib/clang/14*/lib/linux/libclang_rt.fuzzer-x86_64.a >/dev/null 2>&1 ||
@@ -27,19 +28,27 @@ if [ ${#need_packages[@]} -gt 0 ]; then
   $SUDO apt-get install -y -qq "${need_packages[@]}" </dev/null
 fi
 
-jobs=$(nproc 2>/dev/null || echo 2)
+# The tests' scratch directories go under one directory of this run's own,
+# removed at the end however the run ends, so that nothing is left behind
+# even by a test killed at its time limit.
+scratch_root=$(mktemp -d "${TMPDIR:-/tmp}/talmerune-tests.XXXXXX")
+trap 'rm -rf "$scratch_root"' EXIT
+export TMPDIR=$scratch_root
+
+jobs=${TALMERUNE_JOBS:-$(nproc 2>/dev/null || echo 2)}
 
 echo "== build and test (g++)"
 cmake -S . -B build -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
-ninja -C build
-ctest --test-dir build --output-on-failure -j "$jobs"
+ninja -C build -j "$jobs"
+ctest --test-dir build --output-on-failure -j "$jobs" --timeout 300
 
 echo "== build and test under AddressSanitizer and UndefinedBehaviorSanitizer (clang)"
 cmake -S . -B build-sanitize -G Ninja -DCMAKE_CXX_COMPILER=clang++ \
   -DCMAKE_BUILD_TYPE=Debug -DTALMERUNE_SANITIZE=ON >/dev/null
-ninja -C build-sanitize
+ninja -C build-sanitize -j "$jobs"
+# Set once here; the tests and the programs they start inherit them as they are.
 ASAN_OPTIONS=detect_leaks=1:abort_on_error=1 UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
-  ctest --test-dir build-sanitize --output-on-failure -j "$jobs"
+  ctest --test-dir build-sanitize --output-on-failure -j "$jobs" --timeout 300
 
 if [ -x scripts/fuzz.sh ]; then
   echo "== fuzzing"

@@ -56,7 +56,6 @@ std::string name_of(int i) {
 class S1Run : public ::testing::Test {
  protected:
   void SetUp() override {
-    if (!have_faketime()) GTEST_SKIP() << "faketime is needed to fix the clock";
     for (int i = 0; i < static_cast<int>(std::size(ROWS)); ++i) {
       const Row& r = ROWS[i];
       TestUser u;

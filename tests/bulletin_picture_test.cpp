@@ -63,8 +63,7 @@ TEST(BulletinPicture, RendersEachBulletinEightyColumnsWide) {
   bbs.put("LASTREAD.BBS", random_bytes(4 * 400, 1));
   bbs.put("COMBINED.BBS", random_bytes(4 * 200, 2));
   bbs.put("CONFIG.BBS", config_file(""));
-  RunOutput run = run_program(bbs.path(), {"Ram3"},
-                              have_faketime() ? "2026-12-20 12:00:00" : nullptr);
+  RunOutput run = run_program(bbs.path(), {"Ram3"});
   ASSERT_EQ(run.status, 0) << run.err;
 
   ScratchDir pictures;

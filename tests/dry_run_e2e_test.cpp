@@ -22,17 +22,15 @@ namespace {
 
 const std::vector<std::string> DEMO_WORDS = {"Ram3",   "Llow10", "Lnor20", "Lvip50", "FnorD4",
                                              "FlowC5", "Del30",  "Kil5",   "FvipD1", "Log"};
-const char* const FIXED_TIME = "2026-12-20 12:00:00";
 
 /// The sample generator, built beside the program.
 fs::path generator() { return fs::path(TALMERUNE_BINARY).parent_path() / "talmerune-userbase"; }
 
 /// Writes the demo's sample base into `dir`, dated for the day the program's
 /// clock will read.
-bool make_sample(const ScratchDir& dir, bool fixed_day) {
-  std::string command = generator().string() + " --sample ";
-  if (fixed_day) command += "--today 12-20-26 ";
-  command += dir.path().string() + " >/dev/null";
+bool make_sample(const ScratchDir& dir) {
+  const std::string command =
+      generator().string() + " --sample --today 12-20-26 " + dir.path().string() + " >/dev/null";
   return std::system(command.c_str()) == 0;
 }
 
@@ -68,15 +66,13 @@ class DryRunProgram : public ::testing::Test {
  protected:
   void SetUp() override {
     if (!fs::exists(generator())) GTEST_SKIP() << "build talmerune-userbase first";
-    fixed = have_faketime();
-    ASSERT_TRUE(make_sample(dir, fixed));
+    ASSERT_TRUE(make_sample(dir));
   }
   RunOutput run(const std::vector<std::string>& words) {
-    return run_program(dir.path(), words, fixed ? FIXED_TIME : nullptr);
+    return run_program(dir.path(), words);
   }
 
   ScratchDir dir;
-  bool fixed = false;
 };
 
 TEST_F(DryRunProgram, LeavesEveryFileAsItWasWhateverTheWords) {

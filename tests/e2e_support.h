@@ -8,6 +8,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -36,12 +37,14 @@ inline void write_file(const fs::path& path, const std::string& bytes) {
   std::ofstream(path, std::ios::binary) << bytes;
 }
 
-/// A fresh directory under /tmp, removed with everything in it at the end.
+/// A fresh directory under the temporary directory ($TMPDIR, else /tmp),
+/// removed with everything in it at the end.
 class ScratchDir {
  public:
   ScratchDir() {
-    char pattern[] = "/tmp/talmerune-e2e-XXXXXX";
-    if (!mkdtemp(pattern)) std::abort();
+    const char* root = std::getenv("TMPDIR");
+    std::string pattern = std::string(root && *root ? root : "/tmp") + "/talmerune-e2e-XXXXXX";
+    if (!mkdtemp(pattern.data())) std::abort();
     path_ = pattern;
   }
   ~ScratchDir() {
@@ -69,33 +72,46 @@ class ScratchDir {
   fs::path path_;
 };
 
-/// Whether faketime can fix the program's clock on this machine.
-inline bool have_faketime() { return std::system("command -v faketime >/dev/null 2>&1") == 0; }
+/// `entries` with each of `overrides` ("NAME=value") in place of any entry
+/// of the same name, so that no name stands twice (the first would win).
+inline std::vector<std::string> with_overrides(std::vector<std::string> entries,
+                                               const std::vector<std::string>& overrides) {
+  for (const std::string& o : overrides) {
+    const std::string key = o.substr(0, o.find('=') + 1);
+    std::erase_if(entries, [&](const std::string& e) { return e.rfind(key, 0) == 0; });
+    entries.push_back(o);
+  }
+  return entries;
+}
 
-/// Runs the program in `dir` with `words` after the program name. With
-/// `fixed_time` ("2026-12-20 12:00:00"), the program's clock reads that
-/// local time. Standard output and the error stream go to files (a pipe as
-/// far as the program can tell: not a terminal).
+/// The local time at which the end-to-end runs stand the program's clock.
+inline const char* const TEST_TIME = "2026-12-20 12:00:00";
+/// For the one test that lets the program read the system's clock.
+inline const char* const SYSTEM_CLOCK = nullptr;
+
+/// Runs the program in `dir` with `words` after the program name, its
+/// clock stood at `fixed_time` local time by its own --now option (or, with
+/// SYSTEM_CLOCK, reading the system's clock). An empty `words` is the bare
+/// command line of the usage screen, which reads no clock. Standard output and the error
+/// stream go to files (a pipe as far as the program can tell: not a
+/// terminal); the sanitizer options of the test run are inherited as they
+/// are.
 inline RunOutput run_program(const fs::path& dir, const std::vector<std::string>& words,
-                             const char* fixed_time = nullptr,
+                             const char* fixed_time = TEST_TIME,
                              const std::vector<std::string>& extra_env = {}) {
   ScratchDir capture;
-  std::vector<std::string> argv_text;
-  if (fixed_time) {
-    argv_text = {"faketime", "-f", std::string("@") + fixed_time};
-  }
-  argv_text.push_back(TALMERUNE_BINARY);
+  std::vector<std::string> argv_text = {TALMERUNE_BINARY};
   argv_text.insert(argv_text.end(), words.begin(), words.end());
+  if (fixed_time && !words.empty()) argv_text.push_back(std::string("--now=") + fixed_time);
   std::vector<char*> argv;
   for (auto& w : argv_text) argv.push_back(w.data());
   argv.push_back(nullptr);
 
   std::vector<std::string> env_text;
   for (char** e = environ; *e; ++e) env_text.push_back(*e);
-  env_text.push_back("TZ=UTC");
-  // The faketime library is preloaded ahead of the sanitizer runtime.
-  env_text.push_back("ASAN_OPTIONS=verify_asan_link_order=0:detect_leaks=0");
-  for (const auto& e : extra_env) env_text.push_back(e);
+  std::vector<std::string> overrides = {"TZ=UTC"};
+  overrides.insert(overrides.end(), extra_env.begin(), extra_env.end());
+  env_text = with_overrides(std::move(env_text), overrides);
   std::vector<char*> envp;
   for (auto& e : env_text) envp.push_back(e.data());
   envp.push_back(nullptr);

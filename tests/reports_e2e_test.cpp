@@ -41,6 +41,8 @@ std::string run_on_terminal(const fs::path& dir, const std::vector<std::string>&
     for (const auto& e : env) putenv(const_cast<char*>(e.c_str()));
     std::vector<char*> argv{const_cast<char*>(TALMERUNE_BINARY)};
     for (const auto& w : words) argv.push_back(const_cast<char*>(w.c_str()));
+    std::string now = std::string("--now=") + TEST_TIME;
+    argv.push_back(now.data());
     argv.push_back(nullptr);
     execv(TALMERUNE_BINARY, argv.data());
     _exit(127);
@@ -63,7 +65,6 @@ std::string run_on_terminal(const fs::path& dir, const std::vector<std::string>&
 }  // namespace
 
 TEST(Bulletins, WorkedExampleAscBulletinByteForByte) {
-  if (!have_faketime()) GTEST_SKIP() << "faketime is needed to fix the clock";
   ScratchDir dir;
   put_worked_example(dir);
   RunOutput r = run_program(dir.path(), {"Ram3"}, "2026-12-20 12:00:00");

@@ -39,7 +39,6 @@ Outcome run_one(const TestUser& user, const std::vector<std::string>& words,
 }  // namespace
 
 TEST(DaysSinceLastCall, DeletionBoundaryInTheRewrittenFile) {
-  if (!have_faketime()) GTEST_SKIP() << "faketime is needed to fix the clock";
   struct Case {
     const char* what;
     const char* clock;
@@ -75,7 +74,6 @@ TEST(DaysSinceLastCall, DeletionBoundaryInTheRewrittenFile) {
 }
 
 TEST(OptionWords, ShowInTheRewrittenUserRecord) {
-  if (!have_faketime()) GTEST_SKIP() << "faketime is needed to fix the clock";
   // The user: level 30, 21 calls and 5 messages (ratio 4.2), last call five
   // days before the run, flags as given.
   struct Case {

@@ -7,6 +7,7 @@
 #include "bbsdata/bulletin_directory.h"
 #include "bbsdata/day_number.h"
 #include "bbsdata/user_entry.h"
+#include "driver/clock_option.h"
 #include "driver/dry_run.h"
 #include "driver/file_rotation.h"
 #include "driver/interrupted_rotation.h"
@@ -92,8 +93,11 @@ void show_end_screen(Console& console) {
   console.write_out("\n\n");
 }
 
-bool wants_usage(const std::vector<std::string>& words) {
-  if (words.size() <= 1) return true;
+// Only a command line with no word at all after the program name asks for
+// the usage screen by its emptiness; --now alone still asks for a run.
+bool wants_usage(const std::vector<std::string>& command_line,
+                 const std::vector<std::string>& words) {
+  if (command_line.size() <= 1) return true;
   for (std::size_t i = 1; i < words.size(); ++i)
     if (is_help_word(words[i])) return true;
   return false;
@@ -104,12 +108,23 @@ const char* const NOTHING_CHANGED =
 
 }  // namespace
 
-int run_maintenance(Platform& platform, const std::vector<std::string>& words) {
+int run_maintenance(Platform& platform, const std::vector<std::string>& command_line) {
   Console& console = platform.console();
+
+  // The sysop's clock, if given, before anything else: a date that is not
+  // understood stops the run before any file is touched.
+  std::vector<std::string> words = command_line;
+  const ClockOption clock = take_clock_option(words);
+  if (!clock.error.empty()) {
+    console.write_err(clock.error);
+    console.flush();
+    return EXIT_USAGE;
+  }
+  if (clock.reading) platform.set_clock(*clock.reading);
 
   // --version and --dry-run touch no file and show no start screen, so their
   // output can be read by a script; a help word anywhere still wins.
-  if (!wants_usage(words)) {
+  if (!wants_usage(command_line, words)) {
     auto given = [&](bool (*is_word)(const std::string&)) {
       return std::any_of(words.begin() + 1, words.end(), is_word);
     };
@@ -122,8 +137,9 @@ int run_maintenance(Platform& platform, const std::vector<std::string>& words) {
 
   // 1-2. Start screen; an empty command line asks for the usage screen.
   show_start_screen(console);
-  if (wants_usage(words)) {
+  if (wants_usage(command_line, words)) {
     show_usage(console, words.empty() ? std::string("talmerune") : words[0]);
+    if (command_line.size() > 1) show_long_options(console);
     console.flush();
     return EXIT_DONE;
   }

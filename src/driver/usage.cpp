@@ -23,3 +23,14 @@ void show_usage(Console& console, std::string_view program_name) {
   console.write_out("\n");
   // The caller pushes standard output out before the process ends.
 }
+
+void show_long_options(Console& console) {
+  console.write_out(
+      "\nLong options:\n"
+      "  --dry-run        show what a run with these words would do; change nothing\n"
+      "  --now DATE       stand the clock at a local DATE: YYYY-MM-DD (its midnight)\n"
+      "                   or YYYY-MM-DDTHH:MM[:SS]; --now=DATE also works\n"
+      "  --version        show the version\n"
+      "  --help           show this screen\n"
+      "See the manual, man talmerune, for the whole story.\n");
+}

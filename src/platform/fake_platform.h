@@ -84,6 +84,7 @@ class FakePlatform : public Platform {
   bool sync_directory(const std::string& directory, std::string* error) override;
   std::optional<std::uint64_t> file_size(const std::string& name) override;
   LocalTime read_clock() override;
+  void set_clock(const LocalTime& reading) override { clock = reading; }
   Console& console() override { return console_; }
   FakeConsole& fake_console() { return console_; }
 

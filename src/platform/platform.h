@@ -122,5 +122,10 @@ class Platform {
   /// Reads the clock and gives the local calendar date and time.
   virtual LocalTime read_clock() = 0;
 
+  /// Stands the clock at `reading`: every later read_clock() gives it. The
+  /// sysop's --now comes in here, so the run itself reads the clock as
+  /// always.
+  virtual void set_clock(const LocalTime& reading) = 0;
+
   virtual Console& console() = 0;
 };

@@ -214,6 +214,7 @@ std::optional<std::uint64_t> PosixPlatform::file_size(const std::string& name) {
 }
 
 LocalTime PosixPlatform::read_clock() {
+  if (fixed_clock_) return *fixed_clock_;
   std::time_t now = std::time(nullptr);
   std::tm tm{};
   ::localtime_r(&now, &tm);

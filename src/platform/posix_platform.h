@@ -2,6 +2,7 @@
 // clock, and the terminal (or a pipe) as the console.
 #pragma once
 
+#include <optional>
 #include <string>
 
 #include "platform/platform.h"
@@ -42,8 +43,10 @@ class PosixPlatform : public Platform {
   bool sync_directory(const std::string& directory, std::string* error) override;
   std::optional<std::uint64_t> file_size(const std::string& name) override;
   LocalTime read_clock() override;
+  void set_clock(const LocalTime& reading) override { fixed_clock_ = reading; }
   Console& console() override { return console_; }
 
  private:
   PosixConsole console_;
+  std::optional<LocalTime> fixed_clock_;
 };

@@ -19,8 +19,9 @@ namespace {
 class PosixPlatformTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    char pattern[] = "/tmp/talmerune-posix-XXXXXX";
-    ASSERT_NE(mkdtemp(pattern), nullptr);
+    const char* root = std::getenv("TMPDIR");
+    std::string pattern = std::string(root && *root ? root : "/tmp") + "/talmerune-posix-XXXXXX";
+    ASSERT_NE(mkdtemp(pattern.data()), nullptr);
     dir_ = pattern;
     previous_ = fs::current_path();
     fs::current_path(dir_);

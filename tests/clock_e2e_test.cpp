@@ -1,0 +1,105 @@
+// The run's one clock reading: stood by the sysop with --now, or read from
+// the system. The date shows in RATIO.LOG's header and in the preview.
+#include <gtest/gtest.h>
+
+#include <ctime>
+#include <string>
+
+#include "bbsdata/test_userbase.h"
+#include "e2e_support.h"
+
+using namespace e2e;
+
+namespace {
+
+void put_one_user(const ScratchDir& dir) {
+  TestUser u;
+  u.name = "Clock Watcher";
+  u.last_call = "12-15-26";
+  dir.put("USERS.BBS", user_record(u));
+  dir.put("LASTREAD.BBS", random_bytes(400, 1));
+  dir.put("COMBINED.BBS", random_bytes(200, 2));
+  dir.put("CONFIG.BBS", config_file(""));
+}
+
+std::string log_header_date(const ScratchDir& dir) {
+  const std::string log = dir.get("RATIO.LOG");
+  const std::string lead = "\r\n\r\n=-=-=-= TALMERUNE =-=-= Date: ";
+  if (log.rfind(lead, 0) != 0) return "no header: " + log;
+  return log.substr(lead.size(), 24);
+}
+
+std::string date_text(std::time_t t) {
+  std::tm tm{};
+  gmtime_r(&t, &tm);
+  char text[32];
+  std::strftime(text, sizeof text, "%a %b %d %H:%M", &tm);
+  return text;
+}
+
+}  // namespace
+
+TEST(Clock, NowStandsTheRunsClockInBothForms) {
+  struct Case {
+    std::vector<std::string> words;
+    const char* header_date;
+  } cases[] = {
+      {{"Log", "--now", "2027-01-31"}, "Sun Jan 31 00:00:00 2027"},
+      {{"--now=2027-01-31T04:30", "Log"}, "Sun Jan 31 04:30:00 2027"},
+      {{"Log", "--now=1990-08-06T14:05:09"}, "Mon Aug 06 14:05:09 1990"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.header_date);
+    ScratchDir dir;
+    put_one_user(dir);
+    const RunOutput r = run_program(dir.path(), c.words, SYSTEM_CLOCK);
+    ASSERT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(log_header_date(dir), c.header_date);
+  }
+}
+
+// The preview a sysop makes of next month's run: who would go by then.
+TEST(Clock, PreviewAtALaterDateCountsTheDaysFromIt) {
+  ScratchDir dir;
+  put_one_user(dir);
+  const RunOutput soon = run_program(dir.path(), {"--dry-run", "Del30", "--now", "2027-01-10"},
+                                     SYSTEM_CLOCK);
+  ASSERT_EQ(soon.status, 0) << soon.err;
+  EXPECT_NE(soon.out.find("Today: 01-10-27"), std::string::npos) << soon.out;
+  const RunOutput later = run_program(dir.path(), {"--dry-run", "Del30", "--now=2027-01-31"},
+                                      SYSTEM_CLOCK);
+  ASSERT_EQ(later.status, 0) << later.err;
+  EXPECT_NE(later.out.find("Today: 01-31-27"), std::string::npos) << later.out;
+  EXPECT_NE(soon.out, later.out);
+  EXPECT_NE(later.out.find("Clock Watcher"), std::string::npos);
+}
+
+TEST(Clock, MalformedDateIsRefusedBeforeAnythingIsTouched) {
+  for (const char* word : {"--now=2027-02-29", "--now=31-01-2027", "--now=2027-01-31T25:00",
+                           "--now=", "--now"}) {
+    SCOPED_TRACE(word);
+    ScratchDir dir;
+    put_one_user(dir);
+    const auto before = dir.names();
+    const RunOutput r = run_program(dir.path(), {"Log", word}, SYSTEM_CLOCK);
+    EXPECT_EQ(r.status, 2);
+    EXPECT_EQ(r.out, "");
+    EXPECT_NE(r.err.find("The date of --now is not understood"), std::string::npos) << r.err;
+    EXPECT_NE(r.err.find("YYYY-MM-DD"), std::string::npos);
+    EXPECT_EQ(dir.names(), before);
+  }
+}
+
+// The only run of the suite that reads the system's clock: its date is the
+// system's own, read just before and just after.
+TEST(Clock, WithoutNowTheRunReadsTheSystemsClock) {
+  ScratchDir dir;
+  put_one_user(dir);
+  const std::time_t before = std::time(nullptr);
+  const RunOutput r = run_program(dir.path(), {"Log"}, SYSTEM_CLOCK);
+  const std::time_t after = std::time(nullptr);
+  ASSERT_EQ(r.status, 0) << r.err;
+  const std::string seen = log_header_date(dir).substr(0, 16);
+  EXPECT_TRUE(seen == date_text(before) || seen == date_text(after))
+      << seen << " not between " << date_text(before) << " and " << date_text(after);
+}
