@@ -107,6 +107,6 @@ The run's files are in $scratch:
   talmer.asc, talmer.ans                 the two bulletins
   RATIO.LOG, console.txt                 the log and the console listing
 Run your own BBS directory with: scripts/demo.sh BBS-DIRECTORY ${demo_words[*]}
-The manual: man ./talmerune.1
+The manual: man $build/talmerune.1
 EOF
 exit "$status"

@@ -279,10 +279,8 @@ TEST(ProgramInfo, VersionLineAndHelpTouchNothing) {
   EXPECT_NE(help.out.find("\nSyntax:"), std::string::npos);
   EXPECT_TRUE(dir.names().empty());
 
-  // The build, the manual and the program name the same release.
-  const std::string cmake = read_file(fs::path(TALMERUNE_SOURCE_DIR) / "CMakeLists.txt");
-  EXPECT_NE(cmake.find("project(talmerune VERSION 1.21 "), std::string::npos);
-  const std::string manual = read_file(fs::path(TALMERUNE_SOURCE_DIR) / "talmerune.1");
+  // The built manual names the program's release.
+  const std::string manual = read_file(TALMERUNE_MANUAL);
   EXPECT_EQ(manual.rfind(".TH TALMERUNE 1 ", 0), 0u);
   EXPECT_NE(manual.find("\"talmerune 1.21\""), std::string::npos);
 }
@@ -290,8 +288,7 @@ TEST(ProgramInfo, VersionLineAndHelpTouchNothing) {
 TEST(ProgramInfo, ManualRendersWithoutWarningsAndNamesEveryWord) {
   if (std::system("command -v man >/dev/null 2>&1") != 0) GTEST_SKIP() << "no man here";
   ScratchDir capture;
-  const std::string command = std::string("MANWIDTH=80 man --warnings -l ") + TALMERUNE_SOURCE_DIR +
-                              "/talmerune.1 >" + (capture / "out").string() + " 2>" +
+  const std::string command = std::string("MANWIDTH=80 man --warnings -l ") + TALMERUNE_MANUAL + " >" + (capture / "out").string() + " 2>" +
                               (capture / "err").string();
   EXPECT_EQ(std::system(command.c_str()), 0);
   EXPECT_EQ(capture.get("err"), "");
@@ -312,7 +309,7 @@ TEST(ProgramInfo, InstallPutsTheProgramAndTheManualInPlace) {
   ASSERT_EQ(std::system(command.c_str()), 0);
   EXPECT_TRUE(fs::exists(prefix / "bin/talmerune"));
   EXPECT_EQ(prefix.get("share/man/man1/talmerune.1"),
-            read_file(fs::path(TALMERUNE_SOURCE_DIR) / "talmerune.1"));
+            read_file(TALMERUNE_MANUAL));
   const std::string installed = (prefix / "bin/talmerune").string() + " --version";
   FILE* pipe = popen(installed.c_str(), "r");
   ASSERT_NE(pipe, nullptr);

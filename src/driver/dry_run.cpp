@@ -3,14 +3,11 @@
 #include <cstdio>
 #include <memory>
 
-#include "bbsdata/bulletin_directory.h"
-#include "bbsdata/day_number.h"
+#include "bbsdata/bbs_files.h"
 #include "bbsdata/record_format.h"
-#include "bbsdata/user_entry.h"
-#include "driver/interrupted_rotation.h"
-#include "driver/maintenance_run.h"
-#include "driver/run_messages.h"
-#include "platform/in_stream.h"
+#include "driver/exit_status.h"
+#include "driver/run_start.h"
+#include "driver/user_pass.h"
 #include "reports/text_format.h"
 
 namespace {
@@ -70,19 +67,18 @@ bool flags_differ(const UserRecord& a, const UserRecord& b) {
 
 /// Past Del, and kept only because attribute bit 4 says never to delete the
 /// user for inactivity.
-bool protected_by_attribute(const PreviewUser& user, const RunSettings& settings) {
-  return !user.assessment.dropped() && user.days_since_last_call > settings.del &&
-         (user.before.attribute() & ATTRIBUTE_NO_INACTIVITY_DELETE) != 0;
+bool protected_by_attribute(const PreviewUser& user) {
+  return !user.assessment.dropped() && user.assessment.spared_by_attribute;
 }
 
 std::string verdict(const PreviewUser& user, const RunSettings& settings) {
   const Assessment& a = user.assessment;
-  const std::string days = number_text(user.days_since_last_call);
+  const std::string days = number_text(a.days_since_last_call);
   if (a.deleted_low_level && a.deleted_inactive) return "dropped for level, " + days + " days idle";
   if (a.deleted_low_level) return "dropped for level (Kil" + number_text(settings.kil) + ")";
   if (a.deleted_inactive) return "dropped for inactivity, " + days + " days";
   if (a.exempt) return "exempt (flag " + flag_name(settings.fvip.set, settings.fvip.bit) + ")";
-  if (protected_by_attribute(user, settings)) return "kept: attribute bit 4, " + days + " days";
+  if (protected_by_attribute(user)) return "kept: attribute bit 4, " + days + " days";
   return "kept";
 }
 
@@ -103,14 +99,6 @@ void trim_right(std::string& text) {
   while (!text.empty() && text.back() == ' ') text.pop_back();
 }
 
-/// Opens the four files the preview reads; the first that fails is
-/// reported as a run reports it.
-std::unique_ptr<File> open_source(Platform& platform, const char* name) {
-  std::string error;
-  std::unique_ptr<File> file = platform.open_read(name, &error);
-  if (!file) platform.console().write_err(open_failure_text(name, error));
-  return file;
-}
 
 }  // namespace
 
@@ -182,7 +170,7 @@ std::string preview_user_line(const PreviewUser& user, const RunSettings& settin
   return line + "\n";
 }
 
-void tally_user(PreviewTally& tally, const PreviewUser& user, const RunSettings& settings) {
+void tally_user(PreviewTally& tally, const PreviewUser& user) {
   const Assessment& a = user.assessment;
   ++tally.read;
   if (a.dropped()) {
@@ -192,7 +180,7 @@ void tally_user(PreviewTally& tally, const PreviewUser& user, const RunSettings&
     if (a.deleted_low_level && a.deleted_inactive) ++tally.dropped_for_both;
     return;
   }
-  if (protected_by_attribute(user, settings)) ++tally.protected_by_attribute;
+  if (protected_by_attribute(user)) ++tally.protected_by_attribute;
   if (a.exempt) {
     ++tally.exempt;
     return;
@@ -237,105 +225,75 @@ std::string preview_summary(const PreviewTally& tally, const RunSettings& settin
   return text;
 }
 
-int run_dry_run(Platform& platform, const std::vector<std::string>& words) {
+namespace {
+
+// The preview's side of the pass: a line per user, and the tally.
+class PreviewSink : public PassSink {
+ public:
+  PreviewSink(Console& console, const RunSettings& settings)
+      : console_(console), settings_(settings) {}
+  bool take(std::uint64_t number, std::string_view name, const UserRecord& before,
+            const UserEntry& entry, const Assessment& assessment) override {
+    PreviewUser user;
+    user.number = number;
+    user.name = std::string(name);
+    user.before = before;
+    user.after = entry.user;
+    user.assessment = assessment;
+    console_.write_out(preview_user_line(user, settings_));
+    tally_user(tally, user);
+    return true;
+  }
+  PreviewTally tally;
+
+ private:
+  Console& console_;
+  const RunSettings& settings_;
+};
+
+int stop(Console& console, const std::string& text) {
+  console.write_err(text);
+  (void)console.flush();
+  return EXIT_FAILED;
+}
+
+}  // namespace
+
+int run_dry_run(Platform& platform, const CommandLine& line) {
   Console& console = platform.console();
   console.write_out("TALMERUNE dry run: no file is created, emptied, written or renamed.\n");
 
-  // The same warning a run gives, so the preview shows it too; where a swap
-  // was cut in the middle, the run would stop here, and so does the preview.
-  const InterruptedRotation interrupted = find_interrupted_rotation(platform);
-  if (!interrupted.report.empty()) console.write_err(interrupted.report + "\n");
-  if (interrupted.must_stop) {
-    console.write_err("\nA run would stop there too, before it touches any file.\n");
-    console.flush();
-    return EXIT_FAILED;
-  }
+  // The run's own start, with its checks: where the run would stop before
+  // touching a file, the preview stops too. It opens only the files a run
+  // reads, and only for reading.
+  StartResult started = check_and_open(platform, line.option_words);
+  if (!started.start)
+    return stop(console, started.stop == StartStop::refused
+                             ? "\nA run would stop there too, before it touches any file.\n"
+                             : "\nA run with these words would stop there too; nothing was "
+                               "changed.\n");
+  RunStart& start = *started.start;
+  const RunSettings& settings = start.settings;
 
-  // Only the four files a run reads, and only for reading; the ones it
-  // would create are not touched, not even to see whether they could be.
-  std::unique_ptr<File> files[4];
-  const char* const names[4] = {"USERS.BBS", "LASTREAD.BBS", "COMBINED.BBS", "CONFIG.BBS"};
-  auto close_all = [&] {
-    for (auto& file : files)
-      if (file) file->close();
-  };
-  for (int i = 0; i < 4; ++i) {
-    files[i] = open_source(platform, names[i]);
-    if (!files[i]) {
-      close_all();
-      console.write_err("\nA run with these words would stop there too; nothing was changed.\n");
-      console.flush();
-      return EXIT_FAILED;
-    }
-  }
-
-  InStream config(*files[3], 1024);
-  const std::string bulletin_directory = read_bulletin_directory(config);
-  if (config.failed()) {
-    console.write_err("\nUnable to read CONFIG.BBS: " + config.error() +
-                      "\nA run with these words would stop there too; nothing was changed.\n");
-    close_all();
-    console.flush();
-    return EXIT_FAILED;
-  }
-
-  // The words as a run reads them; the preview's own word is no option.
-  std::vector<std::string> options;
-  for (std::size_t i = 1; i < words.size(); ++i)
-    if (!is_dry_run_word(words[i])) options.push_back(words[i]);
-  RunSettings settings = parse_options(options);
-  const LocalTime now = platform.read_clock();
-  const CalendarDate date = calendar_date(now.year, now.month, now.day);
-  const DayNumber today = day_number(date.day, date.month, date.year2);
-  apply_defaults(settings);
-
-  const std::string asc_name = bulletin_directory + "talmer.asc";
-  const std::string ans_name = bulletin_directory + "talmer.ans";
+  const std::string asc_name = start.bulletin_directory + ASC_BULLETIN;
+  const std::string ans_name = start.bulletin_directory + ANS_BULLETIN;
   console.write_out("Settings: " + preview_settings_text(settings) + "\n");
-  console.write_out("Today: " + two_digit_date(date.month, date.day, date.year2, '-') +
+  console.write_out("Today: " +
+                    two_digit_date(start.date.month, start.date.day, start.date.year2, '-') +
                     " (last calls are counted from it; the BBS keeps two-digit years)\n");
   console.write_out("Bulletins: " + asc_name + " and " + ans_name + "\n\n");
   console.write_out(preview_heading());
 
-  InStream users_in(*files[0]);
-  InStream last_read_in(*files[1]);
-  InStream combined_in(*files[2]);
-  UserEntry entry;
-  PreviewTally tally;
-  std::string failure;
-  for (std::uint64_t record = 1;; ++record) {
-    ReadResult read = read_user_entry(users_in, last_read_in, combined_in, entry);
-    if (read.kind == ReadResult::end) break;
-    if (read.kind == ReadResult::failed || read.kind == ReadResult::incomplete) {
-      const InStream* sources[] = {&users_in, &last_read_in, &combined_in};
-      failure = pass_failure_text(read, record, sources[read.stream]->error(),
-                                  entry.user.name_view());
-      break;
-    }
+  PreviewSink sink(console, settings);
+  const PassResult pass = run_user_pass(start, sink);
+  for (auto& source : start.sources) (void)source->close();
+  if (!pass.failure.empty())
+    return stop(console, pass.failure +
+                             "\nA run with these words would stop there and swap nothing; "
+                             "put the files back in step (or restore them from a backup) "
+                             "first.\n");
 
-    PreviewUser user;
-    user.number = record;
-    user.name = entry.user.name();
-    user.before = entry.user;
-    CalendarDate last_call = parse_last_call_date(entry.user.last_call_date());
-    user.days_since_last_call =
-        day_difference(today, day_number(last_call.day, last_call.month, last_call.year2));
-    user.assessment = assess_user(entry.user, settings, today);
-    user.after = entry.user;
-    console.write_out(preview_user_line(user, settings));
-    tally_user(tally, user, settings);
-  }
-  close_all();
-
-  if (!failure.empty()) {
-    console.write_err(failure +
-                      "\nA run with these words would stop there and swap nothing; "
-                      "put the files back in step (or restore them from a backup) first.\n");
-    console.flush();
-    return EXIT_FAILED;
-  }
-
-  console.write_out("\n" + preview_summary(tally, settings));
+  console.write_out("\n" + preview_summary(sink.tally, settings));
   console.write_out("\nNothing was written. A run with these words would write USERS.BAK, "
                     "LASTREAD.BAK, COMBINED.BAK, " +
                     asc_name + ", " + ans_name + (settings.log ? ", RATIO.LOG" : "") +

@@ -10,8 +10,9 @@
 #include <vector>
 
 #include "bbsdata/user_record.h"
-#include "driver/run_settings.h"
+#include "driver/command_line.h"
 #include "platform/platform.h"
+#include "policy/run_settings.h"
 #include "policy/assessment.h"
 
 /// True for the word that asks for the preview: --dry-run. No option word
@@ -19,22 +20,20 @@
 /// else.
 bool is_dry_run_word(const std::string& word);
 
-/// The preview for the command line `words` (the program name first, the
-/// --dry-run word anywhere). The other words are parsed as a run would parse
+/// The preview for the command line `line` (its --dry-run word anywhere):
+/// the run's own start and pass, the option words read as a run reads
 /// them. Shows one line per user and a summary on standard output; returns
-/// EXIT_DONE, or EXIT_FAILED when a BBS file cannot be opened or read (the
-/// run would then stop before any rename too).
-int run_dry_run(Platform& platform, const std::vector<std::string>& words);
+/// EXIT_DONE, or EXIT_FAILED where the run would stop before any rename.
+int run_dry_run(Platform& platform, const CommandLine& line);
 
 /// One user as the preview sees it: the record before and after the
-/// assessment, and the days since the last call (shown with the verdict).
+/// assessment.
 struct PreviewUser {
   std::uint64_t number = 0;  // 1 for the first record of USERS.BBS
   std::string name;
   UserRecord before;
   UserRecord after;
   Assessment assessment;
-  std::int16_t days_since_last_call = 0;
 };
 
 /// The settings in the words of the command line, defaults filled in:
@@ -66,7 +65,7 @@ struct PreviewTally {
   std::uint64_t no_messages_rows = 0;
 };
 
-void tally_user(PreviewTally& tally, const PreviewUser& user, const RunSettings& settings);
+void tally_user(PreviewTally& tally, const PreviewUser& user);
 
 /// The summary lines, each ending with a line feed.
 std::string preview_summary(const PreviewTally& tally, const RunSettings& settings);

@@ -1,4 +1,5 @@
 #include "driver/dry_run.h"
+#include "driver/option_words.h"
 
 #include <gtest/gtest.h>
 

@@ -103,14 +103,15 @@ TEST_F(MaintenanceRunTest, OpenFailureReportsAndEndsBeforeAnyRename) {
     const char* message;  // the report's first part
     std::vector<std::string> left_empty;  // created before the failure
   } cases[] = {
+      // The BBS's own files are all opened, and checked, before the run
+      // creates anything.
       {"USERS.BBS", "\nUnable to open USERS.BBS", {}},
+      {"LASTREAD.BBS", "\nUnable to open LASTREAD.BBS", {}},
+      {"COMBINED.BBS", "\nUnable to open COMBINED.BBS", {}},
+      {"CONFIG.BBS", "\nUnable to open CONFIG.BBS", {}},
       {"USERS.BAK", "\nUnable to open USERS.BAK", {}},
-      {"LASTREAD.BBS", "\nUnable to open LASTREAD.BBS", {"USERS.BAK"}},
       {"LASTREAD.BAK", "\nUnable to open LASTREAD.BAK", {"USERS.BAK"}},
-      {"COMBINED.BBS", "\nUnable to open COMBINED.BBS", {"USERS.BAK", "LASTREAD.BAK"}},
       {"COMBINED.BAK", "\nUnable to open COMBINED.BAK", {"USERS.BAK", "LASTREAD.BAK"}},
-      {"CONFIG.BBS", "\nUnable to open CONFIG.BBS",
-       {"USERS.BAK", "LASTREAD.BAK", "COMBINED.BAK"}},
       {"BULL/talmer.asc", "\nUnable to open TALMER.ASC",
        {"USERS.BAK", "LASTREAD.BAK", "COMBINED.BAK"}},
       {"BULL/talmer.ans", "\nUnable to open TALMER.ANS",

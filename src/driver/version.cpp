@@ -1,6 +1,8 @@
 #include "driver/version.h"
 
-const char* const VERSION_LINE = "talmerune 1.21\n";
+#include "version_number.h"
+
+const char* const VERSION_LINE = "talmerune " TALMERUNE_VERSION "\n";
 
 bool is_version_word(const std::string& word) { return word == "--version"; }
 

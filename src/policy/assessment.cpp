@@ -51,10 +51,12 @@ Assessment assess_user(UserRecord& user, const RunSettings& settings, DayNumber 
 
   CalendarDate last_call = parse_last_call_date(user.last_call_date());
   DayNumber last_call_day = day_number(last_call.day, last_call.month, last_call.year2);
-  std::int16_t days_since_last_call = day_difference(today, last_call_day);
-  if (days_since_last_call > settings.del &&
-      (user.attribute() & ATTRIBUTE_NO_INACTIVITY_DELETE) == 0) {
-    result.deleted_inactive = true;
+  result.days_since_last_call = day_difference(today, last_call_day);
+  if (result.days_since_last_call > settings.del) {
+    if ((user.attribute() & ATTRIBUTE_NO_INACTIVITY_DELETE) == 0)
+      result.deleted_inactive = true;
+    else
+      result.spared_by_attribute = true;
   }
 
   // The ratio is computed for every user, so the log can show it even for

@@ -7,7 +7,7 @@
 
 #include "bbsdata/day_number.h"
 #include "bbsdata/user_record.h"
-#include "driver/run_settings.h"
+#include "policy/run_settings.h"
 
 /// Stands for a user who posted nothing; any ratio equal to it counts so.
 constexpr float NO_MESSAGES_RATIO = 1000.0f;
@@ -24,6 +24,11 @@ struct Assessment {
   BulletinRow row = BulletinRow::none;
   float bar_value = 0.0f;     // ratio * 5, for a bar row
   std::int16_t bar_mark = 0;  // ram * 5, for a bar row
+  /// Today's day number minus that of the last call, in 16 bits.
+  std::int16_t days_since_last_call = 0;
+  /// Past Del, and spared the deletion for inactivity only by attribute
+  /// bit 4 (the user may still be dropped for the level).
+  bool spared_by_attribute = false;
 
   bool dropped() const { return deleted_low_level || deleted_inactive; }
 };

@@ -1,4 +1,4 @@
-#include "driver/run_settings.h"
+#include "driver/option_words.h"
 
 #include <gtest/gtest.h>
 

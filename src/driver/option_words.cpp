@@ -1,4 +1,4 @@
-#include "driver/run_settings.h"
+#include "driver/option_words.h"
 
 #include <cstddef>
 #include <optional>
@@ -81,11 +81,6 @@ void apply_word(RunSettings& s, std::string_view word) {
 }
 
 }  // namespace
-
-std::uint8_t flag_mask(FlagRef flag) {
-  if (flag.bit < 0 || flag.bit > 7) return 0;
-  return static_cast<std::uint8_t>(1u << flag.bit);
-}
 
 RunSettings parse_options(const std::vector<std::string>& words) {
   RunSettings settings;

@@ -1,11 +1,9 @@
-// The run settings: what the sysop's option words ask of this run. The
-// command line is the utility's only configuration; every word is an option
-// keyword followed directly by its value (Ram3, FnorD4, Log).
+// The run settings: what the sysop's option words ask of this run, fixed
+// for the whole pass once the defaults are filled in. The assessment reads
+// every one of them; the command line (driver/option_words.h) makes them.
 #pragma once
 
 #include <cstdint>
-#include <string>
-#include <vector>
 
 /// A user flag as the command line names it: set A to D (0 to 3) and
 /// flag 1 to 8 (bit 0 to 7). A bit outside 0 to 7 names no flag.
@@ -37,17 +35,7 @@ struct RunSettings {
 };
 
 /// The mask of a FlagRef: bit `bit` set when it is 0 to 7, else 0.
-std::uint8_t flag_mask(FlagRef flag);
-
-/// Turns the words after the program name into settings, taking the words
-/// from the last to the first so that the first occurrence of an option
-/// decides. Never fails; unknown words are ignored.
-RunSettings parse_options(const std::vector<std::string>& words);
-
-/// Fills in the defaults: in levels mode Llow 15, Lnor 20, Lvip 50 for 0;
-/// Ram 10 and Del 1000 for 0.
-void apply_defaults(RunSettings& settings);
-
-/// True for the words that ask for the usage screen as a Unix or DOS user
-/// would: --help, -h and /?.
-bool is_help_word(const std::string& word);
+inline std::uint8_t flag_mask(FlagRef flag) {
+  if (flag.bit < 0 || flag.bit > 7) return 0;
+  return static_cast<std::uint8_t>(1u << flag.bit);
+}

@@ -1,0 +1,22 @@
+// The option words of the command line, the utility's only configuration:
+// every word is an option keyword followed directly by its value (Ram3,
+// FnorD4, Log), and the words become the run settings.
+#pragma once
+
+#include <string>
+#include <vector>
+
+#include "policy/run_settings.h"
+
+/// Turns the words after the program name into settings, taking the words
+/// from the last to the first so that the first occurrence of an option
+/// decides. Never fails; unknown words are ignored.
+RunSettings parse_options(const std::vector<std::string>& words);
+
+/// Fills in the defaults: in levels mode Llow 15, Lnor 20, Lvip 50 for 0;
+/// Ram 10 and Del 1000 for 0.
+void apply_defaults(RunSettings& settings);
+
+/// True for the words that ask for the usage screen as a Unix or DOS user
+/// would: --help, -h and /?.
+bool is_help_word(const std::string& word);

@@ -1,0 +1,49 @@
+// The start of a run, and of its preview: everything that can stop the run
+// is checked before the first file is created or emptied, and the files it
+// reads are opened. What passes is the run's basis: the BBS's user files
+// open for reading, where the bulletins go, the settings and the one clock
+// reading.
+#pragma once
+
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "bbsdata/day_number.h"
+#include "platform/in_stream.h"
+#include "platform/platform.h"
+#include "policy/run_settings.h"
+
+struct RunStart {
+  /// USERS.BBS, LASTREAD.BBS and COMBINED.BBS, open for reading, and
+  /// CONFIG.BBS until its field is read.
+  std::unique_ptr<File> sources[3];
+  std::unique_ptr<InStream> in[3];
+  /// Prefix of the bulletin file names: empty or ending with a separator.
+  std::string bulletin_directory;
+  RunSettings settings;  // defaults filled in
+  LocalTime now;         // the run's one clock reading
+  CalendarDate date;     // its date as the BBS counts: two-digit year
+  DayNumber today = 0;
+};
+
+/// Why the start stopped: each kind is reported on the error stream as it
+/// is found; the caller adds what it then does.
+enum class StartStop {
+  none,
+  open_failed,  // a BBS file could not be opened ("Unable to open ...")
+  read_failed,  // a BBS file could not be read; the report ends without a line end
+  refused,      // the files are in a state no run may go on from
+};
+
+struct StartResult {
+  std::optional<RunStart> start;
+  StartStop stop = StartStop::none;
+};
+
+/// Checks the BBS directory and opens the BBS's files for reading, in the
+/// order of the run; touches nothing else. Warns of an earlier swap cut
+/// short even when the run may go on. `option_words` are the BBS's option
+/// words of the command line.
+StartResult check_and_open(Platform& platform, const std::vector<std::string>& option_words);

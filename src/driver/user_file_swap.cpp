@@ -1,0 +1,56 @@
+#include "driver/user_file_swap.h"
+
+#include <string>
+
+#include "bbsdata/bbs_files.h"
+#include "driver/exit_status.h"
+#include "driver/file_rotation.h"
+
+namespace {
+
+// A swap made for some files and not for others would have the BBS pair
+// users with other users' records: what went through is reversed, the last
+// pair first. Returns whether every pair is now as it was.
+bool put_back(Platform& platform, const RotationResult (&results)[3]) {
+  Console& console = platform.console();
+  UndoResult undo[3];
+  bool whole = true, undid = false;
+  for (int i = 2; i >= 0; --i) {
+    undo[i] = undo_rotation(platform, USER_FILES[i].bbs, USER_FILES[i].bak, results[i]);
+    whole = whole && undo[i].complete();
+    undid = undid || undo[i].any();
+  }
+  for (int i = 0; i < 3; ++i)
+    if (!results[i].complete() || !undo[i].complete())
+      console.write_err(describe_failed_rotation(USER_FILES[i].bbs, USER_FILES[i].bak,
+                                                 results[i], undo[i]) +
+                        "\n");
+  if (!whole)
+    console.write_err("\nUSERS.BBS, LASTREAD.BBS and COMBINED.BBS are out of step: rename "
+                      "them as told above before the BBS takes callers again.\n");
+  else if (undid)
+    console.write_err("\nThe swaps that went through are undone: the BBS's files are as "
+                      "they were, and the rewritten ones are still the .BAK files.\n");
+  return whole;
+}
+
+}  // namespace
+
+int swap_user_files(Platform& platform) {
+  RotationResult results[3];
+  bool all_rotated = true;
+  for (int i = 0; i < 3; ++i) {
+    results[i] = rotate_file(platform, USER_FILES[i].bbs, USER_FILES[i].bak);
+    all_rotated = all_rotated && results[i].complete();
+  }
+  if (!all_rotated) put_back(platform, results);
+
+  std::string sync_error;
+  if (!platform.sync_directory(".", &sync_error)) {
+    platform.console().write_err(
+        "\nUnable to write the renamed files' names to the disk: " + sync_error +
+        "\nThe swap is made but may not survive a power failure; run sync.\n");
+    all_rotated = false;
+  }
+  return all_rotated ? EXIT_DONE : EXIT_NOT_ROTATED;
+}
