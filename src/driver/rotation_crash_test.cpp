@@ -101,7 +101,8 @@ const char* const FINISH = "\nTo finish its swap instead: ";
 
 /// Makes the renames a report told, as the sysop would by hand; each must go
 /// through. `report` is shown when one does not.
-void make_renames(FakePlatform& fake, const std::vector<std::pair<std::string, std::string>>& renames,
+void make_renames(FakePlatform& fake,
+                  const std::vector<std::pair<std::string, std::string>>& renames,
                   const std::string& report) {
   for (const auto& [from, to] : renames) {
     std::string error;
