@@ -28,7 +28,7 @@ std::string directory_of(const std::string& name) {
 // A directory as sync_directory() is given it: "." and "BULL/" alike.
 std::string directory_named(std::string directory) {
   while (directory.size() > 1 && directory.back() == '/') directory.pop_back();
-  if (directory == "." || directory == "./") directory.clear();
+  if (directory == ".") directory.clear();
   return directory;
 }
 
