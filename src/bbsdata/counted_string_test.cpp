@@ -4,6 +4,8 @@
 
 #include <string>
 
+#include "bbsdata/user_record.h"
+
 namespace {
 
 std::string text_of(std::string field) {
@@ -62,4 +64,43 @@ TEST(CountedString, ViewReadsTheSameTextInPlace) {
     }
   }
   EXPECT_TRUE(counted_string_view({nullptr, 0}).empty());
+}
+
+// The fields of a whole user record, each followed by a byte that is not a
+// NUL (the next field's first), so that a text read one byte past its field
+// shows at once. A count of the field's size or more is read as the field
+// allows and no further, as the copy and as the view in place.
+TEST(CountedString, TextStopsAtTheEndOfItsFieldInsideARecord) {
+  struct Case {
+    const char* what;
+    std::size_t offset, size;  // the field in the record
+    unsigned char count;
+    std::string text;
+  } cases[] = {
+      {"name, count 35: the whole field", USER_NAME_OFFSET, USER_NAME_SIZE, 35,
+       std::string(35, 'T')},
+      {"name, count 36: one past the field", USER_NAME_OFFSET, USER_NAME_SIZE, 36,
+       std::string(35, 'T')},
+      {"name, count 255", USER_NAME_OFFSET, USER_NAME_SIZE, 255, std::string(35, 'T')},
+      {"last call date, count 9: one past the field", LAST_CALL_DATE_OFFSET,
+       LAST_CALL_DATE_SIZE, 9, "TTTTTTTT"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    UserRecord user;
+    user.image.fill('X');  // every byte after a field is a character
+    user.image[c.offset] = c.count;
+    for (std::size_t i = 1; i < c.size; ++i) user.image[c.offset + i] = 'T';
+    const CountedString field{user.image.data() + c.offset, c.size};
+    EXPECT_EQ(counted_string_text(field), c.text);
+    const std::string_view view = counted_string_view(field);
+    EXPECT_EQ(view, c.text);
+    EXPECT_EQ(view.data(), reinterpret_cast<const char*>(user.image.data() + c.offset + 1));
+    if (c.offset == USER_NAME_OFFSET) {
+      EXPECT_EQ(user.name(), c.text);
+      EXPECT_EQ(user.name_view(), c.text);
+    } else {
+      EXPECT_EQ(user.last_call_date(), c.text);
+    }
+  }
 }

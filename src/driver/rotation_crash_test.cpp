@@ -2,7 +2,8 @@
 // run): at every gap between two renames, and between two pairs, what is on
 // the disk, what the next run says and does, and whether the renames it
 // tells the sysop to make really put the BBS's files back, or finish the
-// swap.
+// swap. Then the power going out at any call of the run, or after it, where
+// the disk keeps only what the run synced.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -97,6 +98,17 @@ std::vector<std::pair<std::string, std::string>> renames_in(const std::string& r
 
 const char* const GO_BACK = "\nTo go back to the files as they were before that run: ";
 const char* const FINISH = "\nTo finish its swap instead: ";
+
+/// Makes the renames a report told, as the sysop would by hand; each must go
+/// through. `report` is shown when one does not.
+void make_renames(FakePlatform& fake,
+                  const std::vector<std::pair<std::string, std::string>>& renames,
+                  const std::string& report) {
+  for (const auto& [from, to] : renames) {
+    std::string error;
+    EXPECT_TRUE(fake.rename_noreplace(from, to, &error)) << from << " to " << to << report;
+  }
+}
 
 }  // namespace
 
@@ -217,10 +229,7 @@ TEST(RotationCrash, EveryGapBetweenRenamesKeepsBothVersionsAndTheNextRunSaysWher
       crash_before(sysop, call_number(clean, c.before));
       const auto renames = renames_in(err, line);
       EXPECT_FALSE(renames.empty()) << err;
-      for (const auto& [from, to] : renames) {
-        std::string error;
-        EXPECT_TRUE(sysop.rename_noreplace(from, to, &error)) << from << " to " << to;
-      }
+      make_renames(sysop, renames, err);
       const bool back = line == GO_BACK;
       for (int i = 0; i < 3; ++i) {
         EXPECT_TRUE(at(sysop, BBS_FILES[i]) == (back ? v.previous[i] : v.rewritten[i])) << i;
@@ -304,13 +313,121 @@ TEST(RotationCrash, StopWhilePuttingBackAFailedSwap) {
       EXPECT_TRUE(snapshot(fake) == left) << "files changed";
       const auto back = renames_in(err, GO_BACK);
       EXPECT_FALSE(back.empty()) << err;
-      for (const auto& [from, to] : back) {
-        std::string error;
-        EXPECT_TRUE(fake.rename_noreplace(from, to, &error)) << from << " to " << to << err;
-      }
+      make_renames(fake, back, err);
       for (int i = 0; i < 3; ++i) EXPECT_TRUE(at(fake, BBS_FILES[i]) == v.previous[i]) << BBS_FILES[i] << err;
       EXPECT_FALSE(fake.exists(TEMP));
     }
   }
   EXPECT_GT(cases, 0);
+}
+
+namespace {
+
+// The BBS as a night's run finds it.
+struct Bbs {
+  const char* what;
+  void (*put)(FakePlatform& fake);
+};
+
+const Bbs BBSES[] = {
+    {"a BBS never maintained before: no .BAK files yet",
+     [](FakePlatform& fake) { add_sample_bbs(fake, USERS); }},
+    // The .BAK files exist and are emptied by the run; three weeks on, more
+    // users are dropped for not calling, so the two versions differ again.
+    {"a BBS maintained three weeks before",
+     [](FakePlatform& fake) {
+       add_sample_bbs(fake, USERS);
+       EXPECT_EQ(run_maintenance(fake, FULL_RUN), EXIT_DONE);
+       fake.clock = LocalTime{2027, 1, 14, 4, 3, 14, 15};
+       fake.fake_console() = FakeConsole{};
+     }},
+};
+
+/// Puts `bbs` in place, then makes its night's run, stopped just before the
+/// run's own call `n` (counted from 1), or left to finish when `n` is 0;
+/// then the power goes. Gives the run's exit status when it finished.
+std::optional<int> cut_power(FakePlatform& fake, const Bbs& bbs, long n) {
+  bbs.put(fake);
+  std::optional<int> status;
+  fake.stop_at_call(n == 0 ? 0 : fake.calls() + n);
+  try {
+    status = run_maintenance(fake, FULL_RUN);
+  } catch (const ProcessStopped&) {
+  }
+  fake.stop_at_call(0);
+  fake.power_cut();
+  fake.fake_console() = FakeConsole{};
+  return status;
+}
+
+/// 'P' when the BBS's three files are all whole and all the previous
+/// version, 'R' when all the rewritten one; nothing when they are not in
+/// step, or one is missing or neither version.
+std::optional<char> bbs_files_version(const FakePlatform& fake, const Versions& v) {
+  for (char code : {'P', 'R'}) {
+    bool all = true;
+    for (int i = 0; i < 3; ++i) all = all && at(fake, BBS_FILES[i]) == version(v, i, code);
+    if (all) return code;
+  }
+  return std::nullopt;
+}
+
+}  // namespace
+
+// The power going out at any point of the run, or after it: the files of
+// the run are kept only as far as they were synced, and the renames only as
+// far as the directory was. Either the BBS's three files come back whole
+// and in step, of one version, or the next run says the swap was cut short
+// and how to go back or finish it, and doing as it says puts them in step.
+// A run that said it was done has made the swap for good.
+TEST(RotationCrash, PowerCutAtAnyCallLeavesTheBbsFilesInStepOrTheNextRunSaysHow) {
+  for (const Bbs& bbs : BBSES) {
+    SCOPED_TRACE(bbs.what);
+    // The clean run: its calls, and the two versions of each file.
+    std::vector<std::string> calls;
+    Versions v;
+    {
+      FakePlatform fake;
+      bbs.put(fake);
+      const long before = fake.calls();
+      for (int i = 0; i < 3; ++i) v.previous[i] = fake.contents(BBS_FILES[i]);
+      ASSERT_EQ(run_maintenance(fake, FULL_RUN), EXIT_DONE);
+      calls.assign(fake.call_log().begin() + before, fake.call_log().end());
+      for (int i = 0; i < 3; ++i) v.rewritten[i] = fake.contents(BBS_FILES[i]);
+      for (int i = 0; i < 3; ++i) ASSERT_TRUE(v.previous[i] != v.rewritten[i]) << BBS_FILES[i];
+    }
+
+    // Before each call of the clean run, then after its end.
+    for (long n = 1; n <= static_cast<long>(calls.size()) + 1; ++n) {
+      const bool after_the_run = n > static_cast<long>(calls.size());
+      SCOPED_TRACE(after_the_run ? std::string("power cut after the run")
+                                 : "power cut just before \"" + calls[n - 1] + "\"");
+      FakePlatform fake;
+      const std::optional<int> status = cut_power(fake, bbs, after_the_run ? 0 : n);
+      EXPECT_EQ(status, after_the_run ? std::optional(EXIT_DONE) : std::nullopt);
+      const std::optional<char> left = bbs_files_version(fake, v);
+      if (status == EXIT_DONE) {
+        // The run told the sysop the swap was made: it must hold.
+        EXPECT_EQ(left, 'R');
+      }
+      if (left) continue;
+
+      // Cut in the middle of the swap: the next run must see it, and each
+      // way it tells must put the three files in step again.
+      EXPECT_NE(run_maintenance(fake, FULL_RUN), EXIT_DONE);
+      const std::string report = fake.fake_console().err;
+      bool told = false;
+      for (const char* line : {GO_BACK, FINISH}) {
+        const auto renames = renames_in(report, line);
+        if (renames.empty()) continue;
+        told = true;
+        SCOPED_TRACE(line);
+        FakePlatform sysop;
+        cut_power(sysop, bbs, after_the_run ? 0 : n);
+        make_renames(sysop, renames, report);
+        EXPECT_EQ(bbs_files_version(sysop, v), line == GO_BACK ? 'P' : 'R') << report;
+      }
+      EXPECT_TRUE(told) << "the next run tells no way to put the files in step: " << report;
+    }
+  }
 }

@@ -3,6 +3,30 @@
 // inject. It is strict: a rename that would replace a file fails as the real
 // one does, and anything that would write a .BBS file is recorded as a
 // violation, since the BBS's own files may change only through renames.
+//
+// It can also cut the power, to show what of a run would survive on a real
+// disk. What a program reads back is what it wrote; what the disk keeps
+// through a power cut is less, and two things are kept apart:
+//
+//  - A file's data is kept as it stood at its last successful File::sync().
+//    A file put in place by add_file() counts as on the disk as it is (it
+//    was there before the run). Writing to a file, or emptying it by
+//    creating it anew, changes only what is read back until it is synced:
+//    the power cut takes the file back to its last synced bytes, or to the
+//    bytes it held when it was added when it was never synced. A file made
+//    under a new name and never synced comes back empty, when its name
+//    comes back at all.
+//  - A directory's names are kept as they stood at its last successful
+//    sync_directory() of that directory (names added by add_file() count as
+//    synced). Every create of a new name and every rename since then is
+//    undone, the last first, which leaves the directory as its last sync
+//    saw it. A name's directory is what precedes its last '/'; names with
+//    none are in ".". (A rename from one directory to another is not
+//    modelled: the program makes none.)
+//
+// power_cut() can come at any time: after stop_at_call() ended the process
+// in the middle of a run, or after a run that returned. The process's files
+// are gone with it: a File opened before the cut takes no further call.
 #pragma once
 
 #include <map>
@@ -14,8 +38,12 @@
 #include "platform/platform.h"
 
 /// Thrown by the fake when the test asked the process to stop at a given
-/// operation, as if the power went out there.
+/// operation, as if it were killed there; power_cut() then leaves the disk
+/// as a power failure at that point would.
 struct ProcessStopped {};
+
+/// One file's bytes, shared by its names and open Files (fake_platform.cpp).
+struct FakeStoredFile;
 
 class FakeConsole : public Console {
  public:
@@ -76,6 +104,14 @@ class FakePlatform : public Platform {
   /// Names of the files that are open now.
   std::vector<std::string> open_files() const;
 
+  // -- the power --
+  /// The power goes out and comes back: every file's data and every
+  /// directory's names go back to what was last made durable (see the top
+  /// of this file), and every File still open is dead.
+  void power_cut();
+  /// Power cuts so far; a File opened before the latest one is dead.
+  long power_cuts() const { return power_cuts_; }
+
   // -- Platform --
   std::unique_ptr<File> open_read(const std::string& name, std::string* error) override;
   std::unique_ptr<File> create(const std::string& name, std::string* error) override;
@@ -97,7 +133,9 @@ class FakePlatform : public Platform {
  private:
   bool directory_exists_for(const std::string& name) const;
 
-  std::map<std::string, std::shared_ptr<std::string>> files_;
+  // The names as the program sees them, and as the disk would keep them.
+  std::map<std::string, std::shared_ptr<FakeStoredFile>> files_;
+  std::map<std::string, std::shared_ptr<FakeStoredFile>> durable_files_;
   std::set<std::string> directories_;
   std::map<std::string, std::string> open_failures_;
   std::map<std::string, std::string> rename_failures_;
@@ -105,6 +143,7 @@ class FakePlatform : public Platform {
   std::map<std::string, int> open_counts_;
   long stop_at_ = 0;
   long calls_ = 0;
+  long power_cuts_ = 0;
   std::vector<std::string> call_log_;
   std::vector<std::string> violations_;
   FakeConsole console_;

@@ -1,12 +1,15 @@
 // The in-memory platform's own promises. The fault and crash tests of the
 // run lean on them: a rename that never replaces, a failure that lands on
 // exactly the call it was aimed at and changes nothing, a write cut short
-// that leaves half its block, and a stop that happens before its call.
+// that leaves half its block, a stop that happens before its call, and a
+// power cut that keeps only what was synced.
 #include "platform/fake_platform.h"
 
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <functional>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -218,4 +221,200 @@ TEST(FakePlatform, OpenFilesAndSizesAreTracked) {
   EXPECT_EQ(fake.calls(), calls);  // looking at a size is not a fallible call
   EXPECT_EQ(fake.create("NOWHERE/talmer.asc", &error), nullptr);
   EXPECT_EQ(error, "No such file or directory");
+}
+
+namespace {
+
+// Every file of the fake with its bytes, to compare with a literal disk.
+std::map<std::string, std::string> disk(const FakePlatform& fake) {
+  std::map<std::string, std::string> files;
+  for (const std::string& name : fake.file_names()) files[name] = fake.contents(name);
+  return files;
+}
+
+}  // namespace
+
+// What a power cut leaves of a file's data: the bytes of its last sync, and
+// nothing written after it; a file never synced keeps what it held before.
+TEST(FakePlatformPowerCut, FileDataSurvivesUpToItsLastSync) {
+  struct Case {
+    const char* what;
+    std::function<void(FakePlatform&, File&)> act;  // on USERS.BAK, just created over "old"
+    std::string kept;
+  } cases[] = {
+      {"written, then synced", [](FakePlatform&, File& f) {
+         ASSERT_TRUE(f.write("new", 3));
+         ASSERT_TRUE(f.sync());
+       }, "new"},
+      {"written after the sync", [](FakePlatform&, File& f) {
+         ASSERT_TRUE(f.write("new", 3));
+         ASSERT_TRUE(f.sync());
+         ASSERT_TRUE(f.write("er", 2));
+       }, "new"},
+      {"synced and closed", [](FakePlatform&, File& f) {
+         ASSERT_TRUE(f.write("new", 3));
+         ASSERT_TRUE(f.sync());
+         ASSERT_TRUE(f.close());
+       }, "new"},
+      {"written, never synced: as before the create", [](FakePlatform&, File& f) {
+         ASSERT_TRUE(f.write("new", 3));
+       }, "old"},
+      {"closed without a sync is not synced", [](FakePlatform&, File& f) {
+         ASSERT_TRUE(f.write("new", 3));
+         ASSERT_TRUE(f.close());
+       }, "old"},
+      {"a failed sync keeps nothing", [](FakePlatform& fake, File& f) {
+         ASSERT_TRUE(f.write("new", 3));
+         fake.fail_call(fake.calls() + 1);
+         ASSERT_FALSE(f.sync());
+       }, "old"},
+      {"stopped just before its sync", [](FakePlatform& fake, File& f) {
+         ASSERT_TRUE(f.write("new", 3));
+         fake.stop_at_call(fake.calls() + 1);
+         EXPECT_TRUE(stops([&] { f.sync(); }));
+       }, "old"},
+      {"the directory synced, the data not", [](FakePlatform& fake, File& f) {
+         ASSERT_TRUE(f.write("new", 3));
+         std::string error;
+         ASSERT_TRUE(fake.sync_directory(".", &error));
+       }, "old"},
+      {"emptied and synced", [](FakePlatform&, File& f) { ASSERT_TRUE(f.sync()); }, ""},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    FakePlatform fake;
+    fake.add_file("USERS.BAK", "old");
+    std::string error;
+    auto file = fake.create("USERS.BAK", &error);
+    ASSERT_TRUE(file);
+    c.act(fake, *file);
+    fake.power_cut();
+    EXPECT_EQ(disk(fake), (std::map<std::string, std::string>{{"USERS.BAK", c.kept}}));
+  }
+}
+
+// What a power cut leaves of the names: each directory as its last sync saw
+// it. Every create of a new name and every rename since is undone.
+TEST(FakePlatformPowerCut, NamesSurviveUpToTheirDirectorysLastSync) {
+  using Disk = std::map<std::string, std::string>;
+  auto rename = [](FakePlatform& fake, const char* from, const char* to) {
+    std::string error;
+    ASSERT_TRUE(fake.rename_noreplace(from, to, &error)) << from << " " << error;
+  };
+  auto sync = [](FakePlatform& fake, const char* directory) {
+    std::string error;
+    ASSERT_TRUE(fake.sync_directory(directory, &error));
+  };
+  auto create_synced = [](FakePlatform& fake, const char* name, const char* bytes) {
+    std::string error;
+    auto file = fake.create(name, &error);
+    ASSERT_TRUE(file) << error;
+    ASSERT_TRUE(file->write(bytes, std::strlen(bytes)));
+    ASSERT_TRUE(file->sync());
+  };
+  auto swap = [&](FakePlatform& fake) {
+    rename(fake, "USERS.BBS", "MAINT.TMP");
+    rename(fake, "USERS.BAK", "USERS.BBS");
+    rename(fake, "MAINT.TMP", "USERS.BAK");
+  };
+  const Disk before = {{"USERS.BAK", "rewritten"}, {"USERS.BBS", "previous"}};
+  const Disk swapped = {{"USERS.BAK", "previous"}, {"USERS.BBS", "rewritten"}};
+  struct Case {
+    const char* what;
+    std::function<void(FakePlatform&)> act;
+    Disk kept;
+  } cases[] = {
+      {"nothing done", [](FakePlatform&) {}, before},
+      {"a swap, then the directory synced", [&](FakePlatform& f) { swap(f); sync(f, "."); },
+       swapped},
+      {"the directory given as ./", [&](FakePlatform& f) { swap(f); sync(f, "./"); }, swapped},
+      {"a swap never synced: every rename undone", swap, before},
+      {"a rename after the sync is undone, the one before kept",
+       [&](FakePlatform& f) {
+         rename(f, "USERS.BBS", "MAINT.TMP");
+         sync(f, ".");
+         rename(f, "USERS.BAK", "USERS.BBS");
+       },
+       {{"MAINT.TMP", "previous"}, {"USERS.BAK", "rewritten"}}},
+      {"a failed directory sync keeps nothing",
+       [&](FakePlatform& f) {
+         swap(f);
+         f.fail_call(f.calls() + 1);
+         std::string error;
+         EXPECT_FALSE(f.sync_directory(".", &error));
+       },
+       before},
+      {"a new name never synced is gone", [&](FakePlatform& f) { create_synced(f, "NEW", "x"); },
+       before},
+      {"a new name synced keeps its synced data",
+       [&](FakePlatform& f) { create_synced(f, "NEW", "x"); sync(f, "."); },
+       {{"NEW", "x"}, {"USERS.BAK", "rewritten"}, {"USERS.BBS", "previous"}}},
+      {"a new name synced, its data not, is empty",
+       [&](FakePlatform& f) {
+         std::string error;
+         ASSERT_TRUE(f.create("NEW", &error)->write("x", 1));
+         sync(f, ".");
+       },
+       {{"NEW", ""}, {"USERS.BAK", "rewritten"}, {"USERS.BBS", "previous"}}},
+      {"a sync of another directory keeps only its own names",
+       [&](FakePlatform& f) {
+         swap(f);
+         create_synced(f, "BULL/talmer.asc", "bulletin");
+         sync(f, "BULL/");
+       },
+       {{"BULL/talmer.asc", "bulletin"}, {"USERS.BAK", "rewritten"}, {"USERS.BBS", "previous"}}},
+      {"a sync of the current directory keeps none of another's",
+       [&](FakePlatform& f) {
+         swap(f);
+         create_synced(f, "BULL/talmer.asc", "bulletin");
+         sync(f, ".");
+       },
+       swapped},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    FakePlatform fake;
+    fake.add_directory("BULL/");
+    fake.add_file("USERS.BBS", "previous");
+    fake.add_file("USERS.BAK", "rewritten");
+    c.act(fake);
+    fake.power_cut();
+    EXPECT_EQ(disk(fake), c.kept);
+  }
+}
+
+// The process that had files open is gone with the power: its files take no
+// call, count as closed, and change nothing of what came back.
+TEST(FakePlatformPowerCut, FilesOpenBeforeTheCutAreDead) {
+  FakePlatform fake;
+  fake.add_file("USERS.BBS", "previous");
+  std::string error;
+  auto in = fake.open_read("USERS.BBS", &error);
+  auto out = fake.create("USERS.BAK", &error);
+  ASSERT_TRUE(in && out);
+  ASSERT_TRUE(out->write("new", 3));
+  ASSERT_TRUE(out->sync());
+  ASSERT_TRUE(fake.sync_directory(".", &error));
+  fake.power_cut();
+  EXPECT_TRUE(fake.open_files().empty());
+  const long calls = fake.calls();
+  char b[4];
+  std::size_t got = 99;
+  EXPECT_FALSE(in->read(b, 4, &got));
+  EXPECT_EQ(got, 0u);
+  EXPECT_FALSE(out->write("lost", 4));
+  EXPECT_FALSE(out->sync());
+  EXPECT_FALSE(out->close());
+  EXPECT_EQ(out->error(), "Bad file descriptor");
+  EXPECT_EQ(fake.calls(), calls);
+  EXPECT_EQ(disk(fake), (std::map<std::string, std::string>{{"USERS.BAK", "new"},
+                                                            {"USERS.BBS", "previous"}}));
+  // The next process opens them afresh.
+  auto again = fake.open_read("USERS.BAK", &error);
+  ASSERT_TRUE(again);
+  EXPECT_TRUE(again->read(b, 4, &got));
+  EXPECT_EQ(std::string(b, got), "new");
+  in.reset();
+  out.reset();
+  EXPECT_EQ(fake.open_files(), std::vector<std::string>{"USERS.BAK"});
 }

@@ -7,7 +7,10 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <csignal>
 #include <string>
+#include <sys/resource.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 namespace fs = std::filesystem;
@@ -165,4 +168,48 @@ TEST_F(PosixPlatformTest, WriteToAFullDeviceFails) {
   ASSERT_NE(out, nullptr) << error;
   EXPECT_FALSE(out->write("x", 1));
   EXPECT_EQ(out->error(), "No space left on device");
+}
+
+// A write the kernel takes only part of: with the file size limited, a block
+// that crosses the limit is written up to it, and the rest of the block then
+// fails with EFBIG. The file must report that failure, not the part that
+// went. The limit is set in a child process, which reports what it saw
+// through a pipe, so that it holds for nothing else in the tests.
+TEST_F(PosixPlatformTest, WriteCutShortByTheKernelFails) {
+  int report[2];
+  ASSERT_EQ(pipe(report), 0);
+  const pid_t child = fork();
+  ASSERT_GE(child, 0);
+  if (child == 0) {
+    close(report[0]);
+    constexpr rlim_t LIMIT = 1000;  // not a whole number of blocks
+    const rlimit limit{LIMIT, LIMIT};
+    std::string seen;
+    if (std::signal(SIGXFSZ, SIG_IGN) == SIG_ERR || setrlimit(RLIMIT_FSIZE, &limit) != 0) {
+      seen = "no limit";
+    } else {
+      PosixPlatform platform;
+      std::string error;
+      auto out = platform.create("USERS.BAK", &error);
+      if (!out) {
+        seen = "create: " + error;
+      } else {
+        const std::string block(4096, 'u');
+        const bool written = out->write(block.data(), block.size());
+        seen = std::string(written ? "written" : "failed: " + out->error()) + ", " +
+               std::to_string(get("USERS.BAK").size()) + " bytes";
+      }
+    }
+    (void)!::write(report[1], seen.data(), seen.size());
+    _exit(0);
+  }
+  close(report[1]);
+  std::string seen;
+  char buffer[256];
+  for (ssize_t n; (n = read(report[0], buffer, sizeof buffer)) > 0;) seen.append(buffer, n);
+  close(report[0]);
+  int status = 0;
+  ASSERT_EQ(waitpid(child, &status, 0), child);
+  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
+  EXPECT_EQ(seen, "failed: File too large, 1000 bytes");
 }
