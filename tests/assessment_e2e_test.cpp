@@ -1,5 +1,5 @@
 // The whole policy through the real program: a user base built from the
-// worked rows of the S1 run (Ram3 Llow10 Lnor20 Lvip50 FnorD4 FlowC5 Del30
+// worked rows of the threshold run (Ram3 Llow10 Lnor20 Lvip50 FnorD4 FlowC5 Del30
 // Kil5 FvipD1), run on a fixed day, 20 December 2026.
 #include <gtest/gtest.h>
 
@@ -47,13 +47,13 @@ const Row ROWS[] = {
 };
 
 std::string name_of(int i) {
-  std::string n = "Caller of the S1 run no.00";  // 26 characters
+  std::string n = "Threshold run caller no.00";  // 26 characters
   n[24] = static_cast<char>('0' + (i + 1) / 10);
   n[25] = static_cast<char>('0' + (i + 1) % 10);
   return n;
 }
 
-class S1Run : public ::testing::Test {
+class ThresholdRun : public ::testing::Test {
  protected:
   void SetUp() override {
     for (int i = 0; i < static_cast<int>(std::size(ROWS)); ++i) {
@@ -92,7 +92,7 @@ class S1Run : public ::testing::Test {
 
 }  // namespace
 
-TEST_F(S1Run, RewrittenFilesHoldTheKeptUsersInLockstep) {
+TEST_F(ThresholdRun, RewrittenFilesHoldTheKeptUsersInLockstep) {
   ASSERT_EQ(result.status, 0) << result.err;
   std::string users, last_read, combined;
   for (std::size_t i = 0; i < std::size(ROWS); ++i) {
@@ -113,36 +113,36 @@ TEST_F(S1Run, RewrittenFilesHoldTheKeptUsersInLockstep) {
   EXPECT_EQ(dir.get("LASTREAD.BBS").size(), 11u * 400);
 }
 
-TEST_F(S1Run, LogAndListingShowEachUserInOrder) {
+TEST_F(ThresholdRun, LogAndListingShowEachUserInOrder) {
   ASSERT_EQ(result.status, 0) << result.err;
   EXPECT_EQ(dir.get("RATIO.LOG"),
             "\r\n\r\n=-=-=-= TALMERUNE =-=-= Date: Sun Dec 20 12:00:00 2026\r\n\r\n"
-            "\r\nCaller of the S1 run no.01 > Security Level too low - Deleted"
-            "\r\nCaller of the S1 run no.02 - Level:     0 - Ratio :    4.00"
-            "\r\nCaller of the S1 run no.03 > Too many days since last call - Deleted"
-            "\r\nCaller of the S1 run no.04 - Level:    10 - Ratio :   10.00"
-            "\r\nCaller of the S1 run no.05 - Level:    20 - Ratio :    3.00"
-            "\r\nCaller of the S1 run no.06 - Level:    50 - Ratio :    1.00"
-            "\r\nCaller of the S1 run no.07 - Level:    20 - Ratio :    0.40"
-            "\r\nCaller of the S1 run no.08 - Level:    10 - Ratio : 1000.00"
-            "\r\nCaller of the S1 run no.09 - Level:    10 - Ratio : 1000.00"
-            "\r\nCaller of the S1 run no.10 > Security Level too low - Deleted"
-            "\r\nCaller of the S1 run no.10 > Too many days since last call - Deleted"
-            "\r\nCaller of the S1 run no.11 - Level:     8 - Ratio :    3.33"
-            "\r\nCaller of the S1 run no.12 - Level:    20 - Ratio :    2.20"
-            "\r\nCaller of the S1 run no.13 - Level:    10 - Ratio :    4.20"
-            "\r\nCaller of the S1 run no.14 - Level:    30 - Ratio :  100.00");
+            "\r\nThreshold run caller no.01 > Security Level too low - Deleted"
+            "\r\nThreshold run caller no.02 - Level:     0 - Ratio :    4.00"
+            "\r\nThreshold run caller no.03 > Too many days since last call - Deleted"
+            "\r\nThreshold run caller no.04 - Level:    10 - Ratio :   10.00"
+            "\r\nThreshold run caller no.05 - Level:    20 - Ratio :    3.00"
+            "\r\nThreshold run caller no.06 - Level:    50 - Ratio :    1.00"
+            "\r\nThreshold run caller no.07 - Level:    20 - Ratio :    0.40"
+            "\r\nThreshold run caller no.08 - Level:    10 - Ratio : 1000.00"
+            "\r\nThreshold run caller no.09 - Level:    10 - Ratio : 1000.00"
+            "\r\nThreshold run caller no.10 > Security Level too low - Deleted"
+            "\r\nThreshold run caller no.10 > Too many days since last call - Deleted"
+            "\r\nThreshold run caller no.11 - Level:     8 - Ratio :    3.33"
+            "\r\nThreshold run caller no.12 - Level:    20 - Ratio :    2.20"
+            "\r\nThreshold run caller no.13 - Level:    10 - Ratio :    4.20"
+            "\r\nThreshold run caller no.14 - Level:    30 - Ratio :  100.00");
   const std::string listing =
-      "  > User : Caller of the S1 run no.02     - Niveau :     0 - Ratio :    4.00\n"
-      "  > User : Caller of the S1 run no.04     - Niveau :    20 - Ratio :   10.00\n"
-      "  > User : Caller of the S1 run no.05     - Niveau :    30 - Ratio :    3.00\n"
-      "  > User : Caller of the S1 run no.06     - Niveau :    30 - Ratio :    1.00\n"
-      "  > User : Caller of the S1 run no.07     - Niveau :    30 - Ratio :    0.40\n"
-      "  > User : Caller of the S1 run no.08     - Niveau :    30 - Ratio : 1000.00\n"
-      "  > User : Caller of the S1 run no.09     - Niveau :    30 - Ratio : 1000.00\n"
-      "  > User : Caller of the S1 run no.11     - Niveau :     8 - Ratio :    3.33\n"
-      "  > User : Caller of the S1 run no.12     - Niveau :    30 - Ratio :    2.20\n"
-      "  > User : Caller of the S1 run no.13     - Niveau :    30 - Ratio :    4.20\n";
+      "  > User : Threshold run caller no.02     - Niveau :     0 - Ratio :    4.00\n"
+      "  > User : Threshold run caller no.04     - Niveau :    20 - Ratio :   10.00\n"
+      "  > User : Threshold run caller no.05     - Niveau :    30 - Ratio :    3.00\n"
+      "  > User : Threshold run caller no.06     - Niveau :    30 - Ratio :    1.00\n"
+      "  > User : Threshold run caller no.07     - Niveau :    30 - Ratio :    0.40\n"
+      "  > User : Threshold run caller no.08     - Niveau :    30 - Ratio : 1000.00\n"
+      "  > User : Threshold run caller no.09     - Niveau :    30 - Ratio : 1000.00\n"
+      "  > User : Threshold run caller no.11     - Niveau :     8 - Ratio :    3.33\n"
+      "  > User : Threshold run caller no.12     - Niveau :    30 - Ratio :    2.20\n"
+      "  > User : Threshold run caller no.13     - Niveau :    30 - Ratio :    4.20\n";
   EXPECT_EQ(result.out,
             "\n\n\t\tTALMERUNE  - Call/ Message Ratio Checker - vers.: 1.21\n" + listing +
                 "\n\n\t\t        Thanks for using TALMERUNE..    "

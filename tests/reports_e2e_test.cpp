@@ -16,8 +16,8 @@ using namespace e2e;
 
 namespace {
 
-// The worked example: Ram3 and one user with 21 calls and 5 messages.
-void put_worked_example(const ScratchDir& dir) {
+// The classic bulletin of one bar row: Ram3 and one user with 21 calls and 5 messages.
+void put_one_bar_row_bbs(const ScratchDir& dir) {
   TestUser u;
   u.name = "Jean Dupont";
   u.level = 30;
@@ -64,9 +64,9 @@ std::string run_on_terminal(const fs::path& dir, const std::vector<std::string>&
 
 }  // namespace
 
-TEST(Bulletins, WorkedExampleAscBulletinByteForByte) {
+TEST(Bulletins, ClassicBulletinOfOneBarRowByteForByte) {
   ScratchDir dir;
-  put_worked_example(dir);
+  put_one_bar_row_bbs(dir);
   RunOutput r = run_program(dir.path(), {"Ram3"}, "2026-12-20 12:00:00");
   ASSERT_EQ(r.status, 0) << r.err;
   const std::string rule(77, '\xc4');
@@ -105,7 +105,7 @@ TEST(Bulletins, WorkedExampleAscBulletinByteForByte) {
 
 TEST(Bulletins, RunWithoutLogLeavesAnExistingLogUntouched) {
   ScratchDir dir;
-  put_worked_example(dir);
+  put_one_bar_row_bbs(dir);
   dir.put("RATIO.LOG", "the log of an earlier run");
   RunOutput r = run_program(dir.path(), {"Ram3"});
   ASSERT_EQ(r.status, 0) << r.err;

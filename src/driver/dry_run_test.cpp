@@ -15,7 +15,7 @@
 
 namespace {
 
-const std::vector<std::string> S1_WORDS = {"Ram3",   "Llow10", "Lnor20", "Lvip50", "FnorD4",
+const std::vector<std::string> THRESHOLD_WORDS = {"Ram3",   "Llow10", "Lnor20", "Lvip50", "FnorD4",
                                            "FlowC5", "Del30",  "Kil5",   "FvipD1", "Log"};
 
 // A BBS directory in memory, on 20 December 2026, with one user for each
@@ -110,7 +110,7 @@ TEST_F(DryRunTest, NoWordsCreateWriteOrRenameAnything) {
 }
 
 TEST_F(DryRunTest, EveryVerdictLineAndTheSummary) {
-  std::vector<std::string> words = S1_WORDS;
+  std::vector<std::string> words = THRESHOLD_WORDS;
   words.insert(words.begin() + 4, "--dry-run");
   ASSERT_EQ(run(words), EXIT_DONE);
   EXPECT_EQ(
@@ -195,7 +195,7 @@ std::vector<PreviewVerdict> preview_verdicts(const std::string& out) {
 // What the preview says is what the run then does: the same words, the
 // same base, the same day.
 TEST_F(DryRunTest, VerdictsAgreeWithTheRunThatFollows) {
-  std::vector<std::string> words = S1_WORDS;
+  std::vector<std::string> words = THRESHOLD_WORDS;
   words.push_back("--dry-run");
   ASSERT_EQ(run(words), EXIT_DONE);
   const std::vector<PreviewVerdict> verdicts = preview_verdicts(fake.fake_console().out);
@@ -203,7 +203,7 @@ TEST_F(DryRunTest, VerdictsAgreeWithTheRunThatFollows) {
   ASSERT_EQ(verdicts.size(), before.size() / 158);
 
   fake.fake_console().out.clear();
-  ASSERT_EQ(run(S1_WORDS), EXIT_DONE);
+  ASSERT_EQ(run(THRESHOLD_WORDS), EXIT_DONE);
   const std::string& listing = fake.fake_console().out;
   const std::string rewritten = fake.contents("USERS.BBS");
   std::size_t written = 0;

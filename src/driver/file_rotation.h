@@ -12,9 +12,10 @@
 //   rename 2   rewritten   -           previous
 //   rename 3   rewritten   previous    -
 //
-// A failed rename is not retried and nothing is undone; the next rename is
-// made all the same, so a MAINT.TMP left behind makes every later rotation
-// fail at its first rename and change nothing.
+// A failed rename is not retried; the next rename is made all the same, so a
+// MAINT.TMP left behind makes every later rotation fail at its first rename
+// and change nothing. Putting a pair back after a failure is undo_rotation's
+// job, which the run asks of it when any pair failed.
 #pragma once
 
 #include <string>
@@ -27,8 +28,6 @@ struct RotationResult {
   bool renamed[3] = {false, false, false};
   std::string errors[3];
 
-  /// The rotation's result is that of its third rename.
-  bool third_rename_succeeded() const { return renamed[2]; }
   bool complete() const { return renamed[0] && renamed[1] && renamed[2]; }
 };
 

@@ -57,7 +57,7 @@ TEST(FileRotation, OutcomesByFirstFailingRename) {
     if (c.failing_rename) fake.fail_rename(c.failing_rename, "Permission denied");
 
     RotationResult result = rotate_file(fake, "USERS.BBS", "USERS.BAK");
-    EXPECT_EQ(result.third_rename_succeeded(), c.result);
+    EXPECT_EQ(result.renamed[2], c.result);
     Names after = names_in(fake);
     EXPECT_EQ(after.bbs, c.after.bbs);
     EXPECT_EQ(after.bak, c.after.bak);
@@ -75,8 +75,8 @@ TEST(FileRotation, LeftoverTempStopsEveryLaterRotation) {
   fake.add_file("LASTREAD.BAK", "rewritten last read");
   fake.fail_rename("MAINT.TMP", "Permission denied");
 
-  EXPECT_FALSE(rotate_file(fake, "USERS.BBS", "USERS.BAK").third_rename_succeeded());
-  EXPECT_FALSE(rotate_file(fake, "LASTREAD.BBS", "LASTREAD.BAK").third_rename_succeeded());
+  EXPECT_FALSE(rotate_file(fake, "USERS.BBS", "USERS.BAK").renamed[2]);
+  EXPECT_FALSE(rotate_file(fake, "LASTREAD.BBS", "LASTREAD.BAK").renamed[2]);
   EXPECT_EQ(fake.contents("MAINT.TMP"), "previous users");
   EXPECT_EQ(fake.contents("LASTREAD.BBS"), "previous last read");
   EXPECT_EQ(fake.contents("LASTREAD.BAK"), "rewritten last read");

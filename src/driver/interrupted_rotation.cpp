@@ -4,24 +4,14 @@
 #include <optional>
 #include <vector>
 
-#include "bbsdata/record_format.h"
+#include "bbsdata/bbs_files.h"
 #include "driver/file_rotation.h"
 
 namespace {
 
-struct Pair {
-  const char* bbs;
-  const char* bak;
-  std::size_t record_size;
-};
-
 // In the order the run swaps them: a swap cut short has swapped the pairs
 // before the cut and none after it.
-constexpr Pair PAIRS[3] = {
-    {"USERS.BBS", "USERS.BAK", USER_RECORD_SIZE},
-    {"LASTREAD.BBS", "LASTREAD.BAK", LAST_READ_RECORD_SIZE},
-    {"COMBINED.BBS", "COMBINED.BAK", COMBINED_RECORD_SIZE},
-};
+constexpr const UserFile (&PAIRS)[3] = USER_FILES;
 
 enum class Stage {
   unknown,        // X.BBS or X.BAK missing with no MAINT.TMP to explain it
@@ -47,99 +37,102 @@ std::string join(const std::vector<std::string>& steps) {
   return text;
 }
 
-}  // namespace
-
-InterruptedRotation find_interrupted_rotation(Platform& platform) {
-  InterruptedRotation found;
-  std::string& text = found.report;
-  const std::string temp = ROTATION_TEMP_NAME;
-  const std::optional<std::uint64_t> temp_size = platform.file_size(temp);
-
-  // Where each pair stands, from the names that exist and their sizes. A
-  // swap cut inside the three renames of a pair leaves exactly one of the
-  // six names missing (before the swap all six exist); a BBS that has
-  // never been through a run has no .BAK files at all.
-  int missing = 0;
-  for (const Pair& pair : PAIRS)
-    missing += !platform.file_size(pair.bbs) + !platform.file_size(pair.bak);
+// Where the three pairs stand, from the names that exist and their sizes.
+struct Layout {
   PairState state[3];
-  int cut = -1;  // the pair whose three renames were cut, if any
+  std::optional<std::uint64_t> temp_size;
+  int cut = -1;                            // the pair whose three renames were cut
+  int crossed_a = -1, crossed_b = -1;      // two pairs whose versions are crossed
+};
+
+std::optional<std::uint64_t> records(std::optional<std::uint64_t> size, std::size_t record_size) {
+  if (!size) return std::nullopt;
+  return *size / record_size;
+}
+
+// A swap cut inside the three renames of a pair leaves exactly one of the
+// six names missing (before the swap all six exist); a BBS that has never
+// been through a run has no .BAK files at all.
+void find_stages(Platform& platform, Layout& layout) {
+  layout.temp_size = platform.file_size(ROTATION_TEMP_NAME);
+  int missing = 0;
+  for (const UserFile& pair : PAIRS)
+    missing += !platform.file_size(pair.bbs) + !platform.file_size(pair.bak);
   for (int i = 0; i < 3; ++i) {
-    const Pair& pair = PAIRS[i];
-    auto records = [&](std::optional<std::uint64_t> size) -> std::optional<std::uint64_t> {
-      if (!size) return std::nullopt;
-      return *size / pair.record_size;
-    };
-    auto bbs = platform.file_size(pair.bbs);
-    auto bak = platform.file_size(pair.bak);
-    PairState& s = state[i];
-    s.here = records(bbs);
+    const UserFile& pair = PAIRS[i];
+    const auto bbs = platform.file_size(pair.bbs);
+    const auto bak = platform.file_size(pair.bak);
+    PairState& s = layout.state[i];
+    s.here = records(bbs, pair.record_size);
+    const bool alone = layout.temp_size && missing == 1;
     if (bbs && bak) {
       s.stage = Stage::whole;
-      s.other = records(bak);
-    } else if (!bbs && bak && temp_size && missing == 1) {
+      s.other = records(bak, pair.record_size);
+    } else if (!bbs && bak && alone) {
       s.stage = Stage::after_first;
-      s.other = records(temp_size);
-      cut = i;
-    } else if (bbs && !bak && temp_size && missing == 1) {
+      s.other = records(layout.temp_size, pair.record_size);
+      layout.cut = i;
+    } else if (bbs && !bak && alone) {
       s.stage = Stage::after_second;
-      s.other = records(temp_size);
-      cut = i;
+      s.other = records(layout.temp_size, pair.record_size);
+      layout.cut = i;
     }
   }
+}
 
-  // Two pairs whose versions are crossed: each one's BBS file holds as many
-  // records as the other's second version.
-  int crossed_a = -1, crossed_b = -1;
-  for (int i = 0; i < 3 && crossed_a < 0; ++i) {
-    for (int j = i + 1; j < 3 && crossed_a < 0; ++j) {
-      const PairState &a = state[i], &b = state[j];
+// Two pairs whose versions are crossed: each one's BBS file holds as many
+// records as the other's second version.
+void find_crossing(Layout& layout) {
+  for (int i = 0; i < 3; ++i) {
+    for (int j = i + 1; j < 3; ++j) {
+      const PairState &a = layout.state[i], &b = layout.state[j];
       if (a.here && a.other && b.here && b.other && *a.here != *b.here &&
           *a.here == *b.other && *b.here == *a.other) {
-        crossed_a = i;
-        crossed_b = j;
+        layout.crossed_a = i;
+        layout.crossed_b = j;
+        return;
       }
     }
   }
-  // Which whole pairs were swapped: a run only ever drops users, so the
-  // rewritten version is the one with fewer records. When both hold as
-  // many (no user was dropped, and the two versions differ only in levels
-  // and flags), the order of the swap tells.
-  for (int i = 0; i < 3; ++i) {
-    PairState& s = state[i];
-    if (s.stage != Stage::whole) continue;
-    if (*s.here != *s.other)
-      s.swapped = *s.here < *s.other;
-    else
-      s.swapped = i < cut;
-  }
-  const bool plan = cut >= 0 || crossed_a >= 0;
-  // Only a missing USERS.BBS leaves nothing for the run to empty: it ends
-  // at its first open.
-  found.must_stop = crossed_a >= 0 || (cut >= 0 && !(cut == 0 && state[0].stage == Stage::after_first));
+}
 
-  if (temp_size) {
+// Which whole pairs were swapped: a run only ever drops users, so the
+// rewritten version is the one with fewer records. When both hold as many
+// (no user was dropped, and the two versions differ only in levels and
+// flags), the order of the swap tells.
+void find_swapped(Layout& layout) {
+  for (int i = 0; i < 3; ++i) {
+    PairState& s = layout.state[i];
+    if (s.stage != Stage::whole) continue;
+    s.swapped = *s.here != *s.other ? *s.here < *s.other : i < layout.cut;
+  }
+}
+
+// Which file holds which version, and what does not add up.
+std::string describe(const Layout& layout) {
+  const std::string temp = ROTATION_TEMP_NAME;
+  std::string text;
+  if (layout.temp_size)
     text += "\n" + temp +
             " is left from an interrupted run: it holds the previous version of a BBS file, "
             "and no file can be swapped while it is there.";
-  }
-  if (cut >= 0) {
-    const std::string b = PAIRS[cut].bbs, k = PAIRS[cut].bak;
-    if (state[cut].stage == Stage::after_first)
+  if (layout.cut >= 0) {
+    const std::string b = PAIRS[layout.cut].bbs, k = PAIRS[layout.cut].bak;
+    if (layout.state[layout.cut].stage == Stage::after_first)
       text += "\n" + b + " is missing: " + temp + " holds the previous " + b + " and " + k +
               " the rewritten one.";
     else
       text += "\n" + k + " is missing: " + b + " holds the rewritten file and " + temp +
               " the previous one.";
-  } else if (temp_size) {
+  } else if (layout.temp_size) {
     text += "\nIt belongs to none of USERS.BBS, LASTREAD.BBS and COMBINED.BBS as they are now: "
             "compare it with them, keep what the BBS needs, and remove it.";
   }
-
-  if (crossed_a >= 0) {
-    text += std::string("\n") + PAIRS[crossed_a].bbs + " holds " +
-            std::to_string(*state[crossed_a].here) + " records and " + PAIRS[crossed_b].bbs +
-            " " + std::to_string(*state[crossed_b].here) +
+  const PairState* state = layout.state;
+  if (layout.crossed_a >= 0) {
+    text += std::string("\n") + PAIRS[layout.crossed_a].bbs + " holds " +
+            std::to_string(*state[layout.crossed_a].here) + " records and " +
+            PAIRS[layout.crossed_b].bbs + " " + std::to_string(*state[layout.crossed_b].here) +
             ": the swap was cut short between them, so the BBS's files are out of step.";
   } else if (state[0].here) {
     // Not the mark of a swap cut short, but a sysop should hear of it.
@@ -151,36 +144,54 @@ InterruptedRotation find_interrupted_rotation(Platform& platform) {
               "hold the other version of each file.";
     }
   }
-
-  if (plan) {
-    std::vector<std::string> back, finish;
-    if (cut >= 0) {
-      const std::string b = PAIRS[cut].bbs, k = PAIRS[cut].bak;
-      if (state[cut].stage == Stage::after_first) {
-        back.push_back("rename " + temp + " to " + b);
-        finish.push_back("rename " + k + " to " + b + ", then " + temp + " to " + k);
-      } else {
-        back.push_back("rename " + b + " to " + k + ", then " + temp + " to " + b);
-        finish.push_back("rename " + temp + " to " + k);
-      }
-    }
-    for (int i = 0; i < 3; ++i) {
-      if (state[i].stage != Stage::whole) continue;
-      const std::string b = PAIRS[i].bbs, k = PAIRS[i].bak;
-      if (state[i].swapped)
-        back.push_back("swap " + b + " and " + k + " back (" + swap_renames(b, k) + ")");
-      else
-        finish.push_back("swap " + b + " and " + k + " (" + swap_renames(b, k) + ")");
-    }
-    text += "\nTo go back to the files as they were before that run: " + join(back) + ".";
-    text += "\nTo finish its swap instead: " + join(finish) + ".";
-  }
-  if (found.must_stop)
-    text += "\nNothing is changed by this run while the swap is cut short: rename the files "
-            "as told, then run again.";
-  return found;
+  return text;
 }
 
-std::string interrupted_rotation_report(Platform& platform) {
-  return find_interrupted_rotation(platform).report;
+// The renames that go back to the files as they were before the cut run,
+// and those that finish its swap.
+std::string plan(const Layout& layout) {
+  const std::string temp = ROTATION_TEMP_NAME;
+  std::vector<std::string> back, finish;
+  if (layout.cut >= 0) {
+    const std::string b = PAIRS[layout.cut].bbs, k = PAIRS[layout.cut].bak;
+    if (layout.state[layout.cut].stage == Stage::after_first) {
+      back.push_back("rename " + temp + " to " + b);
+      finish.push_back("rename " + k + " to " + b + ", then " + temp + " to " + k);
+    } else {
+      back.push_back("rename " + b + " to " + k + ", then " + temp + " to " + b);
+      finish.push_back("rename " + temp + " to " + k);
+    }
+  }
+  for (int i = 0; i < 3; ++i) {
+    if (layout.state[i].stage != Stage::whole) continue;
+    const std::string b = PAIRS[i].bbs, k = PAIRS[i].bak;
+    if (layout.state[i].swapped)
+      back.push_back("swap " + b + " and " + k + " back (" + swap_renames(b, k) + ")");
+    else
+      finish.push_back("swap " + b + " and " + k + " (" + swap_renames(b, k) + ")");
+  }
+  return "\nTo go back to the files as they were before that run: " + join(back) + "." +
+         "\nTo finish its swap instead: " + join(finish) + ".";
+}
+
+}  // namespace
+
+InterruptedRotation find_interrupted_rotation(Platform& platform) {
+  Layout layout;
+  find_stages(platform, layout);
+  find_crossing(layout);
+  find_swapped(layout);
+
+  InterruptedRotation found;
+  // Only a missing USERS.BBS leaves nothing for the run to empty: it ends
+  // at its first open.
+  const bool users_missing_only =
+      layout.cut == 0 && layout.state[0].stage == Stage::after_first;
+  found.must_stop = layout.crossed_a >= 0 || (layout.cut >= 0 && !users_missing_only);
+  found.report = describe(layout);
+  if (layout.cut >= 0 || layout.crossed_a >= 0) found.report += plan(layout);
+  if (found.must_stop)
+    found.report += "\nNothing is changed by this run while the swap is cut short: rename "
+                    "the files as told, then run again.";
+  return found;
 }

@@ -25,6 +25,3 @@ struct InterruptedRotation {
 
 /// Looks at the names and sizes of the BBS's files only; changes nothing.
 InterruptedRotation find_interrupted_rotation(Platform& platform);
-
-/// The report of find_interrupted_rotation alone.
-std::string interrupted_rotation_report(Platform& platform);

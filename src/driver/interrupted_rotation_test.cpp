@@ -53,7 +53,7 @@ TEST(InterruptedRotation, ReportTellsWhereEachVersionIsAndBothWaysOut) {
             "MAINT.TMP, COMBINED.BAK to COMBINED.BBS, then MAINT.TMP to COMBINED.BAK)."
             "\nNothing is changed by this run while the swap is cut short: rename the files as "
             "told, then run again.");
-  EXPECT_EQ(interrupted_rotation_report(fake), found.report);
+  EXPECT_EQ(find_interrupted_rotation(fake).report, found.report);
   EXPECT_EQ(fake.calls(), 0);  // it only looked
 }
 

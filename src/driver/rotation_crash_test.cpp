@@ -257,7 +257,7 @@ TEST(RotationCrash, StopAnywhereBeforeTheSwapLeavesTheBbsFilesAsTheyWere) {
       EXPECT_TRUE(at(fake, BBS_FILES[i]) == clean.versions.previous[i]) << BBS_FILES[i];
     EXPECT_FALSE(fake.exists(TEMP));
     EXPECT_TRUE(fake.violations().empty());
-    EXPECT_EQ(interrupted_rotation_report(fake), "");
+    EXPECT_EQ(find_interrupted_rotation(fake).report, "");
   }
 }
 

@@ -24,17 +24,17 @@ class File {
   /// Reads up to `size` bytes into `buffer`. Sets `*got` to the number of
   /// bytes read, which is less than `size` only at the end of the file.
   /// Returns false on a read error (not at the end of the file).
-  virtual bool read(void* buffer, std::size_t size, std::size_t* got) = 0;
+  [[nodiscard]] virtual bool read(void* buffer, std::size_t size, std::size_t* got) = 0;
 
   /// Writes the whole block. Returns false when not all of it was written
   /// (a full disk, say); error() then tells why.
-  virtual bool write(const void* buffer, std::size_t size) = 0;
+  [[nodiscard]] virtual bool write(const void* buffer, std::size_t size) = 0;
 
   /// Positions the file at an absolute offset from its start.
-  virtual bool seek(std::uint64_t offset) = 0;
+  [[nodiscard]] virtual bool seek(std::uint64_t offset) = 0;
 
   /// Forces what was written to stable storage.
-  virtual bool sync() = 0;
+  [[nodiscard]] virtual bool sync() = 0;
 
   /// The file, just created, is about to take up to `size` bytes written
   /// from its start: the platform may set the room aside at once, which
@@ -45,7 +45,7 @@ class File {
 
   /// Closes the file; a later close does nothing and returns true. A file
   /// whose close failed must not be trusted to hold what was written.
-  virtual bool close() = 0;
+  [[nodiscard]] virtual bool close() = 0;
 
   /// The system's text for the last failure of this file.
   virtual std::string error() const = 0;
@@ -88,7 +88,7 @@ class Console {
   virtual void write_err(std::string_view text) = 0;
   /// Pushes out whatever standard output still holds; false when that
   /// failed (a closed pipe, a full disk).
-  virtual bool flush() = 0;
+  [[nodiscard]] virtual bool flush() = 0;
 };
 
 /// The whole operating system as the run sees it.
@@ -98,26 +98,26 @@ class Platform {
 
   /// Opens an existing file for binary reading. Returns null and sets
   /// `*error` to the system's text when it cannot be opened.
-  virtual std::unique_ptr<File> open_read(const std::string& name,
+  [[nodiscard]] virtual std::unique_ptr<File> open_read(const std::string& name,
                                           std::string* error) = 0;
 
   /// Creates a file for writing, or empties it when it exists. Returns null
   /// and sets `*error` when it cannot be created.
-  virtual std::unique_ptr<File> create(const std::string& name,
+  [[nodiscard]] virtual std::unique_ptr<File> create(const std::string& name,
                                        std::string* error) = 0;
 
   /// Gives file `from` the name `to`. Fails and changes nothing when `from`
   /// does not exist or `to` already exists: it never replaces a file.
-  virtual bool rename_noreplace(const std::string& from, const std::string& to,
+  [[nodiscard]] virtual bool rename_noreplace(const std::string& from, const std::string& to,
                                 std::string* error) = 0;
 
   /// Forces the directory's entries (after renames) to stable storage.
-  virtual bool sync_directory(const std::string& directory,
+  [[nodiscard]] virtual bool sync_directory(const std::string& directory,
                               std::string* error) = 0;
 
   /// The size of a regular file, or nothing when there is none by that
   /// name. Changes nothing; used to look for traces of an interrupted run.
-  virtual std::optional<std::uint64_t> file_size(const std::string& name) = 0;
+  [[nodiscard]] virtual std::optional<std::uint64_t> file_size(const std::string& name) = 0;
 
   /// Reads the clock and gives the local calendar date and time.
   virtual LocalTime read_clock() = 0;

@@ -230,9 +230,6 @@ LocalTime PosixPlatform::read_clock() {
 }
 
 PosixConsole::PosixConsole() {
-  // A console that went away (a closed pipe) must not kill the run halfway
-  // through the user base; its writes just go nowhere.
-  std::signal(SIGPIPE, SIG_IGN);
   terminal_ = ::isatty(STDOUT_FILENO) == 1;
   if (terminal_) {
     const char* no_color = std::getenv("NO_COLOR");

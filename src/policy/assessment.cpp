@@ -38,15 +38,11 @@ bool carries_flag(const UserRecord& user, const FlagRef& flag) {
   return (user.flags(static_cast<std::size_t>(flag.set)) & (1u << flag.bit)) != 0;
 }
 
-}  // namespace
-
-Assessment assess_user(UserRecord& user, const RunSettings& settings, DayNumber today) {
-  Assessment result;
-  const std::int16_t level = user.security_level();
-  result.level_before = level;
-  result.level_after = level;
-
+// The two deletion rules, both looked at for every user.
+void apply_deletions(const UserRecord& user, const RunSettings& settings, DayNumber today,
+                     Assessment& result) {
   // A sysop's Kil removes devalidated users; level 0 is never touched.
+  const std::int16_t level = user.security_level();
   if (level <= settings.kil && level != 0) result.deleted_low_level = true;
 
   CalendarDate last_call = parse_last_call_date(user.last_call_date());
@@ -58,6 +54,27 @@ Assessment assess_user(UserRecord& user, const RunSettings& settings, DayNumber 
     else
       result.spared_by_attribute = true;
   }
+}
+
+// The user's bulletin row: the callers who never posted, and a bar for
+// every ratio above Ram minus one.
+void choose_row(const RunSettings& settings, Assessment& result) {
+  if (result.ratio == NO_MESSAGES_RATIO) {
+    result.row = BulletinRow::no_messages;
+  } else if (result.ratio > static_cast<float>(wrap16(static_cast<std::int64_t>(settings.ram) - 1))) {
+    result.row = BulletinRow::bar;
+    result.bar_value = result.ratio * 5.0f;
+    result.bar_mark = wrap16(static_cast<std::int64_t>(settings.ram) * 5);
+  }
+}
+
+}  // namespace
+
+Assessment assess_user(UserRecord& user, const RunSettings& settings, DayNumber today) {
+  Assessment result;
+  result.level_before = user.security_level();
+  result.level_after = result.level_before;
+  apply_deletions(user, settings, today, result);
 
   // The ratio is computed for every user, so the log can show it even for
   // those who are dropped.
@@ -100,14 +117,7 @@ Assessment assess_user(UserRecord& user, const RunSettings& settings, DayNumber 
     if (settings.flags_mode) subtract_flag(user, settings.fnor);
   }
 
-  if (result.ratio == NO_MESSAGES_RATIO) {
-    result.row = BulletinRow::no_messages;
-  } else if (result.ratio > static_cast<float>(wrap16(static_cast<std::int64_t>(settings.ram) - 1))) {
-    result.row = BulletinRow::bar;
-    result.bar_value = result.ratio * 5.0f;
-    result.bar_mark = wrap16(static_cast<std::int64_t>(settings.ram) * 5);
-  }
-
+  choose_row(settings, result);
   result.level_after = user.security_level();
   return result;
 }

@@ -18,7 +18,7 @@ using Flags = std::array<std::uint8_t, 4>;  // sets A, B, C, D
 enum class Outcome { assessed, exempt, dropped_level, dropped_inactive, dropped_both };
 
 // Ram3 Llow10 Lnor20 Lvip50 Kil5 Del30 FnorD4 FlowC5 FvipD1: both modes.
-RunSettings run_s1() {
+RunSettings both_modes() {
   RunSettings s;
   s.ram = 3;
   s.llow = 10;
@@ -35,7 +35,7 @@ RunSettings run_s1() {
 }
 
 // Log alone: every default, neither mode, exemption flag A1.
-RunSettings run_s2() {
+RunSettings log_alone() {
   RunSettings s;
   s.ram = 10;
   s.del = 1000;
@@ -44,7 +44,7 @@ RunSettings run_s2() {
 }
 
 // Ram3 FnorB2 FlowB2 FvipD1: flags mode only, one flag for both switches.
-RunSettings run_s3() {
+RunSettings one_flag_both_ways() {
   RunSettings s;
   s.ram = 3;
   s.del = 1000;
@@ -128,6 +128,8 @@ void check_case(const Case& c) {
   EXPECT_EQ(a.exempt, c.outcome == Outcome::exempt);
   EXPECT_EQ(a.ratio, c.ratio);  // exactly the float, no tolerance
   EXPECT_EQ(a.level_before, c.level);
+  EXPECT_EQ(a.days_since_last_call, c.days);
+  EXPECT_EQ(a.spared_by_attribute, c.attribute_bit4 && c.days > c.settings.del);
 
   if (c.outcome != Outcome::assessed) {
     // Dropped and exempt users are left exactly as read.
@@ -163,91 +165,91 @@ constexpr auto BAR = BulletinRow::bar;
 // 06-15-90 0, 06-13-90 2, 06-12-90 3, 06-10-90 5, 05-15-90 30, 05-14-90 31,
 // 05-10-89 400, 09-19-87 1000, 09-18-87 1001.
 TEST(Assessment, WorkedUsers) {
-  const RunSettings s1 = run_s1(), s2 = run_s2(), s3 = run_s3();
+  const RunSettings both = both_modes(), defaults = log_alone(), one_flag = one_flag_both_ways();
   const Case cases[] = {
       // label, settings, level, calls, messages, last call, days, bit 4, flags before,
       // outcome, ratio, level after, flags after, row, bar value, bar mark
-      {"S1 level at Kil", s1, 5, 40, 10, "06-12-90", 3, CLEAR, NONE,
+      {"both modes: level at Kil", both, 5, 40, 10, "06-12-90", 3, CLEAR, NONE,
        Outcome::dropped_level, 4.0f, 5, NONE, NO_ROW, 0, 0},
-      {"S1 level 0 is never deleted", s1, 0, 40, 10, "06-12-90", 3, CLEAR, NONE,
+      {"both modes: level 0 is never deleted", both, 0, 40, 10, "06-12-90", 3, CLEAR, NONE,
        Outcome::assessed, 4.0f, 0, {0, 0, 0x10, 0}, BAR, 20.0f, 15},
-      {"S1 one day past Del", s1, 20, 100, 10, "05-14-90", 31, CLEAR, NONE,
+      {"both modes: one day past Del", both, 20, 100, 10, "05-14-90", 31, CLEAR, NONE,
        Outcome::dropped_inactive, 10.0f, 20, NONE, NO_ROW, 0, 0},
-      {"S1 bit 4 keeps an inactive user", s1, 20, 100, 10, "05-14-90", 31, SET, NONE,
+      {"both modes: bit 4 keeps an inactive user", both, 20, 100, 10, "05-14-90", 31, SET, NONE,
        Outcome::assessed, 10.0f, 10, {0, 0, 0x10, 0}, BAR, 50.0f, 15},
-      {"S1 ratio equal to Ram is OK", s1, 30, 9, 3, "06-13-90", 2, CLEAR, {0, 0, 0x10, 0},
+      {"both modes: ratio equal to Ram is OK", both, 30, 9, 3, "06-13-90", 2, CLEAR, {0, 0, 0x10, 0},
        Outcome::assessed, 3.0f, 20, {0, 0, 0, 0x08}, BAR, 15.0f, 15},
-      {"S1 ratio 1 with more calls than Ram", s1, 30, 12, 12, "06-13-90", 2, CLEAR, NONE,
+      {"both modes: ratio 1 with more calls than Ram", both, 30, 12, 12, "06-13-90", 2, CLEAR, NONE,
        Outcome::assessed, 1.0f, 50, {0, 0, 0, 0x08}, NO_ROW, 0, 0},
-      {"S1 ratio 0.4", s1, 30, 2, 5, "06-13-90", 2, CLEAR, NONE,
+      {"both modes: ratio 0.4", both, 30, 2, 5, "06-13-90", 2, CLEAR, NONE,
        Outcome::assessed, 0.4000000059604644775390625f, 20, {0, 0, 0, 0x08}, NO_ROW, 0, 0},
-      {"S1 no messages", s1, 30, 7, 0, "06-13-90", 2, CLEAR, {0, 0, 0, 0x08},
+      {"both modes: no messages", both, 30, 7, 0, "06-13-90", 2, CLEAR, {0, 0, 0, 0x08},
        Outcome::assessed, 1000.0f, 10, {0, 0, 0x10, 0}, NO_MSG, 0, 0},
-      {"S1 1000 calls, 1 message", s1, 30, 1000, 1, "06-13-90", 2, CLEAR, NONE,
+      {"both modes: 1000 calls, 1 message", both, 30, 1000, 1, "06-13-90", 2, CLEAR, NONE,
        Outcome::assessed, 1000.0f, 10, {0, 0, 0x10, 0}, NO_MSG, 0, 0},
-      {"S1 both deletions, exempt or not", s1, 5, 50, 1, "05-10-89", 400, CLEAR, {0, 0, 0, 0x01},
+      {"both modes: both deletions, exempt or not", both, 5, 50, 1, "05-10-89", 400, CLEAR, {0, 0, 0, 0x01},
        Outcome::dropped_both, 50.0f, 5, {0, 0, 0, 0x01}, NO_ROW, 0, 0},
-      {"S1 level below Llow stays", s1, 8, 10, 3, "06-15-90", 0, CLEAR, NONE,
+      {"both modes: level below Llow stays", both, 8, 10, 3, "06-15-90", 0, CLEAR, NONE,
        Outcome::assessed, 3.3333332538604736328125f, 8, {0, 0, 0x10, 0}, BAR,
        16.6666660308837890625f, 15},
-      {"S1 days equal to Del", s1, 30, 11, 5, "05-15-90", 30, CLEAR, NONE,
+      {"both modes: days equal to Del", both, 30, 11, 5, "05-15-90", 30, CLEAR, NONE,
        Outcome::assessed, 2.2000000476837158203125f, 20, {0, 0, 0, 0x08}, BAR, 11.0f, 15},
-      {"S1 bar value rounds the tie to even", s1, 30, 21, 5, "06-10-90", 5, CLEAR, NONE,
+      {"both modes: bar value rounds the tie to even", both, 30, 21, 5, "06-10-90", 5, CLEAR, NONE,
        Outcome::assessed, 4.19999980926513671875f, 10, {0, 0, 0x10, 0}, BAR, 21.0f, 15},
-      {"S1 exempt by D1", s1, 30, 100, 1, "06-10-90", 5, CLEAR, {0, 0, 0, 0x09},
+      {"both modes: exempt by D1", both, 30, 100, 1, "06-10-90", 5, CLEAR, {0, 0, 0, 0x09},
        Outcome::exempt, 100.0f, 30, {0, 0, 0, 0x09}, NO_ROW, 0, 0},
 
-      {"S2 negative level below Kil 0", s2, -1, 40, 10, "06-12-90", 3, CLEAR, NONE,
+      {"log alone: negative level below Kil 0", defaults, -1, 40, 10, "06-12-90", 3, CLEAR, NONE,
        Outcome::dropped_level, 4.0f, -1, NONE, NO_ROW, 0, 0},
-      {"S2 nothing switched", s2, 0, 95, 10, "06-12-90", 3, CLEAR, NONE,
+      {"log alone: nothing switched", defaults, 0, 95, 10, "06-12-90", 3, CLEAR, NONE,
        Outcome::assessed, 9.5f, 0, NONE, BAR, 47.5f, 50},
-      {"S2 one day past Del 1000", s2, 10, 90, 10, "09-18-87", 1001, CLEAR, NONE,
+      {"log alone: one day past Del 1000", defaults, 10, 90, 10, "09-18-87", 1001, CLEAR, NONE,
        Outcome::dropped_inactive, 9.0f, 10, NONE, NO_ROW, 0, 0},
-      {"S2 exempt by A1, days equal to Del", s2, 10, 90, 10, "09-19-87", 1000, CLEAR,
+      {"log alone: exempt by A1, days equal to Del", defaults, 10, 90, 10, "09-19-87", 1000, CLEAR,
        {0x01, 0, 0, 0}, Outcome::exempt, 9.0f, 10, {0x01, 0, 0, 0}, NO_ROW, 0, 0},
-      {"S2 ratio well below Ram", s2, 10, 10, 3, "06-12-90", 3, CLEAR, NONE,
+      {"log alone: ratio well below Ram", defaults, 10, 10, 3, "06-12-90", 3, CLEAR, NONE,
        Outcome::assessed, 3.3333332538604736328125f, 10, NONE, NO_ROW, 0, 0},
 
-      {"S3 same flag, ratio OK", s3, 10, 6, 3, "06-12-90", 3, CLEAR, {0, 0x02, 0, 0},
+      {"one flag: same flag, ratio OK", one_flag, 10, 6, 3, "06-12-90", 3, CLEAR, {0, 0x02, 0, 0},
        Outcome::assessed, 2.0f, 10, NONE, NO_ROW, 0, 0},
-      {"S3 same flag, ratio too high", s3, 10, 60, 3, "06-12-90", 3, CLEAR, {0, 0x03, 0, 0},
+      {"one flag: same flag, ratio too high", one_flag, 10, 60, 3, "06-12-90", 3, CLEAR, {0, 0x03, 0, 0},
        Outcome::assessed, 20.0f, 10, {0, 0x01, 0, 0}, BAR, 100.0f, 15},
   };
   for (const Case& c : cases) check_case(c);
 }
 
 TEST(Assessment, EdgeUsers) {
-  const RunSettings s1 = run_s1(), s2 = run_s2();
-  const RunSettings negative_ram = with(s1, [](RunSettings& s) { s.ram = -2; });
+  const RunSettings both = both_modes(), defaults = log_alone();
+  const RunSettings negative_ram = with(both, [](RunSettings& s) { s.ram = -2; });
   const RunSettings negative_ram_high_llow = with(negative_ram, [](RunSettings& s) { s.llow = 60; });
-  const RunSettings del_380 = with(s1, [](RunSettings& s) { s.del = 380; });
-  const RunSettings del_379 = with(s1, [](RunSettings& s) { s.del = 379; });
-  const RunSettings fvip_d9 = with(s1, [](RunSettings& s) { s.fvip = {3, 8}; });
-  const RunSettings fvip_a0 = with(s1, [](RunSettings& s) { s.fvip = {0, -1}; });
-  const RunSettings fnor_d9 = with(s1, [](RunSettings& s) { s.fnor = {3, 0}; });
-  const RunSettings ram_1000 = with(s1, [](RunSettings& s) { s.ram = 1000; });
-  const RunSettings ram_10000 = with(s2, [](RunSettings& s) { s.ram = 10000; });
+  const RunSettings del_380 = with(both, [](RunSettings& s) { s.del = 380; });
+  const RunSettings del_379 = with(both, [](RunSettings& s) { s.del = 379; });
+  const RunSettings fvip_d9 = with(both, [](RunSettings& s) { s.fvip = {3, 8}; });
+  const RunSettings fvip_a0 = with(both, [](RunSettings& s) { s.fvip = {0, -1}; });
+  const RunSettings fnor_d9 = with(both, [](RunSettings& s) { s.fnor = {3, 0}; });
+  const RunSettings ram_1000 = with(both, [](RunSettings& s) { s.ram = 1000; });
+  const RunSettings ram_10000 = with(defaults, [](RunSettings& s) { s.ram = 10000; });
   const Case cases[] = {
       {"negative Ram: bonus, then degraded", negative_ram, 30, 5, 10, "06-13-90", 2, CLEAR, NONE,
        Outcome::assessed, 0.5f, 10, {0, 0, 0x10, 0}, BAR, 2.5f, -10},
       {"negative Ram: bonus below Llow stays", negative_ram_high_llow, 30, 5, 10, "06-13-90", 2,
        CLEAR, NONE, Outcome::assessed, 0.5f, 50, {0, 0, 0x10, 0}, BAR, 2.5f, -10},
-      {"stored messages 65531 count as none", s1, 30, 10, -5, "06-13-90", 2, CLEAR, NONE,
+      {"stored messages 65531 count as none", both, 30, 10, -5, "06-13-90", 2, CLEAR, NONE,
        Outcome::assessed, 1000.0f, 10, {0, 0, 0x10, 0}, NO_MSG, 0, 0},
-      {"stored calls 65436 give a negative ratio, OK", s1, 30, -100, 10, "06-13-90", 2, CLEAR,
+      {"stored calls 65436 give a negative ratio, OK", both, 30, -100, 10, "06-13-90", 2, CLEAR,
        NONE, Outcome::assessed, -10.0f, 20, {0, 0, 0, 0x08}, NO_ROW, 0, 0},
-      {"bar value from the float ratio, not the exact quotient", s1, 30, 7, 3, "06-13-90", 2,
+      {"bar value from the float ratio, not the exact quotient", both, 30, 7, 3, "06-13-90", 2,
        CLEAR, NONE, Outcome::assessed, 2.3333332538604736328125f, 20, {0, 0, 0, 0x08}, BAR,
        11.6666660308837890625f, 15},
-      {"ratio 1 with calls equal to Ram: no bonus", s1, 30, 3, 3, "06-13-90", 2, CLEAR, NONE,
+      {"ratio 1 with calls equal to Ram: no bonus", both, 30, 3, 3, "06-13-90", 2, CLEAR, NONE,
        Outcome::assessed, 1.0f, 20, {0, 0, 0, 0x08}, NO_ROW, 0, 0},
       {"Ram 1000: the no-message ratio is OK", ram_1000, 30, 1000, 1, "06-13-90", 2, CLEAR, NONE,
        Outcome::assessed, 1000.0f, 20, {0, 0, 0, 0x08}, NO_MSG, 0, 0},
       {"bar mark in 16 bits", ram_10000, 30, 20000, 2, "06-13-90", 2, CLEAR, NONE,
        Outcome::assessed, 10000.0f, 30, NONE, BAR, 50000.0f, -15536},
-      {"bit 4 does not protect a low level", s1, 5, 40, 10, "05-10-89", 400, SET, NONE,
+      {"bit 4 does not protect a low level", both, 5, 40, 10, "05-10-89", 400, SET, NONE,
        Outcome::dropped_level, 4.0f, 5, NONE, NO_ROW, 0, 0},
-      {"last call after today", s1, 30, 40, 10, "06-20-90", -5, CLEAR, NONE,
+      {"last call after today", both, 30, 40, 10, "06-20-90", -5, CLEAR, NONE,
        Outcome::assessed, 4.0f, 10, {0, 0, 0x10, 0}, BAR, 20.0f, 15},
       {"380 days across the sign change, Del 380", del_380, 30, 9, 3, "12-31-88", 380, CLEAR,
        NONE, Outcome::assessed, 3.0f, 20, {0, 0, 0, 0x08}, BAR, 15.0f, 15, "01-15-90"},
@@ -259,10 +261,10 @@ TEST(Assessment, EdgeUsers) {
        Outcome::assessed, 4.0f, 10, {0xff, 0, 0x10, 0}, BAR, 20.0f, 15},
       {"Fnor without a flag changes no D bit", fnor_d9, 30, 9, 3, "06-13-90", 2, CLEAR,
        {0, 0, 0x10, 0x06}, Outcome::assessed, 3.0f, 20, {0, 0, 0, 0x06}, BAR, 15.0f, 15},
-      {"ratio OK keeps every other bit (D1 clear)", s1, 30, 9, 3, "06-13-90", 2, CLEAR,
+      {"ratio OK keeps every other bit (D1 clear)", both, 30, 9, 3, "06-13-90", 2, CLEAR,
        {0xff, 0xff, 0xff, 0xf6}, Outcome::assessed, 3.0f, 20, {0xff, 0xff, 0xef, 0xfe}, BAR,
        15.0f, 15},
-      {"ratio too high keeps every other bit (D1 clear)", s1, 30, 40, 10, "06-13-90", 2, CLEAR,
+      {"ratio too high keeps every other bit (D1 clear)", both, 30, 40, 10, "06-13-90", 2, CLEAR,
        {0xff, 0xff, 0xef, 0xfe}, Outcome::assessed, 4.0f, 10, {0xff, 0xff, 0xff, 0xf6}, BAR,
        20.0f, 15},
   };
