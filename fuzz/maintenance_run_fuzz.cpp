@@ -15,7 +15,7 @@
 #include <vector>
 
 #include "driver/maintenance_run.h"
-#include "platform/fake_platform.h"
+#include "testing/fake_platform.h"
 
 namespace {
 

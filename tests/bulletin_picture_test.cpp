@@ -7,7 +7,7 @@
 #include <cstdlib>
 #include <string>
 
-#include "bbsdata/test_userbase.h"
+#include "testing/user_records.h"
 #include "e2e_support.h"
 
 using namespace e2e;

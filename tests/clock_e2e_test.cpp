@@ -5,7 +5,7 @@
 #include <ctime>
 #include <string>
 
-#include "bbsdata/test_userbase.h"
+#include "testing/user_records.h"
 #include "e2e_support.h"
 
 using namespace e2e;

@@ -6,7 +6,7 @@
 #include <map>
 #include <string>
 
-#include "bbsdata/test_userbase.h"
+#include "testing/user_records.h"
 #include "e2e_support.h"
 
 using namespace e2e;

@@ -84,6 +84,7 @@
 #include <vector>
 
 #include "bbsdata/byte_order.h"
+#include "testing/user_records.h"
 #include "bbsdata/day_number.h"
 #include "bbsdata/record_format.h"
 #include "platform/terminal_text.h"
@@ -234,30 +235,13 @@ Date real_today() {
 // ---------------------------------------------------------------------------
 // One user as the generator chooses it; every other byte is random.
 
-struct User {
-  std::string name;  // code page 437
-  std::int16_t level = 0;
-  std::int16_t calls = 0;
-  std::int16_t messages = 0;
-  std::string last_call;  // "MM-DD-YY"
-  std::uint8_t attribute = 0;
-  std::uint8_t flags[FLAG_SET_COUNT] = {};
-};
+using User = TestUser;
 
 /// The 158-byte USERS.BBS record of `user`, random wherever the BBS keeps
 /// fields the maintenance does not read (and past the counted texts).
 void make_user_record(const User& user, Random& random, unsigned char* image) {
   random.fill(image, USER_RECORD_SIZE);
-  std::size_t name_length = user.name.size() < USER_NAME_SIZE - 1 ? user.name.size() : USER_NAME_SIZE - 1;
-  image[USER_NAME_OFFSET] = static_cast<unsigned char>(name_length);
-  std::memcpy(image + USER_NAME_OFFSET + 1, user.name.data(), name_length);
-  image[LAST_CALL_DATE_OFFSET] = static_cast<unsigned char>(user.last_call.size());
-  std::memcpy(image + LAST_CALL_DATE_OFFSET + 1, user.last_call.data(), user.last_call.size());
-  image[ATTRIBUTE_OFFSET] = user.attribute;
-  for (std::size_t set = 0; set < FLAG_SET_COUNT; ++set) image[FLAGS_OFFSET + set] = user.flags[set];
-  put_le16(image, MESSAGES_OFFSET, user.messages);
-  put_le16(image, SECURITY_LEVEL_OFFSET, user.level);
-  put_le16(image, CALLS_OFFSET, user.calls);
+  put_user_fields(user, image);
 }
 
 // The four files of a base, written with large buffers as the users come.
@@ -542,7 +526,7 @@ void write_sample(BaseWriter& base, const Cp437& cp437, long today) {
     // The attribute's other bits stay the BBS's own, and random.
     user.attribute = static_cast<std::uint8_t>((random.below(256) & ~ATTRIBUTE_NO_INACTIVITY_DELETE) |
                                                s.attribute);
-    std::memcpy(user.flags, s.flags, sizeof user.flags);
+    std::memcpy(user.flags.data(), s.flags, sizeof user.flags);
     base.add(user, random);
   }
   base.finish(random);

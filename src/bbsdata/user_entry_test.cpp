@@ -5,8 +5,8 @@
 #include <string>
 
 #include "bbsdata/bulletin_directory.h"
-#include "bbsdata/test_memory_file.h"
-#include "bbsdata/test_userbase.h"
+#include "testing/memory_file.h"
+#include "testing/user_records.h"
 
 namespace {
 
@@ -25,7 +25,7 @@ struct Base {
     return read_user_entry(users_in, last_read_in, combined_in, entry);
   }
 
-  StringFile users_file, last_read_file, combined_file;
+  MemoryFile users_file, last_read_file, combined_file;
   InStream users_in, last_read_in, combined_in;
 };
 
@@ -33,7 +33,7 @@ struct Base {
 
 TEST(UserEntry, CopiesEveryByteInLockstep) {
   Base base(5, 5, 5);
-  StringFile users_bak, last_read_bak, combined_bak;
+  MemoryFile users_bak, last_read_bak, combined_bak;
   OutStream users_out(users_bak, OutStream::Form::binary, 700);
   OutStream last_read_out(last_read_bak, OutStream::Form::binary, 700);
   OutStream combined_out(combined_bak, OutStream::Form::binary, 700);
@@ -118,7 +118,7 @@ TEST(BulletinDirectory, ReadsTheFieldAtOffset422) {
   std::string config(480, '\xee');
   config[422] = 6;
   config.replace(423, 6, "C:\\BB\\");
-  StringFile file(config);
+  MemoryFile file(config);
   InStream in(file);
   EXPECT_EQ(read_bulletin_directory(in), "C:\\BB\\");
 }
@@ -136,7 +136,7 @@ TEST(BulletinDirectory, ShortFileCountsMissingBytesAsZero) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
-    StringFile file(c.config);
+    MemoryFile file(c.config);
     InStream in(file);
     EXPECT_EQ(read_bulletin_directory(in), c.directory);
   }

@@ -12,8 +12,8 @@
 #include <vector>
 
 #include "driver/maintenance_run.h"
-#include "driver/test_bbs.h"
-#include "platform/fake_platform.h"
+#include "testing/sample_bbs.h"
+#include "testing/fake_platform.h"
 
 using namespace test_bbs;
 

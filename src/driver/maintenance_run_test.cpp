@@ -5,8 +5,8 @@
 #include <string>
 #include <vector>
 
-#include "bbsdata/test_userbase.h"
-#include "platform/fake_platform.h"
+#include "testing/user_records.h"
+#include "testing/fake_platform.h"
 
 namespace {
 

@@ -15,8 +15,8 @@
 
 #include "driver/interrupted_rotation.h"
 #include "driver/maintenance_run.h"
-#include "driver/test_bbs.h"
-#include "platform/fake_platform.h"
+#include "testing/sample_bbs.h"
+#include "testing/fake_platform.h"
 
 using namespace test_bbs;
 

@@ -6,7 +6,7 @@
 #include <string_view>
 #include <vector>
 
-#include "platform/recording_console.h"
+#include "testing/recording_console.h"
 
 namespace {
 

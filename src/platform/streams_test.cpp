@@ -2,12 +2,12 @@
 
 #include <string>
 
-#include "bbsdata/test_memory_file.h"
+#include "testing/memory_file.h"
 #include "platform/in_stream.h"
 #include "platform/out_stream.h"
 
 TEST(OutStream, TextFormTurnsLineFeedsIntoCarriageReturnLineFeed) {
-  StringFile file;
+  MemoryFile file;
   OutStream out(file, OutStream::Form::text, 3);  // small, so line ends straddle blocks
   out.write("\nab\n\ncd\x01\x1b[0;m");
   out.write("\n");
@@ -18,7 +18,7 @@ TEST(OutStream, TextFormTurnsLineFeedsIntoCarriageReturnLineFeed) {
 TEST(OutStream, TextFormTurnsLineFeedsWhetherOrNotTheBufferHasRoomToSpare) {
   // An 8-byte buffer: a text of up to half the free room is turned as it is
   // copied in, a longer one (or one arriving near the end) piece by piece.
-  StringFile file;
+  MemoryFile file;
   OutStream out(file, OutStream::Form::text, 8);
   out.write("\nab");       // room to spare
   out.write("\n\n\n");     // 3 bytes, 4 free: turned piece by piece
@@ -31,7 +31,7 @@ TEST(OutStream, TextFormTurnsLineFeedsWhetherOrNotTheBufferHasRoomToSpare) {
 }
 
 TEST(OutStream, BinaryFormWritesBytesAsTheyAre) {
-  StringFile file;
+  MemoryFile file;
   OutStream out(file, OutStream::Form::binary, 4);
   out.write(std::string("\n\r\0\xff\n", 5));
   ASSERT_TRUE(out.flush());
@@ -39,7 +39,7 @@ TEST(OutStream, BinaryFormWritesBytesAsTheyAre) {
 }
 
 TEST(OutStream, FirstFailureIsKeptAndLaterWritesDropped) {
-  StringFile file;
+  MemoryFile file;
   OutStream out(file, OutStream::Form::binary, 4);
   out.write("abcd");
   EXPECT_TRUE(out.ok());
@@ -54,7 +54,7 @@ TEST(OutStream, FirstFailureIsKeptAndLaterWritesDropped) {
 }
 
 TEST(OutStream, WritesGoOutInWholeBuffers) {
-  StringFile file;
+  MemoryFile file;
   OutStream out(file, OutStream::Form::binary, 1000);
   for (int i = 0; i < 100; ++i) out.write("0123456789");
   EXPECT_EQ(file.writes, 0);
@@ -84,7 +84,7 @@ TEST(OutStream, LargeFilesGetLargeBuffers) {
 }
 
 TEST(InStream, ReadsRecordsAcrossBlocks) {
-  StringFile file("abcdefghij");
+  MemoryFile file("abcdefghij");
   InStream in(file, 4);
   char record[3];
   std::string seen;

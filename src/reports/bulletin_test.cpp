@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "reports/test_memory_file.h"
+#include "testing/memory_file.h"
 
 namespace {
 

@@ -4,7 +4,7 @@
 
 #include <string>
 
-#include "reports/test_memory_file.h"
+#include "testing/memory_file.h"
 
 namespace {
 

@@ -1,8 +1,10 @@
-// Building user bases for tests: user records with chosen interpreted fields
-// and random bytes everywhere else, so that a test sees at once when a byte
-// the utility does not own is changed.
+// Building user bases for the tests and the user base generator: user
+// records with chosen interpreted fields and random bytes everywhere else,
+// so that a test sees at once when a byte the utility does not own is
+// changed.
 #pragma once
 
+#include <algorithm>
 #include <array>
 #include <cstdio>
 #include <cstdint>
@@ -26,22 +28,15 @@ inline std::string random_bytes(std::size_t n, unsigned seed) {
   return s;
 }
 
+/// Writes the fields of `user` the maintenance interprets over a 158-byte
+/// USERS.BBS record image, leaving every other byte as it is. A name longer
+/// than the field holds is cut to its 35 characters.
+void put_user_fields(const TestUser& user, unsigned char* image);
+
 /// The 158-byte USERS.BBS record of `user`; uninterpreted bytes random.
 inline std::string user_record(const TestUser& user, unsigned seed = 7) {
   std::string r = random_bytes(158, seed);
-  auto put16 = [&](std::size_t at, std::int16_t v) {
-    r[at] = static_cast<char>(static_cast<std::uint16_t>(v) & 0xff);
-    r[at + 1] = static_cast<char>(static_cast<std::uint16_t>(v) >> 8);
-  };
-  r[0] = static_cast<char>(user.name.size());
-  r.replace(1, user.name.size(), user.name);
-  r[110] = static_cast<char>(user.last_call.size());
-  r.replace(111, user.last_call.size(), user.last_call);
-  r[119] = static_cast<char>(user.attribute);
-  for (int i = 0; i < 4; ++i) r[120 + i] = static_cast<char>(user.flags[i]);
-  put16(128, user.messages);
-  put16(132, user.level);
-  put16(134, user.calls);
+  put_user_fields(user, reinterpret_cast<unsigned char*>(r.data()));
   return r;
 }
 

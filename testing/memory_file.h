@@ -1,5 +1,8 @@
 // A File that keeps its bytes in a string, for tests of the stream readers
-// and writers without a platform.
+// and writers, the records and the reports without a platform: reads come
+// from `bytes`, and every block written is appended to it, so a test can
+// flush its OutStream and compare the whole file against the bytes a
+// caller's terminal would receive.
 #pragma once
 
 #include <algorithm>
@@ -8,9 +11,9 @@
 
 #include "platform/platform.h"
 
-class StringFile : public File {
+class MemoryFile : public File {
  public:
-  explicit StringFile(std::string bytes = {}) : bytes(std::move(bytes)) {}
+  explicit MemoryFile(std::string bytes = {}) : bytes(std::move(bytes)) {}
 
   bool read(void* buffer, std::size_t size, std::size_t* got) override {
     std::size_t left = position < bytes.size() ? bytes.size() - position : 0;

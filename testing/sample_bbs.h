@@ -9,9 +9,9 @@
 #include <string>
 #include <vector>
 
-#include "bbsdata/test_userbase.h"
+#include "testing/user_records.h"
 #include "driver/maintenance_run.h"
-#include "platform/fake_platform.h"
+#include "testing/fake_platform.h"
 
 namespace test_bbs {
 

@@ -3,7 +3,7 @@
 // exactly the call it was aimed at and changes nothing, a write cut short
 // that leaves half its block, a stop that happens before its call, and a
 // power cut that keeps only what was synced.
-#include "platform/fake_platform.h"
+#include "testing/fake_platform.h"
 
 #include <gtest/gtest.h>
 
