@@ -8,6 +8,7 @@
 
 #include "testing/user_records.h"
 #include "e2e_support.h"
+#include "testing/screens.h"
 
 using namespace e2e;
 
@@ -143,8 +144,5 @@ TEST_F(ThresholdRun, LogAndListingShowEachUserInOrder) {
       "  > User : Threshold run caller no.11     - Niveau :     8 - Ratio :    3.33\n"
       "  > User : Threshold run caller no.12     - Niveau :    30 - Ratio :    2.20\n"
       "  > User : Threshold run caller no.13     - Niveau :    30 - Ratio :    4.20\n";
-  EXPECT_EQ(result.out,
-            "\n\n\t\tTALMERUNE  - Call/ Message Ratio Checker - vers.: 1.21\n" + listing +
-                "\n\n\t\t        Thanks for using TALMERUNE..    "
-                "\n\n\t\t Do not hesitate to send me your comments\xc4\xc4\xc5\xc4\xc4\n\n");
+  EXPECT_EQ(result.out, screens::START + listing + screens::END);
 }

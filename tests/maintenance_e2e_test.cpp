@@ -8,15 +8,14 @@
 
 #include "testing/user_records.h"
 #include "e2e_support.h"
+#include "testing/screens.h"
 
 using namespace e2e;
 
 namespace {
 
-const std::string START = "\n\n\t\tTALMERUNE  - Call/ Message Ratio Checker - vers.: 1.21\n";
-const std::string END =
-    "\n\n\t\t        Thanks for using TALMERUNE..    "
-    "\n\n\t\t Do not hesitate to send me your comments\xc4\xc4\xc5\xc4\xc4\n\n";
+const std::string& START = screens::START;
+const std::string& END = screens::END;
 
 // A BBS directory with `users` users whose every byte is random, apart from
 // a recent last call (so that nobody is dropped) and no exemption flag.

@@ -5,15 +5,14 @@
 #include <string>
 #include <vector>
 
-#include "testing/user_records.h"
 #include "testing/fake_platform.h"
+#include "testing/screens.h"
+#include "testing/user_records.h"
 
 namespace {
 
-const char* const START_SCREEN = "\n\n\t\tTALMERUNE  - Call/ Message Ratio Checker - vers.: 1.21\n";
-const char* const END_SCREEN =
-    "\n\n\t\t        Thanks for using TALMERUNE..    "
-    "\n\n\t\t Do not hesitate to send me your comments\xc4\xc4\xc5\xc4\xc4\n\n";
+const std::string& START_SCREEN = screens::START;
+const std::string& END_SCREEN = screens::END;
 
 const char* const BBS_FILES[] = {"USERS.BBS", "LASTREAD.BBS", "COMBINED.BBS"};
 const char* const BAK_FILES[] = {"USERS.BAK", "LASTREAD.BAK", "COMBINED.BAK"};
@@ -81,9 +80,9 @@ TEST_F(MaintenanceRunTest, CompletedRunSwapsEveryFileWithEveryBytePreserved) {
 TEST_F(MaintenanceRunTest, StartAndEndScreensAroundTheListing) {
   ASSERT_EQ(run({"Ram3"}), EXIT_DONE);
   const std::string& out = fake.fake_console().out;
-  ASSERT_GT(out.size(), std::string(START_SCREEN).size() + std::string(END_SCREEN).size());
-  EXPECT_EQ(out.substr(0, std::string(START_SCREEN).size()), START_SCREEN);
-  EXPECT_EQ(out.substr(out.size() - std::string(END_SCREEN).size()), END_SCREEN);
+  ASSERT_GT(out.size(), START_SCREEN.size() + END_SCREEN.size());
+  EXPECT_EQ(out.substr(0, START_SCREEN.size()), START_SCREEN);
+  EXPECT_EQ(out.substr(out.size() - END_SCREEN.size()), END_SCREEN);
   const std::string& screen = fake.fake_console().screen;
   EXPECT_EQ(screen.rfind("<clear>\n\n\t\tTALMERUNE", 0), 0u);
   EXPECT_NE(screen.find("<clear>\n\n\t\t        Thanks"), std::string::npos);
@@ -94,7 +93,7 @@ TEST_F(MaintenanceRunTest, EmptyCommandLineShowsUsageAndTouchesNoFile) {
   EXPECT_EQ(run({}), EXIT_DONE);
   EXPECT_TRUE(fake.call_log().empty());
   const std::string& out = fake.fake_console().out;
-  EXPECT_EQ(out.rfind(std::string(START_SCREEN) + "\nSyntax:", 0), 0u);
+  EXPECT_EQ(out.rfind(START_SCREEN + "\nSyntax:", 0), 0u);
 }
 
 TEST_F(MaintenanceRunTest, OpenFailureReportsAndEndsBeforeAnyRename) {
