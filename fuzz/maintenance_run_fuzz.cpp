@@ -77,7 +77,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
 
   const int status = run_maintenance(fake, words);
 
-  check(status == EXIT_DONE || status == EXIT_FAILED || status == EXIT_NOT_ROTATED);
+  check(status == EXIT_DONE || status == EXIT_FAILED || status == EXIT_USAGE ||
+        status == EXIT_NOT_ROTATED);
+  // A refused command line touches nothing at all.
+  if (status == EXIT_USAGE) check(fake.call_log().empty());
   check(fake.violations().empty());
   check(fake.open_files().empty());
   if (switches & 1) check(fake.contents("MAINT.TMP") == "left from before");
