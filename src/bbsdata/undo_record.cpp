@@ -1,0 +1,183 @@
+#include "bbsdata/undo_record.h"
+
+#include <utility>
+#include <vector>
+
+namespace {
+
+constexpr std::string_view FIRST_LINE = "TALMERUNE undo record 1";
+constexpr std::string_view MADE_BY = "made-by ";
+constexpr std::string_view LINE_END = "\r\n";
+
+// The file lines' names, in the order they are written.
+constexpr const char* EXPECTED_NAMES[6] = {"USERS.BBS",    "USERS.BAK",    "LASTREAD.BBS",
+                                           "LASTREAD.BAK", "COMBINED.BBS", "COMBINED.BAK"};
+
+// No file a host holds is larger than the largest signed 64-bit offset.
+constexpr std::uint64_t MAX_SIZE = 0x7FFFFFFFFFFFFFFFull;
+
+char upper(char c) { return (c >= 'a' && c <= 'z') ? static_cast<char>(c - 'a' + 'A') : c; }
+
+bool same_ignoring_case(std::string_view a, std::string_view b) {
+  if (a.size() != b.size()) return false;
+  for (std::size_t i = 0; i < a.size(); ++i)
+    if (upper(a[i]) != upper(b[i])) return false;
+  return true;
+}
+
+int hex_value(char c) {
+  if (c >= '0' && c <= '9') return c - '0';
+  if (c >= 'a' && c <= 'f') return c - 'a' + 10;
+  if (c >= 'A' && c <= 'F') return c - 'A' + 10;
+  return -1;
+}
+
+std::optional<std::uint64_t> parse_size(std::string_view text) {
+  if (text.empty() || (text.size() > 1 && text[0] == '0')) return std::nullopt;
+  std::uint64_t value = 0;
+  for (char c : text) {
+    if (c < '0' || c > '9') return std::nullopt;
+    const auto digit = static_cast<std::uint64_t>(c - '0');
+    // Checked before it is taken, so that no count of digits can wrap.
+    if (value > (MAX_SIZE - digit) / 10) return std::nullopt;
+    value = value * 10 + digit;
+  }
+  return value;
+}
+
+std::optional<std::uint32_t> parse_crc(std::string_view text) {
+  if (text.size() != 8) return std::nullopt;
+  std::uint32_t value = 0;
+  for (char c : text) {
+    const int digit = hex_value(c);
+    if (digit < 0) return std::nullopt;
+    value = (value << 4) | static_cast<std::uint32_t>(digit);
+  }
+  return value;
+}
+
+bool is_visible(std::string_view text) {
+  for (char c : text)
+    if (c < 0x21 || c > 0x7E) return false;
+  return true;
+}
+
+void append_entry(std::string& out, const UndoEntry& entry) {
+  static constexpr char HEX[] = "0123456789abcdef";
+  out += entry.name;
+  out += ' ';
+  out += std::to_string(entry.digest.size);
+  out += ' ';
+  for (int shift = 28; shift >= 0; shift -= 4) out.push_back(HEX[(entry.digest.crc >> shift) & 0xF]);
+  out += LINE_END;
+}
+
+bool refuse(std::string* why, std::string reason) {
+  if (why != nullptr) *why = std::move(reason);
+  return false;
+}
+
+bool parse_entry(std::string_view line, int line_number, const char* expected, UndoEntry* entry,
+                 std::string* why) {
+  const std::string where = "line " + std::to_string(line_number) + ": ";
+  const std::size_t first_blank = line.find(' ');
+  const std::size_t second_blank =
+      first_blank == std::string_view::npos ? first_blank : line.find(' ', first_blank + 1);
+  if (second_blank == std::string_view::npos)
+    return refuse(why, where + "not a file name, a size and a CRC-32");
+  const std::string_view name = line.substr(0, first_blank);
+  const std::string_view size = line.substr(first_blank + 1, second_blank - first_blank - 1);
+  const std::string_view crc = line.substr(second_blank + 1);
+  if (!same_ignoring_case(name, expected)) return refuse(why, where + "not " + expected);
+  std::optional<std::uint64_t> size_value = parse_size(size);
+  if (!size_value) return refuse(why, where + "the size is not a number below 2^63");
+  std::optional<std::uint32_t> crc_value = parse_crc(crc);
+  if (!crc_value) return refuse(why, where + "the CRC-32 is not eight hexadecimal digits");
+  entry->name = std::string(name);
+  entry->digest = {*size_value, *crc_value};
+  return true;
+}
+
+}  // namespace
+
+std::string format_undo_record(const UndoRecord& record) {
+  std::string out;
+  out += FIRST_LINE;
+  out += LINE_END;
+  out += MADE_BY;
+  out += record.made_by;
+  out += ' ';
+  out += record.when;
+  out += LINE_END;
+  for (int i = 0; i < 3; ++i) {
+    append_entry(out, record.bbs[i]);
+    append_entry(out, record.bak[i]);
+  }
+  return out;
+}
+
+std::optional<UndoRecord> parse_undo_record(std::string_view bytes, std::string* why) {
+  if (bytes.size() > UNDO_RECORD_MAX_SIZE) {
+    refuse(why, "longer than any undo record");
+    return std::nullopt;
+  }
+  // Split into CR LF lines. A bare CR or LF is no line end, so it stays in
+  // its line and makes it malformed; bytes after the last CR LF mean a
+  // record cut short or added to.
+  std::vector<std::string_view> lines;
+  std::string_view rest = bytes;
+  while (!rest.empty()) {
+    const std::size_t end = rest.find(LINE_END);
+    if (end == std::string_view::npos) {
+      refuse(why, "line " + std::to_string(lines.size() + 1) + " does not end in CR LF");
+      return std::nullopt;
+    }
+    lines.push_back(rest.substr(0, end));
+    rest.remove_prefix(end + LINE_END.size());
+  }
+  for (std::size_t i = 0; i < lines.size(); ++i) {
+    for (char c : lines[i]) {
+      if (c == '\r' || c == '\n') {
+        refuse(why, "line " + std::to_string(i + 1) + " holds a bare line end");
+        return std::nullopt;
+      }
+    }
+  }
+  if (lines.empty() || lines[0] != FIRST_LINE) {
+    refuse(why, "line 1: not \"TALMERUNE undo record 1\"");
+    return std::nullopt;
+  }
+  if (lines.size() != 8) {
+    refuse(why, std::to_string(lines.size()) + " lines, not 8");
+    return std::nullopt;
+  }
+
+  UndoRecord record;
+  std::string_view made = lines[1];
+  if (made.substr(0, MADE_BY.size()) != MADE_BY) {
+    refuse(why, "line 2: not \"made-by\", what made it and when");
+    return std::nullopt;
+  }
+  made.remove_prefix(MADE_BY.size());
+  const std::size_t blank = made.find(' ');
+  const std::string_view made_by = made.substr(0, blank);
+  const std::string_view when =
+      blank == std::string_view::npos ? std::string_view() : made.substr(blank + 1);
+  if (made_by != "run" && made_by != "undo") {
+    refuse(why, "line 2: made by neither \"run\" nor \"undo\"");
+    return std::nullopt;
+  }
+  if (when.empty() || when.size() > UNDO_RECORD_MAX_WHEN || !is_visible(when)) {
+    refuse(why, "line 2: the date and time is not 1 to 64 visible characters");
+    return std::nullopt;
+  }
+  record.made_by = std::string(made_by);
+  record.when = std::string(when);
+
+  for (int i = 0; i < 3; ++i) {
+    if (!parse_entry(lines[2 + 2 * i], 3 + 2 * i, EXPECTED_NAMES[2 * i], &record.bbs[i], why) ||
+        !parse_entry(lines[3 + 2 * i], 4 + 2 * i, EXPECTED_NAMES[2 * i + 1], &record.bak[i], why))
+      return std::nullopt;
+  }
+  return record;
+}

@@ -1,0 +1,25 @@
+// Text out of the BBS's files shown on the sysop's terminal. A caller picks
+// his own name, and the BBS stores whatever bytes he typed; an escape
+// sequence or a bare carriage return in a name would be obeyed by the
+// terminal (move the cursor, retitle the window, rewrite the line above) if
+// it went out raw. So such text is only ever shown: every control byte is
+// turned into something visible before it reaches the terminal.
+#pragma once
+
+#include <string>
+#include <string_view>
+
+/// Appends `data`, a text from the BBS's files, to `out` so that a terminal
+/// shows it and obeys none of it. No byte 0x00 to 0x1F or 0x7F ever goes
+/// out as itself.
+///
+/// With `utf8` (the sysop's terminal takes UTF-8), each byte becomes the
+/// character a PC screen shows for it in code page 437: 0x20 to 0x7E as they
+/// are; 0x01 to 0x1F and 0x7F as the PC glyphs (0x01 U+263A ☺, 0x1B U+2190
+/// ←, 0x7F U+2302 ⌂, ...); 0x00, a blank on the PC screen, as a space; 0x80
+/// to 0xFF as their code page 437 characters. Everything appended is valid
+/// UTF-8 with no control character.
+///
+/// Without `utf8`, each control byte becomes '?' and every other byte, 0x80
+/// to 0xFF included, goes out as it is.
+void append_shown(std::string& out, std::string_view data, bool utf8);

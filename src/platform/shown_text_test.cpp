@@ -1,0 +1,113 @@
+#include "platform/shown_text.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <string_view>
+
+namespace {
+
+using namespace std::string_view_literals;
+
+std::string shown(std::string_view data, bool utf8) {
+  std::string out;
+  append_shown(out, data, utf8);
+  return out;
+}
+
+TEST(ShownText, ControlBytesBecomeThePcGlyphsUnderUtf8) {
+  // Every control byte, each against the literal UTF-8 of its glyph.
+  struct Case {
+    unsigned char byte;
+    std::string_view glyph;
+  } cases[] = {
+      {0x00, " "},
+      {0x01, "\xe2\x98\xba"},  // ☺
+      {0x02, "\xe2\x98\xbb"},  // ☻
+      {0x03, "\xe2\x99\xa5"},  // ♥
+      {0x04, "\xe2\x99\xa6"},  // ♦
+      {0x05, "\xe2\x99\xa3"},  // ♣
+      {0x06, "\xe2\x99\xa0"},  // ♠
+      {0x07, "\xe2\x80\xa2"},  // •
+      {0x08, "\xe2\x97\x98"},  // ◘
+      {0x09, "\xe2\x97\x8b"},  // ○
+      {0x0A, "\xe2\x97\x99"},  // ◙
+      {0x0B, "\xe2\x99\x82"},  // ♂
+      {0x0C, "\xe2\x99\x80"},  // ♀
+      {0x0D, "\xe2\x99\xaa"},  // ♪
+      {0x0E, "\xe2\x99\xab"},  // ♫
+      {0x0F, "\xe2\x98\xbc"},  // ☼
+      {0x10, "\xe2\x96\xba"},  // ►
+      {0x11, "\xe2\x97\x84"},  // ◄
+      {0x12, "\xe2\x86\x95"},  // ↕
+      {0x13, "\xe2\x80\xbc"},  // ‼
+      {0x14, "\xc2\xb6"},      // ¶
+      {0x15, "\xc2\xa7"},      // §
+      {0x16, "\xe2\x96\xac"},  // ▬
+      {0x17, "\xe2\x86\xa8"},  // ↨
+      {0x18, "\xe2\x86\x91"},  // ↑
+      {0x19, "\xe2\x86\x93"},  // ↓
+      {0x1A, "\xe2\x86\x92"},  // →
+      {0x1B, "\xe2\x86\x90"},  // ←
+      {0x1C, "\xe2\x88\x9f"},  // ∟
+      {0x1D, "\xe2\x86\x94"},  // ↔
+      {0x1E, "\xe2\x96\xb2"},  // ▲
+      {0x1F, "\xe2\x96\xbc"},  // ▼
+      {0x7F, "\xe2\x8c\x82"},  // ⌂
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::Message() << "byte " << static_cast<int>(c.byte));
+    const char byte = static_cast<char>(c.byte);
+    EXPECT_EQ(shown(std::string_view(&byte, 1), true), c.glyph);
+    EXPECT_EQ(shown(std::string_view(&byte, 1), false), "?");
+  }
+}
+
+TEST(ShownText, ANameWithEscapeSequencesIsShownNotObeyed) {
+  struct Case {
+    const char* what;
+    std::string_view name;
+    std::string_view utf8;
+    std::string_view plain;
+  } cases[] = {
+      {"plain name", "JOHN SMITH", "JOHN SMITH", "JOHN SMITH"},
+      {"empty", "", "", ""},
+      {"colour sequence", "\x1b[31mRED\x1b[0m", "\xe2\x86\x90[31mRED\xe2\x86\x90[0m",
+       "?[31mRED?[0m"},
+      {"window title", "\x1b]0;owned\x07", "\xe2\x86\x90]0;owned\xe2\x80\xa2", "?]0;owned?"},
+      {"line rewritten", "BOB\rSYSOP", "BOB\xe2\x99\xaaSYSOP", "BOB?SYSOP"},
+      {"zero byte inside", "A\0B"sv, "A B", "A?B"},
+      {"controls only, back to back", "\x01\x02", "\xe2\x98\xba\xe2\x98\xbb", "??"},
+      // High bytes: code page 437 under UTF-8, raw otherwise.
+      {"code page 437 letters", "M\x81LLER \xb3", "M\xc3\xbcLLER \xe2\x94\x82",
+       "M\x81LLER \xb3"},
+      {"high byte next to a control", "\x9b\x1b", "\xc2\xa2\xe2\x86\x90", "\x9b?"},
+      {"tilde and delete", "~\x7f", "~\xe2\x8c\x82", "~?"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    EXPECT_EQ(shown(c.name, true), c.utf8);
+    EXPECT_EQ(shown(c.name, false), c.plain);
+  }
+}
+
+TEST(ShownText, AppendsAfterWhatIsThere) {
+  std::string out = "User ";
+  append_shown(out, "\x1b" "X", true);
+  EXPECT_EQ(out, "User \xe2\x86\x90X");
+}
+
+TEST(ShownText, NoControlByteEverGoesOut) {
+  // All 256 byte values in one text: nothing below 0x20 nor 0x7F comes out.
+  std::string every;
+  for (int b = 0; b < 256; ++b) every.push_back(static_cast<char>(b));
+  for (bool utf8 : {true, false}) {
+    SCOPED_TRACE(utf8 ? "utf8" : "plain");
+    for (char c : shown(every, utf8)) {
+      auto byte = static_cast<unsigned char>(c);
+      EXPECT_FALSE(byte < 0x20 || byte == 0x7F) << "byte " << static_cast<int>(byte);
+    }
+  }
+}
+
+}  // namespace

@@ -1,0 +1,32 @@
+#include "reports/flag_text.h"
+
+namespace {
+
+// Appends every flag set in `changed`, in set then flag order, each named
+// and followed by `state`.
+void append_named(std::string& out, const std::uint8_t changed[4], const char* state) {
+  for (int set = 0; set < 4; ++set) {
+    for (int bit = 0; bit < 8; ++bit) {
+      if ((changed[set] & (1u << bit)) == 0) continue;
+      if (!out.empty()) out += ", ";
+      out.push_back(static_cast<char>('A' + set));
+      out.push_back(static_cast<char>('1' + bit));
+      out += state;
+    }
+  }
+}
+
+}  // namespace
+
+std::string flag_changes(const std::uint8_t before[4], const std::uint8_t after[4]) {
+  std::uint8_t turned_on[4];
+  std::uint8_t turned_off[4];
+  for (int set = 0; set < 4; ++set) {
+    turned_on[set] = static_cast<std::uint8_t>(after[set] & ~before[set]);
+    turned_off[set] = static_cast<std::uint8_t>(before[set] & ~after[set]);
+  }
+  std::string text;
+  append_named(text, turned_on, " on");
+  append_named(text, turned_off, " off");
+  return text;
+}

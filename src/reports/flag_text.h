@@ -1,0 +1,14 @@
+// How a change to a user's flags is told to the sysop. A user has four flag
+// sets, A to D (bytes 0 to 3 of the record's flag field), of eight flags
+// each, 1 to 8 (flag n is bit n-1 of its set's byte); the BBS names a flag
+// by its set letter and number, "C5".
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+/// The flags that differ between `before` and `after` (four bytes each, sets
+/// A to D): first those turned on, as "D4 on", then those turned off, as
+/// "C5 off", each group in set then flag order, all joined by ", ".
+/// E.g. "A1 on, D4 on, C5 off"; "" when no flag changed.
+std::string flag_changes(const std::uint8_t before[4], const std::uint8_t after[4]);
