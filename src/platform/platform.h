@@ -14,6 +14,19 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
+
+/// What a name stands for in a directory, a symbolic link not followed.
+enum class EntryKind { none, file, directory, link, other };
+
+/// What the run needs to know of an open file.
+struct FileInfo {
+  bool regular = false;    // a plain file: not a FIFO, a device or a directory
+  std::uint64_t size = 0;  // bytes
+  std::uint32_t mode = 0;  // permission bits (0660)
+  std::uint32_t owner = 0;
+  std::uint32_t group = 0;
+};
 
 /// One open file. Every operation reports whether it fully succeeded and,
 /// when it did not, leaves the system's reason in error().
@@ -42,6 +55,16 @@ class File {
   /// by sync() or close(), before they report success. A platform that
   /// cannot set room aside does nothing.
   virtual void reserve(std::uint64_t size) { (void)size; }
+
+  /// What the open file is (read from the open file itself, so it is the
+  /// file the run reads, whatever the name now stands for).
+  [[nodiscard]] virtual bool info(FileInfo* out) = 0;
+
+  /// Gives this file, just created by the run, the permission bits of
+  /// `model` and, where the process may (it runs as root), its owner and
+  /// group; a process that is not root keeps itself as the owner and sets
+  /// the group when it differs. Fails, with error(), when any of it fails.
+  [[nodiscard]] virtual bool take_owner_and_mode(const FileInfo& model) = 0;
 
   /// Closes the file; a later close does nothing and returns true. A file
   /// whose close failed must not be trusted to hold what was written.
@@ -82,6 +105,10 @@ class Console {
   virtual void set_text_attribute(int attribute) = 0;
   /// Writes text at the cursor in the current colour.
   virtual void write_coloured(std::string_view text) = 0;
+  /// Writes text that comes from the BBS's files (a caller's name) at the
+  /// cursor in the current colour: its control bytes are shown, never
+  /// obeyed by the terminal.
+  virtual void write_shown(std::string_view text) = 0;
   /// Writes text to standard output.
   virtual void write_out(std::string_view text) = 0;
   /// Writes text to the error stream.
@@ -96,18 +123,37 @@ class Platform {
  public:
   virtual ~Platform() = default;
 
-  /// Opens an existing file for binary reading. Returns null and sets
+  /// Opens an existing regular file for binary reading, following a link.
+  /// Opening never blocks: a FIFO, a device or a directory is refused
+  /// ("Not a regular file", "Is a directory"). Returns null and sets
   /// `*error` to the system's text when it cannot be opened.
   [[nodiscard]] virtual std::unique_ptr<File> open_read(const std::string& name,
-                                          std::string* error) = 0;
+                                                        std::string* error) = 0;
 
-  /// Creates a file for writing, or empties it when it exists. Returns null
-  /// and sets `*error` when it cannot be created.
+  /// Creates a new, empty file under `name` for writing. Whatever file or
+  /// symbolic link stood under that name is removed first, as a name only:
+  /// what it held or pointed to is never written, emptied or followed (a
+  /// hard link's other names keep their bytes). Fails on a directory, and
+  /// when the new file cannot be made; returns null and sets `*error`.
   [[nodiscard]] virtual std::unique_ptr<File> create(const std::string& name,
-                                       std::string* error) = 0;
+                                                     std::string* error) = 0;
+
+  /// Gives file `from` the name `to`, replacing the file or link that stood
+  /// there (never a directory) in one step: a reader sees the old file or
+  /// the new one, never neither. For the reports, which a run writes under
+  /// a name of their own first.
+  [[nodiscard]] virtual bool rename_replacing(const std::string& from, const std::string& to,
+                                              std::string* error) = 0;
+
+  /// Removes the name of a file or link (never a directory). Removing a
+  /// name that does not exist succeeds.
+  [[nodiscard]] virtual bool remove(const std::string& name, std::string* error) = 0;
 
   /// Gives file `from` the name `to`. Fails and changes nothing when `from`
-  /// does not exist or `to` already exists: it never replaces a file.
+  /// does not exist or `to` already exists: it never replaces a file. On a
+  /// file system that cannot refuse to replace by itself, the target is
+  /// seen to be free first and then renamed in one step; the directory
+  /// lock keeps another run from taking the name in between.
   [[nodiscard]] virtual bool rename_noreplace(const std::string& from, const std::string& to,
                                 std::string* error) = 0;
 
@@ -118,6 +164,27 @@ class Platform {
   /// The size of a regular file, or nothing when there is none by that
   /// name. Changes nothing; used to look for traces of an interrupted run.
   [[nodiscard]] virtual std::optional<std::uint64_t> file_size(const std::string& name) = 0;
+
+  /// What `name` stands for, a link not followed. Changes nothing.
+  [[nodiscard]] virtual EntryKind entry_kind(const std::string& name) = 0;
+
+  /// The names in a directory ("." the current one), without "." and "..",
+  /// in no given order; nothing when it cannot be read.
+  [[nodiscard]] virtual std::optional<std::vector<std::string>> list_directory(
+      const std::string& directory) = 0;
+
+  /// Whether the run may create files in `directory` ("." the current
+  /// one): it exists, is a directory, and may be written. Sets `*error` to
+  /// the system's text when not.
+  [[nodiscard]] virtual bool directory_writable(const std::string& directory,
+                                                std::string* error) = 0;
+
+  /// Takes the one-run-at-a-time lock on `directory` for the rest of the
+  /// process's life. Fails at once, changing nothing, when another process
+  /// holds it (`*error` then says so), or when the lock cannot be taken.
+  /// The lock dies with the process and leaves nothing behind.
+  [[nodiscard]] virtual bool lock_directory(const std::string& directory,
+                                            std::string* error) = 0;
 
   /// Reads the clock and gives the local calendar date and time.
   virtual LocalTime read_clock() = 0;
