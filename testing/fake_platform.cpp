@@ -6,6 +6,7 @@
 struct FakeStoredFile {
   std::string bytes;    // what a read gives back
   std::string durable;  // what a power cut leaves: the bytes at the last sync
+  FileInfo info{true, 0, 0644, 1000, 1000};
 };
 
 namespace {
@@ -25,7 +26,7 @@ std::string directory_of(const std::string& name) {
   return slash == std::string::npos ? std::string() : name.substr(0, slash);
 }
 
-// A directory as sync_directory() is given it: "." and "BULL/" alike.
+// A directory as the program names it: "." and "BULL/" alike.
 std::string directory_named(std::string directory) {
   while (directory.size() > 1 && directory.back() == '/') directory.pop_back();
   if (directory == ".") directory.clear();
@@ -92,6 +93,23 @@ class FakeFile : public File {
     return true;
   }
 
+  bool info(FileInfo* out) override {
+    if (dead()) return fail(DEAD);
+    if (platform_.enter("info " + name_)) return fail(INJECTED);
+    *out = stored_->info;
+    out->size = bytes_->size();
+    return true;
+  }
+
+  bool take_owner_and_mode(const FileInfo& model) override {
+    if (dead()) return fail(DEAD);
+    if (platform_.enter("chmod " + name_)) return fail("Operation not permitted");
+    stored_->info.mode = model.mode;
+    stored_->info.owner = model.owner;
+    stored_->info.group = model.group;
+    return true;
+  }
+
   std::string error() const override { return error_; }
 
  private:
@@ -131,6 +149,13 @@ void FakeConsole::write_out(std::string_view text) {
   out.append(text);
   screen.append(text);
 }
+void FakeConsole::write_shown(std::string_view text) {
+  // As a pipe under the C locale receives it: no control byte goes out raw.
+  std::string shown(text);
+  for (char& c : shown)
+    if (static_cast<unsigned char>(c) < 0x20 || c == 0x7f) c = '?';
+  write_coloured(shown);
+}
 void FakeConsole::write_err(std::string_view text) { err.append(text); }
 
 void FakePlatform::add_file(const std::string& name, std::string bytes) {
@@ -141,7 +166,57 @@ void FakePlatform::add_file(const std::string& name, std::string bytes) {
   durable_files_[name] = stored;
 }
 
+void FakePlatform::add_hard_link(const std::string& name, const std::string& existing) {
+  files_[name] = files_.at(existing);
+  durable_files_[name] = files_[name];
+}
+
+void FakePlatform::add_symlink(const std::string& name, const std::string& target) {
+  symlinks_[name] = target;
+}
+
+void FakePlatform::add_special(const std::string& name) { specials_.insert(name); }
+
 void FakePlatform::add_directory(const std::string& name) { directories_.insert(name); }
+
+void FakePlatform::make_read_only(const std::string& directory) {
+  read_only_directories_.insert(directory_named(directory));
+}
+
+void FakePlatform::set_owner_and_mode(const std::string& name, const FileInfo& info) {
+  FileInfo& kept = files_.at(name)->info;
+  kept.mode = info.mode;
+  kept.owner = info.owner;
+  kept.group = info.group;
+}
+
+FileInfo FakePlatform::owner_and_mode(const std::string& name) const {
+  return files_.at(name)->info;
+}
+
+std::optional<std::string> FakePlatform::symlink_target(const std::string& name) const {
+  auto it = symlinks_.find(name);
+  if (it == symlinks_.end()) return std::nullopt;
+  return it->second;
+}
+
+bool FakePlatform::is_directory(const std::string& name) const {
+  return directories_.count(name) || directories_.count(name + "/") ||
+         (name.size() > 1 && name.back() == '/' && directories_.count(name.substr(0, name.size() - 1)));
+}
+
+bool FakePlatform::fail_injected(const std::string& what, const std::string& name,
+                                 std::string* error) {
+  if (enter(what + " " + name)) {
+    *error = INJECTED;
+    return true;
+  }
+  if (auto it = open_failures_.find(name); it != open_failures_.end()) {
+    *error = it->second;
+    return true;
+  }
+  return false;
+}
 
 bool FakePlatform::exists(const std::string& name) const { return files_.count(name) != 0; }
 
@@ -192,37 +267,28 @@ bool FakePlatform::directory_exists_for(const std::string& name) const {
 }
 
 std::unique_ptr<File> FakePlatform::open_read(const std::string& name, std::string* error) {
-  if (enter("open " + name)) {
-    *error = INJECTED;
-    return nullptr;
-  }
-  if (auto it = open_failures_.find(name); it != open_failures_.end()) {
-    *error = it->second;
-    return nullptr;
-  }
-  if (directories_.count(name)) {
+  if (fail_injected("open", name, error)) return nullptr;
+  const std::string followed = symlinks_.count(name) ? symlinks_.at(name) : name;
+  if (is_directory(followed)) {
     *error = "Is a directory";
     return nullptr;
   }
-  auto it = files_.find(name);
+  if (specials_.count(followed)) {
+    *error = "Not a regular file";
+    return nullptr;
+  }
+  auto it = files_.find(followed);
   if (it == files_.end()) {
     *error = NO_SUCH_FILE;
     return nullptr;
   }
-  return std::make_unique<FakeFile>(*this, name, it->second, false);
+  return std::make_unique<FakeFile>(*this, followed, it->second, false);
 }
 
 std::unique_ptr<File> FakePlatform::create(const std::string& name, std::string* error) {
   if (is_bbs_file(name)) note_violation("create " + name);
-  if (enter("create " + name)) {
-    *error = INJECTED;
-    return nullptr;
-  }
-  if (auto it = open_failures_.find(name); it != open_failures_.end()) {
-    *error = it->second;
-    return nullptr;
-  }
-  if (directories_.count(name)) {
+  if (fail_injected("create", name, error)) return nullptr;
+  if (is_directory(name)) {
     *error = "Is a directory";
     return nullptr;
   }
@@ -230,18 +296,67 @@ std::unique_ptr<File> FakePlatform::create(const std::string& name, std::string*
     *error = NO_SUCH_FILE;
     return nullptr;
   }
-  // Emptying a file that exists is a change to its data, kept only by a
-  // sync; a new name is a change to its directory, kept only by a sync of it.
-  auto& stored = files_[name];
-  if (stored)
-    stored->bytes.clear();
-  else
-    stored = std::make_shared<FakeStoredFile>();
+  if (read_only_directories_.count(directory_of(name))) {
+    *error = "Permission denied";
+    return nullptr;
+  }
+  // Whatever stood under the name goes as a name only: its bytes stay with
+  // its other names, and a link's target is never touched. The new file is
+  // a change to the directory, kept only by a sync of it.
+  symlinks_.erase(name);
+  specials_.erase(name);
+  auto stored = std::make_shared<FakeStoredFile>();
+  files_[name] = stored;
   return std::make_unique<FakeFile>(*this, name, stored, true);
+}
+
+bool FakePlatform::rename_replacing(const std::string& from, const std::string& to,
+                                    std::string* error) {
+  if (is_bbs_file(to)) note_violation("replace " + to);
+  if (enter("replace " + from + " " + to)) {
+    *error = INJECTED;
+    return false;
+  }
+  auto it = files_.find(from);
+  if (it == files_.end()) {
+    *error = NO_SUCH_FILE;
+    return false;
+  }
+  if (is_directory(to)) {
+    *error = "Is a directory";
+    return false;
+  }
+  symlinks_.erase(to);
+  specials_.erase(to);
+  files_[to] = it->second;
+  files_.erase(from);
+  return true;
+}
+
+bool FakePlatform::remove(const std::string& name, std::string* error) {
+  if (is_bbs_file(name)) note_violation("remove " + name);
+  if (enter("remove " + name)) {
+    *error = INJECTED;
+    return false;
+  }
+  if (is_directory(name)) {
+    *error = "Is a directory";
+    return false;
+  }
+  files_.erase(name);
+  symlinks_.erase(name);
+  specials_.erase(name);
+  return true;
 }
 
 bool FakePlatform::rename_noreplace(const std::string& from, const std::string& to,
                                     std::string* error) {
+  // Without the flag the target is looked at first: a cut between the look
+  // and the rename leaves the names as they were.
+  if (without_noreplace_flag && enter("look " + to)) {
+    *error = INJECTED;
+    return false;
+  }
   if (enter("rename " + from + " " + to)) {
     *error = INJECTED;
     return false;
@@ -255,12 +370,63 @@ bool FakePlatform::rename_noreplace(const std::string& from, const std::string& 
     *error = NO_SUCH_FILE;
     return false;
   }
-  if (files_.count(to) || directories_.count(to)) {
+  if (entry_kind(to) != EntryKind::none) {
     *error = "File exists";
     return false;
   }
   files_[to] = it->second;
   files_.erase(from);
+  return true;
+}
+
+EntryKind FakePlatform::entry_kind(const std::string& name) {
+  if (symlinks_.count(name)) return EntryKind::link;
+  if (specials_.count(name)) return EntryKind::other;
+  if (is_directory(name)) return EntryKind::directory;
+  if (files_.count(name)) return EntryKind::file;
+  return EntryKind::none;
+}
+
+std::optional<std::vector<std::string>> FakePlatform::list_directory(
+    const std::string& directory) {
+  const std::string listed = directory_named(directory);
+  if (!listed.empty() && !is_directory(listed)) return std::nullopt;
+  std::set<std::string> names;
+  auto take = [&](std::string name) {
+    while (name.size() > 1 && name.back() == '/') name.pop_back();
+    if (directory_of(name) != listed) return;
+    names.insert(listed.empty() ? name : name.substr(listed.size() + 1));
+  };
+  for (const auto& [name, stored] : files_) take(name);
+  for (const auto& [name, target] : symlinks_) take(name);
+  for (const std::string& name : specials_) take(name);
+  for (const std::string& name : directories_) take(name);
+  return std::vector<std::string>(names.begin(), names.end());
+}
+
+bool FakePlatform::directory_writable(const std::string& directory, std::string* error) {
+  const std::string named = directory_named(directory);
+  if (!named.empty() && !is_directory(named)) {
+    *error = entry_kind(named) == EntryKind::none ? NO_SUCH_FILE : "Not a directory";
+    return false;
+  }
+  if (read_only_directories_.count(named)) {
+    *error = "Permission denied";
+    return false;
+  }
+  return true;
+}
+
+bool FakePlatform::lock_directory(const std::string& directory, std::string* error) {
+  if (enter("lock " + directory)) {
+    *error = INJECTED;
+    return false;
+  }
+  if (lock_held_elsewhere) {
+    *error = "another run of TALMERUNE is at work in this directory";
+    return false;
+  }
+  locked = true;
   return true;
 }
 

@@ -52,6 +52,7 @@ class FakeConsole : public Console {
   void set_text_attribute(int attribute) override;
   void write_coloured(std::string_view text) override;
   void write_out(std::string_view text) override;
+  void write_shown(std::string_view text) override;
   void write_err(std::string_view text) override;
   bool flush() override { return true; }
 
@@ -74,7 +75,21 @@ class FakePlatform : public Platform {
 
   // -- the file system --
   void add_file(const std::string& name, std::string bytes);
+  /// A second name for the file `existing`: both share one file's bytes.
+  void add_hard_link(const std::string& name, const std::string& existing);
+  /// A symbolic link to `target` (which need not exist).
+  void add_symlink(const std::string& name, const std::string& target);
+  /// A FIFO or a device: it exists, but is no regular file.
+  void add_special(const std::string& name);
   void add_directory(const std::string& name);
+  /// Files cannot be created in this directory ("." for the current one).
+  void make_read_only(const std::string& directory);
+  /// The permission bits, owner and group of a file (0644, 1000, 1000 by
+  /// default), as File::info() gives them.
+  void set_owner_and_mode(const std::string& name, const FileInfo& info);
+  FileInfo owner_and_mode(const std::string& name) const;
+  /// Whether `name` is a symbolic link, and to what.
+  std::optional<std::string> symlink_target(const std::string& name) const;
   bool exists(const std::string& name) const;
   /// The bytes of a file; empty when there is none.
   std::string contents(const std::string& name) const;
@@ -91,6 +106,11 @@ class FakePlatform : public Platform {
   void fail_rename(const std::string& from, const std::string& error);
   /// The n-th fallible call (counting from 1) fails.
   void fail_call(long n, Failure failure = Failure::error);
+  /// Another run holds the directory's lock.
+  bool lock_held_elsewhere = false;
+  /// The file system cannot refuse to replace by itself: rename_noreplace
+  /// looks at the target first, as one fallible call, then renames.
+  bool without_noreplace_flag = false;
   /// The process stops (ProcessStopped is thrown) just before the n-th
   /// fallible call (counting from 1).
   void stop_at_call(long n) { stop_at_ = n; }
@@ -115,10 +135,19 @@ class FakePlatform : public Platform {
   // -- Platform --
   std::unique_ptr<File> open_read(const std::string& name, std::string* error) override;
   std::unique_ptr<File> create(const std::string& name, std::string* error) override;
+  bool rename_replacing(const std::string& from, const std::string& to,
+                        std::string* error) override;
+  bool remove(const std::string& name, std::string* error) override;
   bool rename_noreplace(const std::string& from, const std::string& to,
                         std::string* error) override;
   bool sync_directory(const std::string& directory, std::string* error) override;
   std::optional<std::uint64_t> file_size(const std::string& name) override;
+  EntryKind entry_kind(const std::string& name) override;
+  std::optional<std::vector<std::string>> list_directory(const std::string& directory) override;
+  bool directory_writable(const std::string& directory, std::string* error) override;
+  bool lock_directory(const std::string& directory, std::string* error) override;
+  /// Whether the run took the directory's lock.
+  bool locked = false;
   LocalTime read_clock() override;
   void set_clock(const LocalTime& reading) override { clock = reading; }
   Console& console() override { return console_; }
@@ -132,11 +161,16 @@ class FakePlatform : public Platform {
 
  private:
   bool directory_exists_for(const std::string& name) const;
+  bool is_directory(const std::string& name) const;
+  bool fail_injected(const std::string& what, const std::string& name, std::string* error);
 
   // The names as the program sees them, and as the disk would keep them.
   std::map<std::string, std::shared_ptr<FakeStoredFile>> files_;
   std::map<std::string, std::shared_ptr<FakeStoredFile>> durable_files_;
   std::set<std::string> directories_;
+  std::set<std::string> read_only_directories_;
+  std::map<std::string, std::string> symlinks_;
+  std::set<std::string> specials_;
   std::map<std::string, std::string> open_failures_;
   std::map<std::string, std::string> rename_failures_;
   std::map<long, Failure> call_failures_;

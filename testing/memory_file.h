@@ -34,6 +34,11 @@ class MemoryFile : public File {
     return true;
   }
   bool sync() override { return true; }
+  bool info(FileInfo* out) override {
+    *out = FileInfo{true, bytes.size(), 0644, 1000, 1000};
+    return true;
+  }
+  bool take_owner_and_mode(const FileInfo&) override { return true; }
   bool close() override { return true; }
   std::string error() const override { return "No space left on device"; }
 

@@ -18,6 +18,9 @@ class RecordingConsole : public Console {
   void write_coloured(std::string_view text) override {
     calls.push_back("coloured:" + std::string(text));
   }
+  void write_shown(std::string_view text) override {
+    calls.push_back("shown:" + std::string(text));
+  }
   void write_out(std::string_view text) override { calls.push_back("out:" + std::string(text)); }
   void write_err(std::string_view text) override { calls.push_back("err:" + std::string(text)); }
   bool flush() override {

@@ -37,5 +37,11 @@ inline constexpr const char* ANS_BULLETIN = "talmer.ans";
 inline constexpr const char* ANS_BULLETIN_LABEL = "TALMER.ANS";
 /// The run's log, in the BBS's directory, when Log is given.
 inline constexpr const char* RATIO_LOG = "RATIO.LOG";
+/// The names the reports are written under until they are complete and
+/// renamed into place, beside the report each one replaces (8.3 names, so
+/// they show plainly inside the BBS's DOS too).
+inline constexpr const char* ASC_BULLETIN_DRAFT = "talmer.as$";
+inline constexpr const char* ANS_BULLETIN_DRAFT = "talmer.an$";
+inline constexpr const char* RATIO_LOG_DRAFT = "RATIO.LO$";
 /// The name a file passes through while it is swapped with its backup.
 inline constexpr const char* SWAP_TEMP = "MAINT.TMP";

@@ -16,11 +16,18 @@ struct CommandLine {
   bool help = false;     // asked for help by name
   bool version = false;  // --version
   bool dry_run = false;  // --dry-run
+  bool drop_surplus = false;  // --drop-surplus: companion records past the last user go
   std::optional<LocalTime> now;  // --now, understood
   /// Why the command line is refused (lines beginning with a line feed);
   /// empty when it is not.
   std::string refusal;
+  /// The words the run ignores (they name no option), each named in a
+  /// warning line beginning with a line feed.
+  std::string warnings;
 };
 
-/// Reads the command line `words`, the program name first.
+/// Reads the command line `words`, the program name first. A word that
+/// begins with "-" or "/" and is none of the long options is refused: no
+/// option word of the BBS's begins with either, so it can only be a typing
+/// slip (--dryrun), and going on would make a preview a full run.
 CommandLine read_command_line(const std::vector<std::string>& words);

@@ -266,7 +266,7 @@ int run_dry_run(Platform& platform, const CommandLine& line) {
   // The run's own start, with its checks: where the run would stop before
   // touching a file, the preview stops too. It opens only the files a run
   // reads, and only for reading.
-  StartResult started = check_and_open(platform, line.option_words);
+  StartResult started = check_and_open(platform, line);
   if (!started.start)
     return stop(console, started.stop == StartStop::refused
                              ? "\nA run would stop there too, before it touches any file.\n"

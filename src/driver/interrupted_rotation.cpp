@@ -134,15 +134,6 @@ std::string describe(const Layout& layout) {
             std::to_string(*state[layout.crossed_a].here) + " records and " +
             PAIRS[layout.crossed_b].bbs + " " + std::to_string(*state[layout.crossed_b].here) +
             ": the swap was cut short between them, so the BBS's files are out of step.";
-  } else if (state[0].here) {
-    // Not the mark of a swap cut short, but a sysop should hear of it.
-    for (int i = 1; i < 3; ++i) {
-      if (!state[i].here || *state[i].here == *state[0].here) continue;
-      text += std::string("\n") + PAIRS[i].bbs + " holds " + std::to_string(*state[i].here) +
-              " records and USERS.BBS " + std::to_string(*state[0].here) +
-              ": the files are not in step. If an earlier run was cut short, the .BAK files "
-              "hold the other version of each file.";
-    }
   }
   return text;
 }

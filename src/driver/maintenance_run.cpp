@@ -45,6 +45,7 @@ int run_maintenance(Platform& platform, const std::vector<std::string>& words) {
   Console& console = platform.console();
   const CommandLine line = read_command_line(words);
   if (!line.refusal.empty()) return stop(console, EXIT_USAGE, line.refusal);
+  if (!line.warnings.empty()) console.write_err(line.warnings);
   if (line.now) platform.set_clock(*line.now);
 
   // --version and --dry-run show no start screen, so their output can be
@@ -62,7 +63,7 @@ int run_maintenance(Platform& platform, const std::vector<std::string>& words) {
     return stop(console, EXIT_DONE);
   }
 
-  StartResult started = check_and_open(platform, line.option_words);
+  StartResult started = check_and_open(platform, line);
   if (!started.start)
     return stop(console, EXIT_FAILED,
                 started.stop == StartStop::read_failed ? NOTHING_CHANGED : "");
@@ -74,15 +75,25 @@ int run_maintenance(Platform& platform, const std::vector<std::string>& words) {
   std::optional<std::string> failure;
   if (pass.stopped_by_sink) failure = outputs->write_failure();
   if (!pass.failure.empty()) failure = pass.failure;
-  if (pass.incomplete)
-    *failure += " Put the files back in step (or restore them from a backup) and run again.";
   const std::optional<std::string> finished = failure ? outputs->close() : outputs->finish();
   if (!failure) failure = finished;
   for (auto& source : start.sources) (void)source->close();
-  if (failure) return stop(console, EXIT_FAILED, *failure + NOTHING_CHANGED);
+  if (failure) return stop(console, EXIT_FAILED, *failure + outputs->abandon());
 
   // The end screen comes before the swap, so it shows even when the swap fails.
   show_end_screen(console);
   (void)console.flush();
-  return stop(console, swap_user_files(platform));
+  const bool swapped = swap_user_files(platform);
+  // The reports tell of this run's changes: they take the place of the
+  // previous ones only when the changes are the BBS's.
+  std::optional<std::string> placed;
+  if (swapped)
+    placed = outputs->put_reports_in_place();
+  else
+    outputs->remove_report_drafts();
+  if (placed) console.write_err(*placed + "\n");
+  std::vector<std::string> directories = {"."};
+  if (!start.bulletin_directory.empty()) directories.push_back(start.bulletin_directory);
+  const bool synced = sync_names(platform, directories);
+  return stop(console, swapped && synced && !placed ? EXIT_DONE : EXIT_NOT_ROTATED);
 }

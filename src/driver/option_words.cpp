@@ -80,7 +80,16 @@ void apply_word(RunSettings& s, std::string_view word) {
   }
 }
 
+constexpr std::string_view KEYWORDS[] = {"log", "ram",  "llow", "lnor", "lvip",
+                                         "kil", "del",  "fnor", "flow", "fvip"};
+
 }  // namespace
+
+bool names_an_option(std::string_view word) {
+  for (std::string_view keyword : KEYWORDS)
+    if (starts_with_keyword(word, keyword)) return true;
+  return false;
+}
 
 RunSettings parse_options(const std::vector<std::string>& words) {
   RunSettings settings;

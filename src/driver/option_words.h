@@ -4,6 +4,7 @@
 #pragma once
 
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "policy/run_settings.h"
@@ -12,6 +13,10 @@
 /// from the last to the first so that the first occurrence of an option
 /// decides. Never fails; unknown words are ignored.
 RunSettings parse_options(const std::vector<std::string>& words);
+
+/// True for a word that begins with an option keyword (Ram3, log, FNORD4);
+/// parse_options ignores every other word.
+bool names_an_option(std::string_view word);
 
 /// Fills in the defaults: in levels mode Llow 15, Lnor 20, Lvip 50 for 0;
 /// Ram 10 and Del 1000 for 0.

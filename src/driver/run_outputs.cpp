@@ -8,37 +8,51 @@
 #include "reports/ratio_log.h"
 
 OutStream* RunOutputs::create_file(const std::string& name, const std::string& label,
-                                   OutStream::Form form, std::uint64_t expected_size) {
+                                   OutStream::Form form, const FileInfo* model) {
   std::string error;
   std::unique_ptr<File> file = platform_.create(name, &error);
+  // A rewritten user file takes the place of the BBS's: it gets its mode,
+  // and its owner and group where the run may, before a byte goes in, so
+  // the BBS can still write it and the passwords in it are never readable
+  // by more accounts than before.
+  if (file && model && !file->take_owner_and_mode(*model)) {
+    error = "cannot give it the mode and owner of the file it replaces (" + file->error() +
+            "); run as the BBS's account or as root";
+    (void)file->close();
+    file.reset();
+  }
   if (!file) {
     platform_.console().write_err(open_failure_text(label, error));
     return nullptr;
   }
-  // The rewritten user files are most of what the run writes, and at most
-  // as long as the BBS's: their room is set aside at once, and they go out
-  // in writes as large as the user base calls for.
-  if (expected_size) file->reserve(expected_size);
-  OutputFile out{label, std::move(file), nullptr};
-  out.stream =
-      std::make_unique<OutStream>(*out.file, form, OutStream::buffer_size_for(expected_size));
+  // The rewritten user files of a large base go out in larger writes.
+  const std::uint64_t expected = model ? model->size : 0;
+  OutputFile out{label, name, std::string(), std::move(file), nullptr};
+  out.stream = std::make_unique<OutStream>(*out.file, form, OutStream::buffer_size_for(expected));
   files_.push_back(std::move(out));
   return files_.back().stream.get();
 }
 
+OutStream* RunOutputs::create_report(const std::string& directory, const char* draft,
+                                     const char* name, const char* label) {
+  OutStream* stream = create_file(directory + draft, label, OutStream::Form::text);
+  if (stream) files_.back().final_name = directory + name;
+  return stream;
+}
+
 bool RunOutputs::create_all() {
   for (std::size_t i = 0; i < 3; ++i) {
-    const std::uint64_t size = platform_.file_size(USER_FILES[i].bbs).value_or(0);
-    bak_[i] = create_file(USER_FILES[i].bak, USER_FILES[i].bak, OutStream::Form::binary, size);
+    bak_[i] = create_file(USER_FILES[i].bak, USER_FILES[i].bak, OutStream::Form::binary,
+                          &start_.source_info[i]);
     if (!bak_[i]) return false;
   }
   const std::string& directory = start_.bulletin_directory;
-  asc_ = create_file(directory + ASC_BULLETIN, ASC_BULLETIN_LABEL, OutStream::Form::text);
+  asc_ = create_report(directory, ASC_BULLETIN_DRAFT, ASC_BULLETIN, ASC_BULLETIN_LABEL);
   if (!asc_) return false;
-  ans_ = create_file(directory + ANS_BULLETIN, ANS_BULLETIN_LABEL, OutStream::Form::text);
+  ans_ = create_report(directory, ANS_BULLETIN_DRAFT, ANS_BULLETIN, ANS_BULLETIN_LABEL);
   if (!ans_) return false;
   if (start_.settings.log) {
-    log_ = create_file(RATIO_LOG, RATIO_LOG, OutStream::Form::text);
+    log_ = create_report("", RATIO_LOG_DRAFT, RATIO_LOG, RATIO_LOG);
     if (!log_) return false;
     write_log_header(*log_, start_.now);
   }
@@ -98,8 +112,46 @@ std::optional<std::string> RunOutputs::close() {
   return failure;
 }
 
+std::optional<std::string> RunOutputs::put_reports_in_place() {
+  std::optional<std::string> failure;
+  for (const OutputFile& f : files_) {
+    if (f.final_name.empty()) continue;
+    std::string error;
+    if (!platform_.rename_replacing(f.name, f.final_name, &error) && !failure)
+      failure = "\nUnable to put " + f.label + " in place (rename " + f.name + " to " +
+                f.final_name + "): " + error;
+  }
+  return failure;
+}
+
+void RunOutputs::remove_report_drafts() {
+  (void)close();
+  for (const OutputFile& f : files_) {
+    std::string error;
+    if (!f.final_name.empty()) (void)platform_.remove(f.name, &error);
+  }
+}
+
+std::string RunOutputs::abandon() {
+  remove_report_drafts();
+  std::string emptied;
+  for (const OutputFile& f : files_)
+    if (f.final_name.empty()) emptied += (emptied.empty() ? "" : ", ") + f.name;
+  std::string text =
+      "\nThe run stopped before the swap: USERS.BBS, LASTREAD.BBS and COMBINED.BBS are "
+      "untouched, and so are the bulletins and RATIO.LOG.";
+  if (!emptied.empty())
+    text += " It had emptied " + emptied +
+            " (the backups of the last run) to write this run's files there; mend the cause "
+            "and run again.";
+  return text + "\n";
+}
+
 std::unique_ptr<RunOutputs> RunOutputs::create(Platform& platform, const RunStart& start) {
   std::unique_ptr<RunOutputs> outputs(new RunOutputs(platform, start));
-  if (!outputs->create_all()) return nullptr;
+  if (!outputs->create_all()) {
+    platform.console().write_err(outputs->abandon());
+    return nullptr;
+  }
   return outputs;
 }

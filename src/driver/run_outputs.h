@@ -1,8 +1,12 @@
 // What a run writes: the rewritten user files (written as the .BAK files,
 // swapped in at the end), the two bulletins and RATIO.LOG. They are created
-// only once every check of the start has passed; each user the pass hands
-// over is written to them, and at the end they are completed, put safely on
-// the disk and closed before anything is swapped.
+// only once every check of the start has passed, always as new files of the
+// run's own (never through a link, never into a file another name shares);
+// each user the pass hands over is written to them, and at the end they are
+// completed, put safely on the disk and closed before anything is swapped.
+// The reports are written under names of their own and renamed into place
+// only once the swap went through, so a run that stops leaves the previous
+// bulletins and log as they were.
 #pragma once
 
 #include <cstdint>
@@ -40,12 +44,26 @@ class RunOutputs : public PassSink {
   /// Closes every file; gives the first close that failed.
   std::optional<std::string> close();
 
+  /// After the swap went through: the reports take the place of the
+  /// previous ones. Gives the failure text of a rename that failed.
+  std::optional<std::string> put_reports_in_place();
+
+  /// Removes the reports' drafts (closing every file first).
+  void remove_report_drafts();
+
+  /// After a run that stops: the reports' drafts are removed, and the
+  /// sysop is told what the run had emptied (the .BAK files) and that the
+  /// BBS's own files are untouched.
+  std::string abandon();
+
   /// The first write that failed, if one did.
   std::optional<std::string> write_failure() const;
 
  private:
   struct OutputFile {
     std::string label;  // the name its messages use
+    std::string name;   // the name it is written under
+    std::string final_name;  // for a report: the name it takes when complete
     std::unique_ptr<File> file;
     std::unique_ptr<OutStream> stream;
   };
@@ -53,7 +71,9 @@ class RunOutputs : public PassSink {
   RunOutputs(Platform& platform, const RunStart& start) : platform_(platform), start_(start) {}
   bool create_all();
   OutStream* create_file(const std::string& name, const std::string& label,
-                         OutStream::Form form, std::uint64_t expected_size = 0);
+                         OutStream::Form form, const FileInfo* model = nullptr);
+  OutStream* create_report(const std::string& directory, const char* draft, const char* name,
+                           const char* label);
 
   Platform& platform_;
   const RunStart& start_;

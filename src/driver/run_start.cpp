@@ -8,12 +8,7 @@
 
 namespace {
 
-std::unique_ptr<File> open_source(Platform& platform, const char* name) {
-  std::string error;
-  std::unique_ptr<File> file = platform.open_read(name, &error);
-  if (!file) platform.console().write_err(open_failure_text(name, error));
-  return file;
-}
+const char* const WHAT_TO_DO = " Nothing was changed.";
 
 StartResult stopped(StartStop why) {
   StartResult result;
@@ -21,10 +16,100 @@ StartResult stopped(StartStop why) {
   return result;
 }
 
+StartResult refuse(Console& console, const std::string& text) {
+  console.write_err(text + "\n");
+  return stopped(StartStop::refused);
+}
+
+// Another run in the same directory would empty the .BAK files this one is
+// writing, and two swaps would cancel out or mix the files: one at a time.
+bool take_lock(Platform& platform) {
+  std::string error;
+  if (platform.lock_directory(".", &error)) return true;
+  platform.console().write_err("\nUnable to lock the BBS directory for this run: " + error +
+                               ".\nNothing was changed; run again once the other run has "
+                               "ended.\n");
+  return false;
+}
+
+std::unique_ptr<File> open_source(Platform& platform, const char* name, FileInfo* info) {
+  std::string error;
+  std::unique_ptr<File> file = platform.open_read(name, &error);
+  if (file && !file->info(info)) {
+    error = file->error();
+    file.reset();
+  }
+  if (!file) platform.console().write_err(open_failure_text(name, error));
+  return file;
+}
+
+// The three files hold one record per user in the same order. A companion
+// with fewer records would leave users out of the rewritten files; more
+// records, or a partial record at the end of USERS.BBS, mean USERS.BBS may
+// have been cut short, and a run would make the loss permanent.
+std::string step_problem(const FileInfo (&info)[3], bool drop_surplus) {
+  const std::uint64_t users = info[USERS].size / USER_RECORD_SIZE;
+  std::string text;
+  for (std::size_t i = LAST_READ; i <= COMBINED; ++i) {
+    const std::uint64_t records = info[i].size / USER_FILES[i].record_size;
+    const std::string counts = std::string("\n") + USER_FILES[i].bbs + " holds " +
+                               std::to_string(records) + " records and USERS.BBS " +
+                               std::to_string(users) + " users";
+    if (records < users)
+      text += counts + ": users " + std::to_string(records + 1) + " to " +
+              std::to_string(users) + " have no " + USER_FILES[i].bbs +
+              " record, and a run would drop them. Put the files back in step (or restore "
+              "them from a backup), then run again.";
+    else if (records > users && !drop_surplus)
+      text += counts + ": the " + std::to_string(records - users) +
+              " records past the last user would be dropped. If USERS.BBS was cut short, "
+              "restore it from a backup; if the extra records are known to be stale, run "
+              "again with --drop-surplus.";
+  }
+  const std::uint64_t tail = info[USERS].size % USER_RECORD_SIZE;
+  if (tail != 0 && !drop_surplus)
+    text += "\nUSERS.BBS ends in a partial record (" + std::to_string(tail) + " bytes after its " +
+            std::to_string(users) +
+            " users), which a run would drop. If USERS.BBS was cut short, restore it from a "
+            "backup; if the partial record is known to be stale, run again with "
+            "--drop-surplus.";
+  return text;
+}
+
+// The names the run will take, and the directories it writes in.
+std::string name_problems(Platform& platform, const std::string& bulletin_directory,
+                          bool log) {
+  std::string text;
+  std::string error;
+  if (platform.entry_kind(SWAP_TEMP) != EntryKind::none)
+    text += std::string("\n") + SWAP_TEMP +
+            " is in the way: the swap passes each file through that name. Move it away "
+            "(after seeing whether it holds a version of a BBS file), then run again.";
+  for (const UserFile& file : USER_FILES)
+    if (platform.entry_kind(file.bak) == EntryKind::directory)
+      text += std::string("\n") + file.bak +
+              " is a directory: the run writes the rewritten file under that name. Move "
+              "it away, then run again.";
+  if (!platform.directory_writable(".", &error))
+    text += "\nThe BBS directory cannot be written (" + error +
+            "): the run writes the rewritten files beside the BBS's.";
+  const std::string shown_directory = bulletin_directory.empty() ? "." : bulletin_directory;
+  if (!platform.directory_writable(shown_directory, &error))
+    text += "\nThe bulletin directory " + shown_directory + " cannot be written (" + error +
+            "). Mend CONFIG.BBS's bulletin directory or the directory, then run again.";
+  for (const char* name : {ASC_BULLETIN, ANS_BULLETIN})
+    if (platform.entry_kind(bulletin_directory + name) == EntryKind::directory)
+      text += "\n" + bulletin_directory + name + " is a directory: move it away, then run again.";
+  if (log && platform.entry_kind(RATIO_LOG) == EntryKind::directory)
+    text += std::string("\n") + RATIO_LOG + " is a directory: move it away, then run again.";
+  return text;
+}
+
 }  // namespace
 
-StartResult check_and_open(Platform& platform, const std::vector<std::string>& option_words) {
+StartResult check_and_open(Platform& platform, const CommandLine& line) {
   Console& console = platform.console();
+  if (!take_lock(platform)) return stopped(StartStop::refused);
 
   // Before anything is emptied: tell the sysop if an earlier swap was cut
   // short, while the other versions are still where it left them.
@@ -34,10 +119,11 @@ StartResult check_and_open(Platform& platform, const std::vector<std::string>& o
 
   RunStart start;
   for (std::size_t i = 0; i < 3; ++i) {
-    start.sources[i] = open_source(platform, USER_FILES[i].bbs);
+    start.sources[i] = open_source(platform, USER_FILES[i].bbs, &start.source_info[i]);
     if (!start.sources[i]) return stopped(StartStop::open_failed);
   }
-  std::unique_ptr<File> config_file = open_source(platform, CONFIG_FILE);
+  FileInfo config_info;
+  std::unique_ptr<File> config_file = open_source(platform, CONFIG_FILE, &config_info);
   if (!config_file) return stopped(StartStop::open_failed);
   {
     InStream config(*config_file, 1024);
@@ -52,11 +138,16 @@ StartResult check_and_open(Platform& platform, const std::vector<std::string>& o
   (void)config_file->close();
 
   // Settings, the one clock reading, today, the defaults.
-  start.settings = parse_options(option_words);
+  start.settings = parse_options(line.option_words);
   start.now = platform.read_clock();
   start.date = calendar_date(start.now.year, start.now.month, start.now.day);
   start.today = day_number(start.date.day, start.date.month, start.date.year2);
   apply_defaults(start.settings);
+
+  const std::string problems = step_problem(start.source_info, line.drop_surplus) +
+                               name_problems(platform, start.bulletin_directory,
+                                             start.settings.log);
+  if (!problems.empty()) return refuse(console, problems + WHAT_TO_DO);
 
   for (std::size_t i = 0; i < 3; ++i) start.in[i] = std::make_unique<InStream>(*start.sources[i]);
   StartResult result;

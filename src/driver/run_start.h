@@ -1,8 +1,12 @@
 // The start of a run, and of its preview: everything that can stop the run
 // is checked before the first file is created or emptied, and the files it
-// reads are opened. What passes is the run's basis: the BBS's user files
-// open for reading, where the bulletins go, the settings and the one clock
-// reading.
+// reads are opened. A run that cannot finish must change nothing, so every
+// failure that can be known in advance is found here: the lock of the
+// directory, the BBS's files (there, regular, readable, in step), the names
+// the run will take (MAINT.TMP free, no .BAK name a directory), and the
+// directories the run writes to. What passes is the run's basis: the BBS's
+// user files open for reading, where the bulletins go, the settings and the
+// one clock reading.
 #pragma once
 
 #include <memory>
@@ -11,14 +15,16 @@
 #include <vector>
 
 #include "bbsdata/day_number.h"
+#include "driver/command_line.h"
 #include "platform/in_stream.h"
 #include "platform/platform.h"
 #include "policy/run_settings.h"
 
 struct RunStart {
-  /// USERS.BBS, LASTREAD.BBS and COMBINED.BBS, open for reading, and
-  /// CONFIG.BBS until its field is read.
+  /// USERS.BBS, LASTREAD.BBS and COMBINED.BBS, open for reading, with what
+  /// they were when opened.
   std::unique_ptr<File> sources[3];
+  FileInfo source_info[3];
   std::unique_ptr<InStream> in[3];
   /// Prefix of the bulletin file names: empty or ending with a separator.
   std::string bulletin_directory;
@@ -34,7 +40,7 @@ enum class StartStop {
   none,
   open_failed,  // a BBS file could not be opened ("Unable to open ...")
   read_failed,  // a BBS file could not be read; the report ends without a line end
-  refused,      // the files are in a state no run may go on from
+  refused,      // the directory is in a state no run may go on from
 };
 
 struct StartResult {
@@ -42,8 +48,8 @@ struct StartResult {
   StartStop stop = StartStop::none;
 };
 
-/// Checks the BBS directory and opens the BBS's files for reading, in the
-/// order of the run; touches nothing else. Warns of an earlier swap cut
-/// short even when the run may go on. `option_words` are the BBS's option
-/// words of the command line.
-StartResult check_and_open(Platform& platform, const std::vector<std::string>& option_words);
+/// Takes the directory's lock, checks the BBS directory and opens the
+/// BBS's files for reading, in the order of the run; creates, empties and
+/// renames nothing. Warns of an earlier swap cut short even when the run
+/// may go on.
+StartResult check_and_open(Platform& platform, const CommandLine& line);

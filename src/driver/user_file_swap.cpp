@@ -3,7 +3,6 @@
 #include <string>
 
 #include "bbsdata/bbs_files.h"
-#include "driver/exit_status.h"
 #include "driver/file_rotation.h"
 
 namespace {
@@ -36,7 +35,7 @@ bool put_back(Platform& platform, const RotationResult (&results)[3]) {
 
 }  // namespace
 
-int swap_user_files(Platform& platform) {
+bool swap_user_files(Platform& platform) {
   RotationResult results[3];
   bool all_rotated = true;
   for (int i = 0; i < 3; ++i) {
@@ -44,13 +43,17 @@ int swap_user_files(Platform& platform) {
     all_rotated = all_rotated && results[i].complete();
   }
   if (!all_rotated) put_back(platform, results);
+  return all_rotated;
+}
 
-  std::string sync_error;
-  if (!platform.sync_directory(".", &sync_error)) {
+bool sync_names(Platform& platform, const std::vector<std::string>& directories) {
+  for (const std::string& directory : directories) {
+    std::string error;
+    if (platform.sync_directory(directory, &error)) continue;
     platform.console().write_err(
-        "\nUnable to write the renamed files' names to the disk: " + sync_error +
+        "\nUnable to write the renamed files' names in " + directory + " to the disk: " + error +
         "\nThe swap is made but may not survive a power failure; run sync.\n");
-    all_rotated = false;
+    return false;
   }
-  return all_rotated ? EXIT_DONE : EXIT_NOT_ROTATED;
+  return true;
 }
