@@ -235,12 +235,15 @@ std::map<std::string, std::string> disk(const FakePlatform& fake) {
 }  // namespace
 
 // What a power cut leaves of a file's data: the bytes of its last sync, and
-// nothing written after it; a file never synced keeps what it held before.
+// nothing written after it. USERS.BAK is created anew over an old one; its
+// new name is synced first, except where said, and a name never synced
+// brings the old file back.
 TEST(FakePlatformPowerCut, FileDataSurvivesUpToItsLastSync) {
   struct Case {
     const char* what;
     std::function<void(FakePlatform&, File&)> act;  // on USERS.BAK, just created over "old"
     std::string kept;
+    bool name_synced = true;
   } cases[] = {
       {"written, then synced", [](FakePlatform&, File& f) {
          ASSERT_TRUE(f.write("new", 3));
@@ -256,28 +259,32 @@ TEST(FakePlatformPowerCut, FileDataSurvivesUpToItsLastSync) {
          ASSERT_TRUE(f.sync());
          ASSERT_TRUE(f.close());
        }, "new"},
-      {"written, never synced: as before the create", [](FakePlatform&, File& f) {
+      {"written, never synced: empty as created", [](FakePlatform&, File& f) {
          ASSERT_TRUE(f.write("new", 3));
-       }, "old"},
+       }, ""},
+      {"written and synced, its new name not: the old file", [](FakePlatform&, File& f) {
+         ASSERT_TRUE(f.write("new", 3));
+         ASSERT_TRUE(f.sync());
+       }, "old", false},
       {"closed without a sync is not synced", [](FakePlatform&, File& f) {
          ASSERT_TRUE(f.write("new", 3));
          ASSERT_TRUE(f.close());
-       }, "old"},
+       }, ""},
       {"a failed sync keeps nothing", [](FakePlatform& fake, File& f) {
          ASSERT_TRUE(f.write("new", 3));
          fake.fail_call(fake.calls() + 1);
          ASSERT_FALSE(f.sync());
-       }, "old"},
+       }, ""},
       {"stopped just before its sync", [](FakePlatform& fake, File& f) {
          ASSERT_TRUE(f.write("new", 3));
          fake.stop_at_call(fake.calls() + 1);
          EXPECT_TRUE(stops([&] { f.sync(); }));
-       }, "old"},
+       }, ""},
       {"the directory synced, the data not", [](FakePlatform& fake, File& f) {
          ASSERT_TRUE(f.write("new", 3));
          std::string error;
          ASSERT_TRUE(fake.sync_directory(".", &error));
-       }, "old"},
+       }, ""},
       {"emptied and synced", [](FakePlatform&, File& f) { ASSERT_TRUE(f.sync()); }, ""},
   };
   for (const Case& c : cases) {
@@ -287,6 +294,7 @@ TEST(FakePlatformPowerCut, FileDataSurvivesUpToItsLastSync) {
     std::string error;
     auto file = fake.create("USERS.BAK", &error);
     ASSERT_TRUE(file);
+    if (c.name_synced) ASSERT_TRUE(fake.sync_directory(".", &error));
     c.act(fake, *file);
     fake.power_cut();
     EXPECT_EQ(disk(fake), (std::map<std::string, std::string>{{"USERS.BAK", c.kept}}));

@@ -34,28 +34,6 @@ bool make_sample(const ScratchDir& dir) {
   return std::system(command.c_str()) == 0;
 }
 
-/// Everything that could show a change: every entry under the directory
-/// with its bytes, size, inode and modification time to the nanosecond,
-/// and the directories' own modification times (a file created and removed
-/// again shows there).
-std::map<std::string, std::string> snapshot(const fs::path& root) {
-  std::map<std::string, std::string> all;
-  auto stamp = [](const fs::path& path) {
-    struct stat st {};
-    if (lstat(path.c_str(), &st) != 0) return std::string("missing");
-    return std::to_string(st.st_ino) + " " + std::to_string(st.st_size) + " " +
-           std::to_string(st.st_mode) + " " + std::to_string(st.st_mtim.tv_sec) + "." +
-           std::to_string(st.st_mtim.tv_nsec);
-  };
-  all["."] = stamp(root);
-  for (const auto& entry : fs::recursive_directory_iterator(root)) {
-    const std::string name = fs::relative(entry.path(), root).string();
-    all[name] = stamp(entry.path());
-    if (entry.is_regular_file()) all[name] += " " + read_file(entry.path());
-  }
-  return all;
-}
-
 std::string joined(const std::vector<std::string>& words) {
   std::string text;
   for (const std::string& w : words) text += w + " ";
@@ -98,7 +76,14 @@ TEST_F(DryRunProgram, LeavesEveryFileAsItWasWhateverTheWords) {
     nanosleep(&pause, nullptr);
     RunOutput r = run(words);
     EXPECT_EQ(r.status, 0);
-    EXPECT_EQ(r.err, "");
+    // Words that name no option are ignored, each named on the error stream.
+    if (words == cases[3])
+      EXPECT_EQ(r.err,
+                "\nIgnored: \"3\" is no option word (see talmerune --help)."
+                "\nIgnored: \"help\" is no option word (see talmerune --help)."
+                "\nIgnored: \"Lo\" is no option word (see talmerune --help).\n");
+    else
+      EXPECT_EQ(r.err, "");
     EXPECT_NE(r.out.find("\nUsers read "), std::string::npos) << r.out;
     EXPECT_EQ(snapshot(dir.path()), before);
   }
@@ -108,7 +93,7 @@ TEST_F(DryRunProgram, LeftoverTempFileIsReportedAndNothingChanges) {
   dir.put("MAINT.TMP", std::string(5688, 'x'));
   const auto before = snapshot(dir.path());
   RunOutput r = run({"--dry-run", "Ram3"});
-  EXPECT_EQ(r.status, 0);
+  EXPECT_EQ(r.status, 1);
   EXPECT_NE(r.err.find("MAINT.TMP is left from an interrupted run"), std::string::npos) << r.err;
   EXPECT_EQ(snapshot(dir.path()), before);
 }

@@ -4,6 +4,7 @@
 #pragma once
 
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <spawn.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -13,6 +14,7 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -71,6 +73,28 @@ class ScratchDir {
  private:
   fs::path path_;
 };
+
+/// Everything that could show a change: every entry under the directory
+/// with its bytes, size, inode and modification time to the nanosecond,
+/// and the directories' own modification times (a file created and removed
+/// again shows there).
+inline std::map<std::string, std::string> snapshot(const fs::path& root) {
+  std::map<std::string, std::string> all;
+  auto stamp = [](const fs::path& path) {
+    struct stat st {};
+    if (lstat(path.c_str(), &st) != 0) return std::string("missing");
+    return std::to_string(st.st_ino) + " " + std::to_string(st.st_size) + " " +
+           std::to_string(st.st_mode) + " " + std::to_string(st.st_mtim.tv_sec) + "." +
+           std::to_string(st.st_mtim.tv_nsec);
+  };
+  all["."] = stamp(root);
+  for (const auto& entry : fs::recursive_directory_iterator(root)) {
+    const std::string name = fs::relative(entry.path(), root).string();
+    all[name] = stamp(entry.path());
+    if (entry.is_regular_file()) all[name] += " " + read_file(entry.path());
+  }
+  return all;
+}
 
 /// `entries` with each of `overrides` ("NAME=value") in place of any entry
 /// of the same name, so that no name stands twice (the first would win).

@@ -185,13 +185,14 @@ TEST(Program, ShortCompanionFileChangesNothing) {
   }
 }
 
-TEST(Program, BackupOnAFullDiskChangesNothing) {
+// A backup name that is a link to a device is only a name: the run puts a
+// file of its own there and never writes into the device.
+TEST(Program, BackupThatLinksToADeviceIsReplacedNotWrittenThrough) {
   Bbs bbs(3);
   std::filesystem::create_symlink("/dev/full", bbs.dir / "USERS.BAK");
   RunOutput r = run_program(bbs.dir.path(), {"Ram3"});
-  EXPECT_EQ(r.status, 1);
-  EXPECT_TRUE(bbs.bbs_unchanged());
-  EXPECT_NE(r.err.find("Unable to write USERS.BAK: No space left on device"), std::string::npos)
-      << r.err;
-  EXPECT_TRUE(std::filesystem::is_symlink(bbs.dir / "USERS.BAK"));
+  EXPECT_EQ(r.status, 0) << r.err;
+  EXPECT_EQ(bbs.dir.get("USERS.BAK"), bbs.before.at("USERS.BBS"));
+  EXPECT_FALSE(std::filesystem::is_symlink(bbs.dir / "USERS.BAK"));
+  EXPECT_TRUE(std::filesystem::is_character_file("/dev/full"));
 }

@@ -65,13 +65,14 @@ class DryRunTest : public ::testing::Test {
     return run_maintenance(fake, words);
   }
 
-  /// Every call the preview made was an open, read, seek or close of one of the
-  /// four files a run reads.
+  /// Every call the preview made was the directory's lock, or an open, a
+  /// look at, a read, a seek or a close of one of the four files a run
+  /// reads.
   void expect_only_reads() {
     const std::string readable[] = {"USERS.BBS", "LASTREAD.BBS", "COMBINED.BBS", "CONFIG.BBS"};
     for (const std::string& call : fake.call_log()) {
-      bool allowed = false;
-      for (const char* verb : {"open ", "read ", "seek ", "close "})
+      bool allowed = call == "lock .";
+      for (const char* verb : {"open ", "info ", "read ", "seek ", "close "})
         for (const std::string& name : readable) allowed |= call == verb + name;
       EXPECT_TRUE(allowed) << call;
     }
@@ -104,7 +105,12 @@ TEST_F(DryRunTest, NoWordsCreateWriteOrRenameAnything) {
     EXPECT_EQ(files(), snapshot);
     expect_only_reads();
     EXPECT_EQ(fake.clock_reads, 1);
-    EXPECT_EQ(fake.fake_console().err, "");
+    // Words that name no option are only named in a warning.
+    EXPECT_EQ(fake.fake_console().err,
+              words == cases[4] ? "\nIgnored: \"3\" is no option word (see talmerune --help)."
+                                  "\nIgnored: \"help\" is no option word (see talmerune "
+                                  "--help).\n"
+                                : "");
     EXPECT_EQ(fake.fake_console().out.rfind("TALMERUNE dry run: no file is created", 0), 0u);
   }
 }
@@ -278,21 +284,17 @@ TEST_F(DryRunTest, FileThatCannotBeReadEndsLikeARunButCreatesNothing) {
   }
 }
 
-TEST_F(DryRunTest, CompanionFileEndingEarlyIsReportedAsTheRunWouldStop) {
+TEST_F(DryRunTest, CompanionFileEndingEarlyStopsThePreviewAsTheRunWouldStop) {
   fake.add_file("COMBINED.BBS", random_bytes(3 * 200 + 199, 2));
   snapshot = files();
   EXPECT_EQ(run({"--dry-run"}), EXIT_FAILED);
-  // The warning a run gives before it starts, then where the run would stop.
-  const std::string& err = fake.fake_console().err;
-  EXPECT_NE(err.find("COMBINED.BBS holds 3 records and USERS.BBS 9"), std::string::npos);
-  const std::string stop =
-      "\nCOMBINED.BBS ends before USERS.BBS: it has no record for user 4 (Sysop)."
-      "\nA run with these words would stop there and swap nothing; put the files back in "
-      "step (or restore them from a backup) first.\n";
-  ASSERT_GE(err.size(), stop.size());
-  EXPECT_EQ(err.substr(err.size() - stop.size()), stop);
-  // The users before the gap are still shown; no summary follows.
-  EXPECT_NE(fake.fake_console().out.find("   3  Both Rules"), std::string::npos);
+  // Known from the sizes, before any user is read.
+  EXPECT_EQ(fake.fake_console().err,
+            "\nCOMBINED.BBS holds 3 records and USERS.BBS 9 users: users 4 to 9 have no "
+            "COMBINED.BBS record, and a run would drop them. Put the files back in step (or "
+            "restore them from a backup), then run again. Nothing was changed.\n"
+            "\nA run would stop there too, before it touches any file.\n");
+  EXPECT_EQ(fake.fake_console().out.find("Both Rules"), std::string::npos);
   EXPECT_EQ(fake.fake_console().out.find("Users read"), std::string::npos);
   EXPECT_EQ(files(), snapshot);
   expect_only_reads();
@@ -301,7 +303,7 @@ TEST_F(DryRunTest, CompanionFileEndingEarlyIsReportedAsTheRunWouldStop) {
 TEST_F(DryRunTest, InterruptedSwapIsReportedAndLeftAlone) {
   fake.add_file("MAINT.TMP", "a previous USERS.BBS");
   snapshot = files();
-  EXPECT_EQ(run({"--dry-run", "Ram3"}), EXIT_DONE);
+  EXPECT_EQ(run({"--dry-run", "Ram3"}), EXIT_FAILED);
   EXPECT_NE(fake.fake_console().err.find("MAINT.TMP is left from an interrupted run"),
             std::string::npos);
   EXPECT_EQ(files(), snapshot);

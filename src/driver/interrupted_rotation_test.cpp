@@ -82,10 +82,10 @@ TEST(InterruptedRotation, WhatStopsTheRunAndWhatIsOnlyTold) {
        "\nUSERS.BBS holds 10 records and LASTREAD.BBS 12: the swap was cut short between them"},
       {"COMBINED.BAK renamed over COMBINED.BBS", {10, 12, 10, 12, 10, -1, 12, 200}, true,
        "\nTo finish its swap instead: rename MAINT.TMP to COMBINED.BAK."},
-      {"a companion file of its own length, no backups", {12, -1, 15, -1, 12, -1}, false,
-       "\nLASTREAD.BBS holds 15 records and USERS.BBS 12: the files are not in step."},
-      {"a companion longer, backups that do not cross it", {12, 12, 15, 12, 12, 12}, false,
-       "\nLASTREAD.BBS holds 15 records and USERS.BBS 12: the files are not in step."},
+      // Files out of step with no sign of a swap are no trace of one: the
+      // run's own checks stop it for them.
+      {"a companion file of its own length, no backups", {12, -1, 15, -1, 12, -1}, false, ""},
+      {"a companion longer, backups that do not cross it", {12, 12, 15, 12, 12, 12}, false, ""},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);

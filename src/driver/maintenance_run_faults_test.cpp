@@ -74,8 +74,8 @@ CleanRun clean_run(const Scenario& s) {
 
 // The version of each BBS file the run writes: what a completed swap puts
 // in X.BBS (when the swap is blocked, it is left in X.BAK).
-std::string rewritten(const CleanRun& clean, int pair, bool stale_temp) {
-  return *in(clean.after, stale_temp ? BAK_FILES[pair] : BBS_FILES[pair]);
+std::optional<std::string> rewritten(const CleanRun& clean, int pair, bool stale_temp) {
+  return in(clean.after, stale_temp ? BAK_FILES[pair] : BBS_FILES[pair]);
 }
 
 }  // namespace
@@ -87,7 +87,8 @@ TEST(MaintenanceRunFaults, CleanRunsAreTheBaseline) {
   for (const Scenario& s : SCENARIOS) {
     SCOPED_TRACE(s.what);
     CleanRun clean = clean_run(s);
-    EXPECT_EQ(clean.status, s.stale_temp ? EXIT_NOT_ROTATED : EXIT_DONE);
+    // A MAINT.TMP in the way stops the run before it touches a file.
+    EXPECT_EQ(clean.status, s.stale_temp ? EXIT_FAILED : EXIT_DONE);
     for (int i = 0; i < 3; ++i) {
       EXPECT_EQ(in(clean.after, s.stale_temp ? BBS_FILES[i] : BAK_FILES[i]),
                 in(clean.before, BBS_FILES[i]));
@@ -96,7 +97,7 @@ TEST(MaintenanceRunFaults, CleanRunsAreTheBaseline) {
       // Users were dropped, so the rewritten files are shorter.
       EXPECT_LT(clean.after["USERS.BBS"].size(), clean.before["USERS.BBS"].size());
       for (const char* written : {"USERS.BAK", "LASTREAD.BAK", "COMBINED.BAK",
-                                  "BULL/talmer.asc", "BULL/talmer.ans", "RATIO.LOG"}) {
+                                  "BULL/talmer.as$", "BULL/talmer.an$", "RATIO.LO$"}) {
         int writes = 0;
         for (const std::string& call : clean.calls) writes += call == std::string("write ") + written;
         EXPECT_GE(writes, 2) << written;

@@ -74,7 +74,9 @@ TEST_F(MaintenanceRunTest, CompletedRunSwapsEveryFileWithEveryBytePreserved) {
   EXPECT_TRUE(fake.violations().empty());
   EXPECT_TRUE(fake.open_files().empty());
   EXPECT_EQ(fake.clock_reads, 1);
-  EXPECT_EQ(fake.fake_console().err, "");
+  // A word that names no option runs with the defaults, and is named.
+  EXPECT_EQ(fake.fake_console().err,
+            "\nIgnored: \"nothing\" is no option word (see talmerune --help).\n");
 }
 
 TEST_F(MaintenanceRunTest, StartAndEndScreensAroundTheListing) {
@@ -96,35 +98,49 @@ TEST_F(MaintenanceRunTest, EmptyCommandLineShowsUsageAndTouchesNoFile) {
   EXPECT_EQ(out.rfind(START_SCREEN + "\nSyntax:", 0), 0u);
 }
 
+// The BBS's own files are all opened, and checked, before the run creates
+// anything: a file of the BBS that cannot be opened leaves the directory as
+// it was. A file of the run's own that cannot be created stops the run
+// before the swap, and the sysop is told which backups it had emptied.
 TEST_F(MaintenanceRunTest, OpenFailureReportsAndEndsBeforeAnyRename) {
+  const std::string STOPPED =
+      "\nThe run stopped before the swap: USERS.BBS, LASTREAD.BBS and COMBINED.BBS are "
+      "untouched, and so are the bulletins and RATIO.LOG.";
+  const std::string EMPTIED = " (the backups of the last run) to write this run's files "
+                              "there; mend the cause and run again.";
   struct Case {
     const char* file;     // the file that cannot be opened
     const char* message;  // the report's first part
     std::vector<std::string> left_empty;  // created before the failure
+    std::string tail;     // what follows the report
+    int drafts = 0;       // reports' drafts made (and removed again) before it
   } cases[] = {
-      // The BBS's own files are all opened, and checked, before the run
-      // creates anything.
-      {"USERS.BBS", "\nUnable to open USERS.BBS", {}},
-      {"LASTREAD.BBS", "\nUnable to open LASTREAD.BBS", {}},
-      {"COMBINED.BBS", "\nUnable to open COMBINED.BBS", {}},
-      {"CONFIG.BBS", "\nUnable to open CONFIG.BBS", {}},
-      {"USERS.BAK", "\nUnable to open USERS.BAK", {}},
-      {"LASTREAD.BAK", "\nUnable to open LASTREAD.BAK", {"USERS.BAK"}},
-      {"COMBINED.BAK", "\nUnable to open COMBINED.BAK", {"USERS.BAK", "LASTREAD.BAK"}},
-      {"BULL/talmer.asc", "\nUnable to open TALMER.ASC",
-       {"USERS.BAK", "LASTREAD.BAK", "COMBINED.BAK"}},
-      {"BULL/talmer.ans", "\nUnable to open TALMER.ANS",
-       {"USERS.BAK", "LASTREAD.BAK", "COMBINED.BAK", "BULL/talmer.asc"}},
-      {"RATIO.LOG", "\nUnable to open RATIO.LOG",
-       {"USERS.BAK", "LASTREAD.BAK", "COMBINED.BAK", "BULL/talmer.asc", "BULL/talmer.ans"}},
+      {"USERS.BBS", "\nUnable to open USERS.BBS", {}, ""},
+      {"LASTREAD.BBS", "\nUnable to open LASTREAD.BBS", {}, ""},
+      {"COMBINED.BBS", "\nUnable to open COMBINED.BBS", {}, ""},
+      {"CONFIG.BBS", "\nUnable to open CONFIG.BBS", {}, ""},
+      {"USERS.BAK", "\nUnable to open USERS.BAK", {}, STOPPED + "\n"},
+      {"LASTREAD.BAK", "\nUnable to open LASTREAD.BAK", {"USERS.BAK"},
+       STOPPED + " It had emptied USERS.BAK" + EMPTIED + "\n"},
+      {"COMBINED.BAK", "\nUnable to open COMBINED.BAK", {"USERS.BAK", "LASTREAD.BAK"},
+       STOPPED + " It had emptied USERS.BAK, LASTREAD.BAK" + EMPTIED + "\n"},
+      {"BULL/talmer.as$", "\nUnable to open TALMER.ASC",
+       {"USERS.BAK", "LASTREAD.BAK", "COMBINED.BAK"},
+       STOPPED + " It had emptied USERS.BAK, LASTREAD.BAK, COMBINED.BAK" + EMPTIED + "\n"},
+      {"BULL/talmer.an$", "\nUnable to open TALMER.ANS",
+       {"USERS.BAK", "LASTREAD.BAK", "COMBINED.BAK"},
+       STOPPED + " It had emptied USERS.BAK, LASTREAD.BAK, COMBINED.BAK" + EMPTIED + "\n", 1},
+      {"RATIO.LO$", "\nUnable to open RATIO.LOG", {"USERS.BAK", "LASTREAD.BAK", "COMBINED.BAK"},
+       STOPPED + " It had emptied USERS.BAK, LASTREAD.BAK, COMBINED.BAK" + EMPTIED + "\n", 2},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.file);
     fake = FakePlatform();
     SetUp();
+    fake.add_file("BULL/talmer.asc", "the previous bulletin");
     fake.fail_open(c.file, "Permission denied");
     EXPECT_EQ(run({"Log"}), EXIT_FAILED);
-    EXPECT_EQ(fake.fake_console().err, std::string(c.message) + ": Permission denied\n");
+    EXPECT_EQ(fake.fake_console().err, std::string(c.message) + ": Permission denied\n" + c.tail);
     EXPECT_EQ(fake.fake_console().out, START_SCREEN);
     EXPECT_TRUE(bbs_files_unchanged());
     EXPECT_FALSE(renamed_anything());
@@ -133,10 +149,13 @@ TEST_F(MaintenanceRunTest, OpenFailureReportsAndEndsBeforeAnyRename) {
       EXPECT_TRUE(fake.exists(name)) << name;
       EXPECT_EQ(fake.contents(name), "") << name;
     }
+    // The reports' drafts are gone again, and the previous bulletin stays.
+    for (const char* draft : {"BULL/talmer.as$", "BULL/talmer.an$", "RATIO.LO$"})
+      EXPECT_FALSE(fake.exists(draft)) << draft;
+    EXPECT_EQ(fake.contents("BULL/talmer.asc"), "the previous bulletin");
     int created = 0;
     for (const std::string& call : fake.call_log()) created += call.rfind("create ", 0) == 0;
-    EXPECT_EQ(created, static_cast<int>(c.left_empty.size()) +
-                           (std::string(c.file).find(".BBS") == std::string::npos));
+    EXPECT_EQ(created, static_cast<int>(c.left_empty.size()) + !c.tail.empty() + c.drafts);
   }
 }
 
@@ -151,7 +170,11 @@ TEST_F(MaintenanceRunTest, BulletinDirectoryThatDoesNotExist) {
   fake.add_file("CONFIG.BBS", config_file("NOWHERE/"));
   fake.add_file("USERS.BAK", "old backup");
   EXPECT_EQ(run({"Ram3"}), EXIT_FAILED);
-  EXPECT_EQ(fake.contents("USERS.BAK"), "");
+  // Known before the first file is created: the backup is kept.
+  EXPECT_EQ(fake.contents("USERS.BAK"), "old backup");
+  EXPECT_NE(fake.fake_console().err.find(
+                "\nThe bulletin directory NOWHERE/ cannot be written (No such file or directory)"),
+            std::string::npos);
   EXPECT_TRUE(bbs_files_unchanged());
   EXPECT_FALSE(renamed_anything());
 }
@@ -164,23 +187,36 @@ TEST_F(MaintenanceRunTest, EmptyBulletinDirectoryMeansTheCurrentOne) {
 }
 
 TEST_F(MaintenanceRunTest, EmptyUserFileCompletes) {
-  fake.add_file("USERS.BBS", "");
+  for (const char* name : {"USERS.BBS", "LASTREAD.BBS", "COMBINED.BBS"}) fake.add_file(name, "");
   EXPECT_EQ(run({"Ram3"}), EXIT_DONE);
-  EXPECT_EQ(fake.contents("USERS.BBS"), "");
-  EXPECT_EQ(fake.contents("USERS.BAK"), "");
-  EXPECT_EQ(fake.contents("LASTREAD.BBS"), "");
-  EXPECT_EQ(fake.contents("LASTREAD.BAK"), before["LASTREAD.BBS"]);
+  for (const char* name : {"USERS.BBS", "USERS.BAK", "LASTREAD.BBS", "LASTREAD.BAK"})
+    EXPECT_EQ(fake.contents(name), "") << name;
 }
 
-TEST_F(MaintenanceRunTest, LeftoverTempFileLeavesAllThreePairsAndEnds255) {
+// An empty USERS.BBS beside companion files that still hold records is a
+// user file that lost its users, not a BBS without any: nothing is done.
+TEST_F(MaintenanceRunTest, EmptyUserFileBesideFullCompanionsChangesNothing) {
+  fake.add_file("USERS.BBS", "");
+  const auto left = fake.file_names();
+  EXPECT_EQ(run({"Ram3"}), EXIT_FAILED);
+  EXPECT_NE(fake.fake_console().err.find("run again with --drop-surplus"), std::string::npos);
+  EXPECT_EQ(fake.file_names(), left);
+  EXPECT_EQ(fake.contents("LASTREAD.BBS"), before["LASTREAD.BBS"]);
+}
+
+// A MAINT.TMP would make every swap fail: known before the run starts, so
+// nothing is emptied for a swap that cannot be made.
+TEST_F(MaintenanceRunTest, LeftoverTempFileStopsTheRunBeforeItTouchesAFile) {
   fake.add_file("MAINT.TMP", "left from before");
-  EXPECT_EQ(run({"Ram3"}), EXIT_NOT_ROTATED);
+  const auto left = fake.file_names();
+  EXPECT_EQ(run({"Ram3"}), EXIT_FAILED);
   EXPECT_TRUE(bbs_files_unchanged());
-  for (int i = 0; i < 3; ++i) EXPECT_EQ(fake.contents(BAK_FILES[i]), before[BBS_FILES[i]]);
+  EXPECT_EQ(fake.file_names(), left);
   EXPECT_EQ(fake.contents("MAINT.TMP"), "left from before");
-  EXPECT_NE(fake.fake_console().out.find("Thanks for using"), std::string::npos);
-  EXPECT_NE(fake.fake_console().err.find("Unable to swap COMBINED.BBS and COMBINED.BAK"),
+  EXPECT_EQ(fake.fake_console().out.find("Thanks for using"), std::string::npos);
+  EXPECT_NE(fake.fake_console().err.find("MAINT.TMP is left from an interrupted run"),
             std::string::npos);
+  EXPECT_NE(fake.fake_console().err.find("MAINT.TMP is in the way"), std::string::npos);
 }
 
 TEST_F(MaintenanceRunTest, OnlyAFailedFirstRotationStillEnds255) {
@@ -190,7 +226,7 @@ TEST_F(MaintenanceRunTest, OnlyAFailedFirstRotationStillEnds255) {
             std::string::npos);
 }
 
-TEST_F(MaintenanceRunTest, CompanionFileEndingEarlyStopsThePass) {
+TEST_F(MaintenanceRunTest, CompanionFileEndingEarlyStopsTheRunBeforeItStarts) {
   struct Case {
     const char* file;
     std::size_t keep;
@@ -206,9 +242,11 @@ TEST_F(MaintenanceRunTest, CompanionFileEndingEarlyStopsThePass) {
     EXPECT_FALSE(renamed_anything());
     const std::string& err = fake.fake_console().err;
     EXPECT_NE(err.find(c.file), std::string::npos) << err;
-    EXPECT_NE(err.find("user " + std::to_string(c.keep / (c.file[0] == 'L' ? 400 : 200) + 1)),
+    EXPECT_NE(err.find("users " + std::to_string(c.keep / (c.file[0] == 'L' ? 400 : 200) + 1) +
+                       " to 3 have no"),
               std::string::npos)
         << err;
+    EXPECT_FALSE(fake.exists("USERS.BAK"));
     EXPECT_TRUE(fake.open_files().empty());
   }
 }

@@ -211,9 +211,11 @@ TEST(RotationCrash, EveryGapBetweenRenamesKeepsBothVersionsAndTheNextRunSaysWher
         EXPECT_TRUE(snapshot(fake) == left) << "files changed";
         break;
       case stops:
-        // Told before anything is touched: not one call of the platform.
+        // Told before anything is touched: not one call of the platform
+        // but the directory's lock.
         EXPECT_EQ(status, EXIT_FAILED);
-        EXPECT_EQ(fake.calls(), calls_before);
+        EXPECT_EQ(fake.calls(), calls_before + 1);
+        EXPECT_EQ(fake.call_log().back(), "lock .");
         EXPECT_TRUE(snapshot(fake) == left) << "files changed";
         ASSERT_GE(err.size(), NOTHING_CHANGED.size());
         EXPECT_EQ(err.substr(err.size() - NOTHING_CHANGED.size()), NOTHING_CHANGED);
@@ -288,6 +290,7 @@ TEST(RotationCrash, StopWhilePuttingBackAFailedSwap) {
       fake.stop_at_call(stop);
       EXPECT_THROW(run_maintenance(fake, FULL_RUN), ProcessStopped);
       fake.stop_at_call(0);
+      fake.fake_console().err.clear();  // what the stopped run had told
       for (int i = 0; i < 3; ++i) {
         std::vector<std::string> held;
         for (const char* name : {BBS_FILES[i], BAK_FILES[i], TEMP})

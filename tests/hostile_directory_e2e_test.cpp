@@ -1,0 +1,331 @@
+// A sysop's ordinary accidents, each made in a real BBS directory and run
+// by the real program: links where the run writes, damaged user files,
+// things in the way of the swap, closed standard streams, a caller's name
+// full of escape sequences, a mistyped option. Each run either rewrites the
+// BBS's three files correctly or stops with the directory exactly as it
+// was.
+#include <gtest/gtest.h>
+
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "e2e_support.h"
+#include "testing/user_records.h"
+
+using namespace e2e;
+
+namespace {
+
+constexpr int USERS = 12;
+
+// A BBS of twelve callers, one of whom (the fifth) is dropped for his level
+// with Kil5, so the rewritten files are shorter than the BBS's.
+struct Bbs {
+  Bbs() {
+    for (int i = 0; i < USERS; ++i) {
+      TestUser u;
+      u.name = "Caller " + std::to_string(i);
+      u.level = static_cast<std::int16_t>(i == 4 ? 3 : 20);
+      u.last_call = "12-15-26";
+      users += user_record(u, 100 + static_cast<unsigned>(i));
+    }
+    last_read = random_bytes(USERS * 400, 5);
+    combined = random_bytes(USERS * 200, 6);
+    dir.put("USERS.BBS", users);
+    dir.put("LASTREAD.BBS", last_read);
+    dir.put("COMBINED.BBS", combined);
+    dir.put("CONFIG.BBS", config_file("BULL/"));
+    fs::create_directory(dir / "BULL");
+  }
+
+  // The BBS's three files hold the rewritten base, whole and in step, and
+  // the .BAK files the base as it was.
+  void expect_rewritten() const {
+    const std::string new_users = dir.get("USERS.BBS");
+    EXPECT_EQ(new_users.size(), (USERS - 1) * 158u);
+    EXPECT_EQ(dir.get("LASTREAD.BBS"), last_read.substr(0, 4 * 400) + last_read.substr(5 * 400));
+    EXPECT_EQ(dir.get("COMBINED.BBS"), combined.substr(0, 4 * 200) + combined.substr(5 * 200));
+    EXPECT_EQ(dir.get("USERS.BAK"), users);
+    EXPECT_EQ(dir.get("LASTREAD.BAK"), last_read);
+    EXPECT_EQ(dir.get("COMBINED.BAK"), combined);
+    for (const char* name : {"USERS.BBS", "USERS.BAK", "LASTREAD.BBS", "LASTREAD.BAK",
+                             "COMBINED.BBS", "COMBINED.BAK", "BULL/talmer.asc"})
+      EXPECT_TRUE(fs::is_regular_file(fs::symlink_status(dir / name))) << name;
+  }
+
+  ScratchDir dir;
+  std::string users, last_read, combined;
+};
+
+const std::vector<std::string> WORDS = {"Kil5", "Log"};
+
+}  // namespace
+
+// What the directory holds where the run writes: the run writes only files
+// of its own, so whatever stood under the name keeps what it held.
+TEST(HostileDirectory, LinksWhereTheRunWritesAreNeverWrittenThrough) {
+  struct Case {
+    const char* what;
+    std::function<void(Bbs&)> make;
+    std::function<void(Bbs&)> check;
+  } cases[] = {
+      {"USERS.BAK a symbolic link to USERS.BBS",
+       [](Bbs& b) { fs::create_symlink("USERS.BBS", b.dir / "USERS.BAK"); }, nullptr},
+      {"USERS.BAK a hard link to USERS.BBS",
+       [](Bbs& b) { fs::create_hard_link(b.dir / "USERS.BBS", b.dir / "USERS.BAK"); }, nullptr},
+      {"the .BAK files hard-linked into a snapshot",
+       [](Bbs& b) {
+         fs::create_directory(b.dir / "snapshot");
+         for (const char* name : {"USERS.BAK", "LASTREAD.BAK", "COMBINED.BAK"}) {
+           b.dir.put(name, std::string("an earlier backup of ") + name);
+           fs::create_hard_link(b.dir / name, b.dir / "snapshot" / name);
+         }
+       },
+       [](Bbs& b) {
+         for (const char* name : {"USERS.BAK", "LASTREAD.BAK", "COMBINED.BAK"})
+           EXPECT_EQ(b.dir.get(std::string("snapshot/") + name),
+                     std::string("an earlier backup of ") + name);
+       }},
+      {"talmer.asc a symbolic link to USERS.BBS",
+       [](Bbs& b) { fs::create_symlink("../USERS.BBS", b.dir / "BULL/talmer.asc"); }, nullptr},
+      {"talmer.ans and RATIO.LOG links to a file of another account",
+       [](Bbs& b) {
+         b.dir.put("victim", "another account's file");
+         fs::create_symlink("../victim", b.dir / "BULL/talmer.ans");
+         fs::create_symlink("victim", b.dir / "RATIO.LOG");
+       },
+       [](Bbs& b) { EXPECT_EQ(b.dir.get("victim"), "another account's file"); }},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    Bbs bbs;
+    c.make(bbs);
+    const RunOutput r = run_program(bbs.dir.path(), WORDS);
+    EXPECT_EQ(r.status, 0) << r.err;
+    bbs.expect_rewritten();
+    EXPECT_TRUE(fs::is_regular_file(fs::symlink_status(bbs.dir / "BULL/talmer.ans")));
+    EXPECT_TRUE(fs::is_regular_file(fs::symlink_status(bbs.dir / "RATIO.LOG")));
+    EXPECT_NE(bbs.dir.get("RATIO.LOG").find("Caller 11"), std::string::npos);
+    if (c.check) c.check(bbs);
+  }
+}
+
+// States no run may go on from: the run stops with exit status 1 before it
+// touches a file, and says why.
+TEST(HostileDirectory, StatesThatStopTheRunChangeNothing) {
+  struct Case {
+    const char* what;
+    std::function<void(Bbs&)> make;
+    const char* told;  // part of the error stream
+  } cases[] = {
+      {"USERS.BBS shorter than its companions",
+       [](Bbs& b) { b.dir.put("USERS.BBS", b.users.substr(0, 3 * 158)); },
+       "LASTREAD.BBS holds 12 records and USERS.BBS 3 users"},
+      {"USERS.BBS empty while its companions are not",
+       [](Bbs& b) { b.dir.put("USERS.BBS", ""); }, "--drop-surplus"},
+      {"USERS.BBS ending in a partial record",
+       [](Bbs& b) { b.dir.put("USERS.BBS", b.users + std::string(57, 'x')); },
+       "USERS.BBS ends in a partial record (57 bytes after its 12 users)"},
+      {"COMBINED.BBS shorter than USERS.BBS",
+       [](Bbs& b) { b.dir.put("COMBINED.BBS", b.combined.substr(0, 7 * 200 + 10)); },
+       "users 8 to 12 have no COMBINED.BBS record"},
+      {"LASTREAD.BBS a FIFO",
+       [](Bbs& b) {
+         fs::remove(b.dir / "LASTREAD.BBS");
+         ASSERT_EQ(mkfifo((b.dir / "LASTREAD.BBS").c_str(), 0600), 0);
+       },
+       "\nUnable to open LASTREAD.BBS: Not a regular file\n"},
+      {"CONFIG.BBS a directory",
+       [](Bbs& b) {
+         fs::remove(b.dir / "CONFIG.BBS");
+         fs::create_directory(b.dir / "CONFIG.BBS");
+       },
+       "\nUnable to open CONFIG.BBS: Is a directory\n"},
+      {"MAINT.TMP a directory", [](Bbs& b) { fs::create_directory(b.dir / "MAINT.TMP"); },
+       "MAINT.TMP is in the way"},
+      {"MAINT.TMP a dangling link",
+       [](Bbs& b) { fs::create_symlink("nowhere", b.dir / "MAINT.TMP"); },
+       "MAINT.TMP is in the way"},
+      {"MAINT.TMP a file", [](Bbs& b) { b.dir.put("MAINT.TMP", "left over"); },
+       "MAINT.TMP is left from an interrupted run"},
+      {"USERS.BAK a directory", [](Bbs& b) { fs::create_directory(b.dir / "USERS.BAK"); },
+       "USERS.BAK is a directory"},
+      {"the bulletin directory missing", [](Bbs& b) { fs::remove(b.dir / "BULL"); },
+       "The bulletin directory BULL/ cannot be written (No such file or directory)"},
+      {"talmer.asc a directory",
+       [](Bbs& b) { fs::create_directory(b.dir / "BULL/talmer.asc"); },
+       "BULL/talmer.asc is a directory"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    Bbs bbs;
+    c.make(bbs);
+    const auto before = snapshot(bbs.dir.path());
+    for (bool preview : {false, true}) {
+      std::vector<std::string> words = WORDS;
+      if (preview) words.push_back("--dry-run");
+      const RunOutput r = run_program(bbs.dir.path(), words);
+      EXPECT_EQ(r.status, 1) << (preview ? "preview" : "run") << r.err;
+      EXPECT_NE(r.err.find(c.told), std::string::npos) << r.err;
+      EXPECT_EQ(snapshot(bbs.dir.path()), before) << (preview ? "preview" : "run");
+    }
+  }
+}
+
+// The sysop who knows the surplus is stale lets the run drop it.
+TEST(HostileDirectory, DropSurplusLetsTheRunDropWhatUsersBbsLacks) {
+  Bbs bbs;
+  bbs.dir.put("USERS.BBS", bbs.users + std::string(57, 'x'));
+  bbs.dir.put("LASTREAD.BBS", bbs.last_read + random_bytes(800, 9));
+  const RunOutput r = run_program(bbs.dir.path(), {"Kil5", "--drop-surplus"});
+  ASSERT_EQ(r.status, 0) << r.err;
+  EXPECT_EQ(bbs.dir.get("USERS.BBS").size(), (USERS - 1) * 158u);
+  EXPECT_EQ(bbs.dir.get("LASTREAD.BBS").size(), (USERS - 1) * 400u);
+  EXPECT_EQ(bbs.dir.get("COMBINED.BBS").size(), (USERS - 1) * 200u);
+}
+
+TEST(HostileDirectory, MistypedOptionIsRefusedBeforeAnythingIsTouched) {
+  for (const char* word : {"--dryrun", "-n", "/h", "--HELP", "-V", "--usage", "--undo"}) {
+    SCOPED_TRACE(word);
+    Bbs bbs;
+    const auto before = snapshot(bbs.dir.path());
+    const RunOutput r = run_program(bbs.dir.path(), {"Kil5", word});
+    EXPECT_EQ(r.status, 2);
+    EXPECT_EQ(r.out, "");
+    EXPECT_EQ(r.err, std::string("\nUnknown option \"") + word +
+                         "\": nothing was done. See talmerune --help for the options.\n");
+    EXPECT_EQ(snapshot(bbs.dir.path()), before);
+  }
+}
+
+// Some schedulers start their events with standard input and output
+// closed: no BBS file may take their place and receive the listing.
+TEST(HostileDirectory, ClosedStandardStreamsNeverBecomeABbsFile) {
+  Bbs bbs;
+  const pid_t pid = fork();
+  if (pid == 0) {
+    if (chdir(bbs.dir.path().c_str()) != 0) _exit(126);
+    close(0);
+    close(1);
+    std::string now = std::string("--now=") + TEST_TIME;
+    execl(TALMERUNE_BINARY, TALMERUNE_BINARY, "Kil5", "Log", now.c_str(),
+          static_cast<char*>(nullptr));
+    _exit(127);
+  }
+  int status = 0;
+  ASSERT_EQ(waitpid(pid, &status, 0), pid);
+  ASSERT_TRUE(WIFEXITED(status));
+  EXPECT_EQ(WEXITSTATUS(status), 0);
+  bbs.expect_rewritten();
+}
+
+// The BBS runs as its own account with its files 0660; the nightly event
+// runs the maintenance as root. The swapped-in files stay the BBS's.
+TEST(HostileDirectory, RewrittenFilesKeepTheModeAndOwnerOfTheBbsFiles) {
+  Bbs bbs;
+  const bool root = geteuid() == 0;
+  for (const char* name : {"USERS.BBS", "LASTREAD.BBS", "COMBINED.BBS"}) {
+    ASSERT_EQ(chmod((bbs.dir / name).c_str(), 0660), 0);
+    if (root) ASSERT_EQ(chown((bbs.dir / name).c_str(), 12345, 12346), 0);
+  }
+  const RunOutput r = run_program(bbs.dir.path(), WORDS);
+  ASSERT_EQ(r.status, 0) << r.err;
+  bbs.expect_rewritten();
+  for (const char* name : {"USERS.BBS", "LASTREAD.BBS", "COMBINED.BBS"}) {
+    SCOPED_TRACE(name);
+    struct stat st {};
+    ASSERT_EQ(stat((bbs.dir / name).c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 07777, 0660u);
+    if (root) {
+      EXPECT_EQ(st.st_uid, 12345u);
+      EXPECT_EQ(st.st_gid, 12346u);
+    }
+  }
+}
+
+// A caller may choose a name that is a string of escape sequences: it is
+// shown on the sysop's console and written into every caller's bulletin,
+// but never obeyed by a terminal.
+TEST(HostileDirectory, EscapeSequencesInANameAreShownNotObeyed) {
+  Bbs bbs;
+  TestUser u;
+  u.name = "\x1b]0;owned\x07\x1b[2J";
+  u.calls = 90;
+  u.messages = 1;
+  u.last_call = "12-15-26";
+  bbs.users = user_record(u) + bbs.users.substr(158);
+  bbs.dir.put("USERS.BBS", bbs.users);
+  const RunOutput r = run_program(bbs.dir.path(), {"Log"});
+  ASSERT_EQ(r.status, 0) << r.err;
+  EXPECT_NE(r.out.find("  > User : ?]0;owned??[2J"), std::string::npos) << r.out;
+  EXPECT_EQ(r.out.find('\x1b'), std::string::npos);
+  for (const char* name : {"BULL/talmer.asc", "RATIO.LOG"}) {
+    SCOPED_TRACE(name);
+    const std::string text = bbs.dir.get(name);
+    EXPECT_NE(text.find("?]0;owned\x07?[2J"), std::string::npos);
+    EXPECT_EQ(text.find('\x1b'), std::string::npos);
+  }
+  // The colour bulletin keeps its own escapes, and only those.
+  const std::string ans = bbs.dir.get("BULL/talmer.ans");
+  EXPECT_NE(ans.find("?]0;owned\x07?[2J"), std::string::npos);
+  EXPECT_EQ(ans.find("\x1b]"), std::string::npos);
+}
+
+// Two runs started together, as a cron event and a sysop at the keyboard
+// would: one does the maintenance, the other stops at once without
+// touching a file, and the files are never mixed.
+TEST(HostileDirectory, TwoRunsStartedTogetherNeverBothSwap) {
+  for (int round = 0; round < 10; ++round) {
+    SCOPED_TRACE("round " + std::to_string(round));
+    // A base large enough that the two runs overlap.
+    ScratchDir dir;
+    std::string users;
+    for (int i = 0; i < 5000; ++i) {
+      TestUser u;
+      u.name = "Caller " + std::to_string(i);
+      u.level = static_cast<std::int16_t>(i % 10 == 4 ? 3 : 20);
+      users += user_record(u, static_cast<unsigned>(i));
+    }
+    dir.put("USERS.BBS", users);
+    dir.put("LASTREAD.BBS", random_bytes(5000 * 400, 5));
+    dir.put("COMBINED.BBS", random_bytes(5000 * 200, 6));
+    dir.put("CONFIG.BBS", config_file(""));
+    // Both wait on one pipe, and start the moment it closes.
+    int barrier[2];
+    ASSERT_EQ(pipe(barrier), 0);
+    pid_t pids[2];
+    for (pid_t& pid : pids) {
+      pid = fork();
+      if (pid == 0) {
+        close(barrier[1]);
+        char c;
+        (void)!read(barrier[0], &c, 1);
+        const RunOutput r = run_program(dir.path(), WORDS);
+        _exit(r.status);
+      }
+    }
+    close(barrier[0]);
+    close(barrier[1]);
+    int done = 0, stopped = 0;
+    for (pid_t pid : pids) {
+      int status = 0;
+      ASSERT_EQ(waitpid(pid, &status, 0), pid);
+      ASSERT_TRUE(WIFEXITED(status));
+      done += WEXITSTATUS(status) == 0;
+      stopped += WEXITSTATUS(status) == 1;
+    }
+    EXPECT_EQ(done, 1);
+    EXPECT_EQ(stopped, 1);
+    const std::string now = dir.get("USERS.BBS");
+    EXPECT_EQ(now.size(), 4500u * 158);
+    EXPECT_EQ(dir.get("LASTREAD.BBS").size(), 4500u * 400);
+    EXPECT_EQ(dir.get("COMBINED.BBS").size(), 4500u * 200);
+    EXPECT_EQ(dir.get("USERS.BAK"), users);
+    EXPECT_FALSE(dir.has("MAINT.TMP"));
+  }
+}
