@@ -75,7 +75,8 @@ std::string in_child(const std::function<std::string()>& body) {
   int status = 0;
   if (::waitpid(child, &status, 0) != child) return "lost the child";
   if (WIFSIGNALED(status) && WTERMSIG(status) == SIGALRM) return "blocked";
-  if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) return "child ended " + std::to_string(status);
+  if (!WIFEXITED(status) || WEXITSTATUS(status) != 0)
+    return "child ended " + std::to_string(status);
   return seen;
 }
 
@@ -261,7 +262,8 @@ TEST_F(PosixPlatformTest, OpenReadTakesRegularFilesOnly) {
       {"a directory", Before::directory, "USERS.BBS", "Is a directory", nullptr},
       {"a device", Before::nothing, "/dev/null", "Not a regular file", nullptr},
       {"nothing", Before::nothing, "USERS.BBS", "No such file or directory", nullptr},
-      {"a link to nowhere", Before::dangling_link, "USERS.BBS", "No such file or directory", nullptr},
+      {"a link to nowhere", Before::dangling_link, "USERS.BBS", "No such file or directory",
+       nullptr},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
@@ -634,7 +636,8 @@ TEST_F(PosixPlatformTest, WriteShownNeverSendsAControlByte) {
   name += '\0';
   const std::string piped = in_child([&name] {
     int out[2];
-    if (::pipe(out) != 0 || ::dup2(out[1], STDOUT_FILENO) != STDOUT_FILENO) return std::string("no pipe");
+    if (::pipe(out) != 0 || ::dup2(out[1], STDOUT_FILENO) != STDOUT_FILENO)
+      return std::string("no pipe");
     ::close(out[1]);
     {
       PosixConsole console;
@@ -655,9 +658,11 @@ TEST_F(PosixPlatformTest, WriteShownNeverSendsAControlByte) {
   const std::string glyphs = "A\xE2\x86\x90]0;owned\xE2\x80\xA2\xE2\x99\xAA\xE2\x8C\x82\xC3\x87 B ";
   const std::string shown = in_child([&name, &glyphs] {
     const int master = ::posix_openpt(O_RDWR | O_NOCTTY);
-    if (master < 0 || ::grantpt(master) != 0 || ::unlockpt(master) != 0) return std::string("no pty");
+    if (master < 0 || ::grantpt(master) != 0 || ::unlockpt(master) != 0)
+      return std::string("no pty");
     const int terminal = ::open(::ptsname(master), O_RDWR | O_NOCTTY);
-    if (terminal < 0 || ::dup2(terminal, STDOUT_FILENO) != STDOUT_FILENO) return std::string("no pty");
+    if (terminal < 0 || ::dup2(terminal, STDOUT_FILENO) != STDOUT_FILENO)
+      return std::string("no pty");
     ::close(terminal);
     ::setenv("LC_ALL", "C.UTF-8", 1);
     ::setenv("NO_COLOR", "1", 1);

@@ -86,7 +86,8 @@ TEST_F(RenameWithoutReplacing, MovesOnlyOntoAFreeName) {
       make("USERS.BAK", c.from, "rewritten");
       make("USERS.BBS", c.to, "the sysop's");
       int error = 0;
-      const bool renamed = rename_without_replacing("USERS.BAK", "USERS.BBS", flag_supported, &error);
+      const bool renamed =
+          rename_without_replacing("USERS.BAK", "USERS.BBS", flag_supported, &error);
       if (c.error == 0) {
         EXPECT_TRUE(renamed);
         EXPECT_EQ(found("USERS.BAK"), Entry::nothing);

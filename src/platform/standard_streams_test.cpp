@@ -36,10 +36,9 @@ TEST(StandardStreams, AClosedOneIsPutOnDevNullBeforeAnyFileIsOpened) {
       {"error closed", {2}},
       {"none closed", {}},
   };
-  const std::string file = std::string(std::getenv("TMPDIR") && *std::getenv("TMPDIR")
-                                           ? std::getenv("TMPDIR")
-                                           : "/tmp") +
-                           "/talmerune-streams-" + std::to_string(::getpid());
+  const char* root = std::getenv("TMPDIR");
+  const std::string file = std::string(root && *root ? root : "/tmp") + "/talmerune-streams-" +
+                           std::to_string(::getpid());
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
     int report[2];
@@ -53,7 +52,8 @@ TEST(StandardStreams, AClosedOneIsPutOnDevNullBeforeAnyFileIsOpened) {
       for (int fd : c.closed) ::close(fd);
       std::string seen = open_standard_streams() ? "ok" : "failed";
       const int opened = ::open(file.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
-      seen += ", file on " + std::string(opened > 2 ? "a fresh descriptor" : std::to_string(opened));
+      seen += ", file on " +
+              std::string(opened > 2 ? "a fresh descriptor" : std::to_string(opened));
       for (int fd = 0; fd <= 2; ++fd) {
         bool was_closed = false;
         for (int closed : c.closed) was_closed = was_closed || closed == fd;
