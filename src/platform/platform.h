@@ -49,13 +49,6 @@ class File {
   /// Forces what was written to stable storage.
   [[nodiscard]] virtual bool sync() = 0;
 
-  /// The file, just created, is about to take up to `size` bytes written
-  /// from its start: the platform may set the room aside at once, which
-  /// makes the writes cheaper. Whatever of it was not written is given back
-  /// by sync() or close(), before they report success. A platform that
-  /// cannot set room aside does nothing.
-  virtual void reserve(std::uint64_t size) { (void)size; }
-
   /// What the open file is (read from the open file itself, so it is the
   /// file the run reads, whatever the name now stands for).
   [[nodiscard]] virtual bool info(FileInfo* out) = 0;

@@ -7,11 +7,15 @@
 #include <cstring>
 #include <csignal>
 #include <ctime>
+#include <dirent.h>
 #include <fcntl.h>
 #include <langinfo.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include "platform/rename_without_replacing.h"
+#include "platform/shown_text.h"
 #include "platform/terminal_text.h"
 
 namespace {
@@ -68,21 +72,52 @@ class PosixFile : public File {
     return true;
   }
 
-  void reserve(std::uint64_t size) override {
-#if defined(__linux__)
-    // Blocks set aside in one piece spare the file system its block-by-block
-    // bookkeeping as the rewritten user files are written: about a quarter
-    // of the system time of the writes. Where the file system cannot, the
-    // writes simply go as usual.
-    if (size > 0 && ::fallocate(fd_, 0, 0, static_cast<off_t>(size)) == 0) reserved_ = true;
-#else
-    (void)size;
-#endif
+  bool sync() override {
+    if (::fsync(fd_) != 0) {
+      error_ = errno;
+      return false;
+    }
+    return true;
   }
 
-  bool sync() override {
-    if (!give_back_reserve()) return false;
-    if (::fsync(fd_) != 0) {
+  bool info(FileInfo* out) override {
+    struct stat st;
+    if (::fstat(fd_, &st) != 0) {
+      error_ = errno;
+      return false;
+    }
+    out->regular = S_ISREG(st.st_mode);
+    out->size = static_cast<std::uint64_t>(st.st_size);
+    out->mode = static_cast<std::uint32_t>(st.st_mode & 07777);
+    out->owner = static_cast<std::uint32_t>(st.st_uid);
+    out->group = static_cast<std::uint32_t>(st.st_gid);
+    return true;
+  }
+
+  bool take_owner_and_mode(const FileInfo& model) override {
+    // The bits first: until then the new file has the process's own (0666
+    // less the umask), and it must not pass to the BBS's owner with more
+    // than the sysop gave the old one.
+    if (::fchmod(fd_, static_cast<mode_t>(model.mode & 07777)) != 0) {
+      error_ = errno;
+      return false;
+    }
+    if (::geteuid() == 0) {
+      if (::fchown(fd_, static_cast<uid_t>(model.owner), static_cast<gid_t>(model.group)) != 0) {
+        error_ = errno;
+        return false;
+      }
+      return true;
+    }
+    // Not root: the file stays the process's own, but the BBS's group (the
+    // one its doors and the sysop share) is kept where the process may.
+    struct stat st;
+    if (::fstat(fd_, &st) != 0) {
+      error_ = errno;
+      return false;
+    }
+    if (st.st_gid != static_cast<gid_t>(model.group) &&
+        ::fchown(fd_, static_cast<uid_t>(-1), static_cast<gid_t>(model.group)) != 0) {
       error_ = errno;
       return false;
     }
@@ -91,14 +126,13 @@ class PosixFile : public File {
 
   bool close() override {
     if (fd_ < 0) return true;
-    const bool given_back = give_back_reserve();
     int fd = fd_;
     fd_ = -1;
     if (::close(fd) != 0 && errno != EINTR) {
       error_ = errno;
       return false;
     }
-    return given_back;
+    return true;
   }
 
   std::string error() const override { return error_text(error_); }
@@ -120,20 +154,6 @@ class PosixFile : public File {
     handed_to_disk_ = written_;
   }
 
-  // The file ends where the writing stopped, not where the reserve did. A
-  // rewritten user file left longer would carry empty records into the
-  // BBS's files after the swap, so a failure here fails the sync or close.
-  bool give_back_reserve() {
-    if (!reserved_) return true;
-    const off_t end = ::lseek(fd_, 0, SEEK_CUR);
-    if (end < 0 || ::ftruncate(fd_, end) != 0) {
-      error_ = errno;
-      return false;
-    }
-    reserved_ = false;
-    return true;
-  }
-
   bool fail(std::size_t* got, std::size_t done) {
     error_ = errno;
     *got = done;
@@ -142,31 +162,66 @@ class PosixFile : public File {
 
   int fd_;
   int error_ = 0;
-  bool reserved_ = false;             // room set aside beyond what is written
   std::uint64_t written_ = 0;         // bytes written through this file
   std::uint64_t handed_to_disk_ = 0;  // of those, how many went to start_write_out
 };
 
 }  // namespace
 
+PosixPlatform::~PosixPlatform() {
+  for (int fd : locks_) ::close(fd);
+}
+
 std::unique_ptr<File> PosixPlatform::open_read(const std::string& name, std::string* error) {
-  int fd = ::open(name.c_str(), O_RDONLY | O_CLOEXEC);
+  // Opened without waiting: a FIFO put under a BBS name would otherwise hold
+  // the run at the open until something wrote to it.
+  int fd = ::open(name.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
   if (fd < 0) {
     *error = error_text(errno);
     return nullptr;
   }
-  // A directory opens for reading on this system but holds no records.
+  // Read from the descriptor, not the name: what is checked is what is read.
   struct stat st;
-  if (::fstat(fd, &st) == 0 && S_ISDIR(st.st_mode)) {
+  if (::fstat(fd, &st) != 0) {
+    *error = error_text(errno);
     ::close(fd);
-    *error = error_text(EISDIR);
+    return nullptr;
+  }
+  if (!S_ISREG(st.st_mode)) {
+    *error = S_ISDIR(st.st_mode) ? error_text(EISDIR) : "Not a regular file";
+    ::close(fd);
+    return nullptr;
+  }
+  // A regular file reads the same either way; the flag goes so that the
+  // reads are the plain ones.
+  const int flags = ::fcntl(fd, F_GETFL);
+  if (flags < 0 || ::fcntl(fd, F_SETFL, flags & ~O_NONBLOCK) != 0) {
+    *error = error_text(errno);
+    ::close(fd);
     return nullptr;
   }
   return std::make_unique<PosixFile>(fd);
 }
 
 std::unique_ptr<File> PosixPlatform::create(const std::string& name, std::string* error) {
-  int fd = ::open(name.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
+  // Whatever stands under the name goes as a name only. Opened in place, a
+  // symbolic link would have its target emptied and written (a USERS.BAK
+  // pointing at the live USERS.BBS, or at a file outside the BBS), and a
+  // hard link would empty the file under its other names too.
+  struct stat st;
+  if (::lstat(name.c_str(), &st) == 0) {
+    if (S_ISDIR(st.st_mode)) {
+      *error = error_text(EISDIR);
+      return nullptr;
+    }
+    if (::unlink(name.c_str()) != 0 && errno != ENOENT) {
+      *error = error_text(errno);
+      return nullptr;
+    }
+  }
+  // Made anew or not at all: should anything take the name again in
+  // between, the open fails rather than writes through it.
+  int fd = ::open(name.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
   if (fd < 0) {
     *error = error_text(errno);
     return nullptr;
@@ -174,25 +229,39 @@ std::unique_ptr<File> PosixPlatform::create(const std::string& name, std::string
   return std::make_unique<PosixFile>(fd);
 }
 
-bool PosixPlatform::rename_noreplace(const std::string& from, const std::string& to,
+bool PosixPlatform::rename_replacing(const std::string& from, const std::string& to,
                                      std::string* error) {
-  if (::renameat2(AT_FDCWD, from.c_str(), AT_FDCWD, to.c_str(), RENAME_NOREPLACE) == 0)
-    return true;
-  if (errno != EINVAL && errno != ENOSYS && errno != ENOTSUP) {
-    *error = error_text(errno);
+  struct stat st;
+  if (::lstat(to.c_str(), &st) == 0 && S_ISDIR(st.st_mode)) {
+    *error = error_text(EISDIR);
     return false;
   }
-  // A file system without the flag: a hard link fails when `to` exists, so
-  // the move still never replaces a file.
-  if (::link(from.c_str(), to.c_str()) != 0) {
-    *error = error_text(errno);
-    return false;
-  }
-  if (::unlink(from.c_str()) != 0) {
+  if (::rename(from.c_str(), to.c_str()) != 0) {
     *error = error_text(errno);
     return false;
   }
   return true;
+}
+
+bool PosixPlatform::remove(const std::string& name, std::string* error) {
+  struct stat st;
+  if (::lstat(name.c_str(), &st) == 0 && S_ISDIR(st.st_mode)) {
+    *error = error_text(EISDIR);
+    return false;
+  }
+  if (::unlink(name.c_str()) != 0 && errno != ENOENT) {
+    *error = error_text(errno);
+    return false;
+  }
+  return true;
+}
+
+bool PosixPlatform::rename_noreplace(const std::string& from, const std::string& to,
+                                     std::string* error) {
+  int failure = 0;
+  if (rename_without_replacing(from.c_str(), to.c_str(), true, &failure)) return true;
+  *error = error_text(failure);
+  return false;
 }
 
 bool PosixPlatform::sync_directory(const std::string& directory, std::string* error) {
@@ -211,6 +280,73 @@ std::optional<std::uint64_t> PosixPlatform::file_size(const std::string& name) {
   struct stat st;
   if (::stat(name.c_str(), &st) != 0 || !S_ISREG(st.st_mode)) return std::nullopt;
   return static_cast<std::uint64_t>(st.st_size);
+}
+
+EntryKind PosixPlatform::entry_kind(const std::string& name) {
+  struct stat st;
+  if (::lstat(name.c_str(), &st) != 0)
+    return errno == ENOENT || errno == ENOTDIR ? EntryKind::none : EntryKind::other;
+  if (S_ISREG(st.st_mode)) return EntryKind::file;
+  if (S_ISDIR(st.st_mode)) return EntryKind::directory;
+  if (S_ISLNK(st.st_mode)) return EntryKind::link;
+  return EntryKind::other;
+}
+
+std::optional<std::vector<std::string>> PosixPlatform::list_directory(
+    const std::string& directory) {
+  DIR* dir = ::opendir(directory.c_str());
+  if (dir == nullptr) return std::nullopt;
+  std::vector<std::string> names;
+  for (;;) {
+    errno = 0;
+    const dirent* entry = ::readdir(dir);
+    if (entry == nullptr) break;
+    const std::string name = entry->d_name;
+    if (name != "." && name != "..") names.push_back(name);
+  }
+  // A listing cut short by a read error is no listing: a name missed could
+  // be a trace of an interrupted run.
+  const bool complete = errno == 0;
+  ::closedir(dir);
+  if (!complete) return std::nullopt;
+  return names;
+}
+
+bool PosixPlatform::directory_writable(const std::string& directory, std::string* error) {
+  struct stat st;
+  if (::stat(directory.c_str(), &st) != 0) {
+    *error = error_text(errno);
+    return false;
+  }
+  if (!S_ISDIR(st.st_mode)) {
+    *error = error_text(ENOTDIR);
+    return false;
+  }
+  // The effective ids decide, as they will for the creates of the run.
+  if (::faccessat(AT_FDCWD, directory.c_str(), W_OK | X_OK, AT_EACCESS) != 0) {
+    *error = error_text(errno);
+    return false;
+  }
+  return true;
+}
+
+bool PosixPlatform::lock_directory(const std::string& directory, std::string* error) {
+  int fd = ::open(directory.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (fd < 0) {
+    *error = error_text(errno);
+    return false;
+  }
+  // The lock is the open directory's: nothing is written to the disk, so a
+  // run that dies (killed, the power cut) leaves no lock file behind for the
+  // sysop to clear.
+  if (::flock(fd, LOCK_EX | LOCK_NB) != 0) {
+    *error = errno == EWOULDBLOCK ? "another run of TALMERUNE is at work in this directory"
+                                  : error_text(errno);
+    ::close(fd);
+    return false;
+  }
+  locks_.push_back(fd);
+  return true;
 }
 
 LocalTime PosixPlatform::read_clock() {
@@ -251,6 +387,10 @@ void PosixConsole::put(std::string_view text) {
     append_cp437_as_utf8(pending_, text);
   else
     pending_.append(text);
+  put_ready();
+}
+
+void PosixConsole::put_ready() {
   // On a terminal the sysop watches the pass as it goes; into a pipe or a
   // file the text goes out in large blocks.
   if (terminal_ || pending_.size() >= 64 * 1024) flush();
@@ -273,6 +413,15 @@ void PosixConsole::set_text_attribute(int attribute) {
 }
 
 void PosixConsole::write_coloured(std::string_view text) { put(text); }
+
+void PosixConsole::write_shown(std::string_view text) {
+  // A caller's name goes to the sysop's screen and into whatever the output
+  // is piped to (a log a pager shows later): neither may be handed a
+  // control byte as it is.
+  append_shown(pending_, text, utf8_);
+  put_ready();
+}
+
 void PosixConsole::write_out(std::string_view text) { put(text); }
 
 void PosixConsole::write_err(std::string_view text) {

@@ -3,13 +3,20 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cerrno>
+#include <clocale>
+#include <cstdio>
 #include <cstdlib>
+#include <fcntl.h>
 #include <filesystem>
 #include <fstream>
+#include <functional>
+#include <grp.h>
 #include <iterator>
 #include <csignal>
 #include <string>
 #include <sys/resource.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -44,6 +51,55 @@ class PosixPlatformTest : public ::testing::Test {
   PosixPlatform platform_;
   fs::path dir_, previous_;
 };
+
+// Runs `body` in a child process and gives back what it reported. The
+// child's alarm ends it should a call block: a call that must never wait
+// then fails the test ("blocked") instead of holding it up for good.
+std::string in_child(const std::function<std::string()>& body) {
+  int report[2];
+  if (::pipe(report) != 0) return "no pipe";
+  const pid_t child = ::fork();
+  if (child < 0) return "no fork";
+  if (child == 0) {
+    ::close(report[0]);
+    ::alarm(5);
+    const std::string seen = body();
+    (void)!::write(report[1], seen.data(), seen.size());
+    _exit(0);
+  }
+  ::close(report[1]);
+  std::string seen;
+  char buffer[256];
+  for (ssize_t n; (n = ::read(report[0], buffer, sizeof buffer)) > 0;) seen.append(buffer, n);
+  ::close(report[0]);
+  int status = 0;
+  if (::waitpid(child, &status, 0) != child) return "lost the child";
+  if (WIFSIGNALED(status) && WTERMSIG(status) == SIGALRM) return "blocked";
+  if (!WIFEXITED(status) || WEXITSTATUS(status) != 0)
+    return "child ended " + std::to_string(status);
+  return seen;
+}
+
+// Run as root, a child becomes the unprivileged user "nobody" (65534), a
+// member of the group 12346 besides its own, to see what the platform does
+// for a sysop who is not root. False when it could not.
+constexpr uid_t NOBODY = 65534;
+constexpr gid_t BBS_GROUP = 12346;
+bool become_nobody() {
+  const gid_t groups[] = {BBS_GROUP};
+  return ::setgroups(1, groups) == 0 && ::setgid(NOBODY) == 0 && ::setuid(NOBODY) == 0;
+}
+
+std::string read_all(File& file) {
+  std::string bytes;
+  char buffer[64];
+  std::size_t got = 0;
+  do {
+    if (!file.read(buffer, sizeof buffer, &got)) return "<read failed: " + file.error() + ">";
+    bytes.append(buffer, got);
+  } while (got == sizeof buffer);
+  return bytes;
+}
 
 }  // namespace
 
@@ -80,17 +136,6 @@ TEST_F(PosixPlatformTest, RenameNeverReplaces) {
       }
     }
   }
-}
-
-TEST_F(PosixPlatformTest, OpenFailuresCarryTheSystemsReason) {
-  fs::create_directory("USERS.BBS");
-  std::string error;
-  EXPECT_EQ(platform_.open_read("USERS.BBS", &error), nullptr);
-  EXPECT_EQ(error, "Is a directory");
-  EXPECT_EQ(platform_.open_read("LASTREAD.BBS", &error), nullptr);
-  EXPECT_EQ(error, "No such file or directory");
-  EXPECT_EQ(platform_.create("NO/SUCH/DIR/talmer.asc", &error), nullptr);
-  EXPECT_EQ(error, "No such file or directory");
 }
 
 TEST_F(PosixPlatformTest, CreateEmptiesAndFileRoundTrips) {
@@ -130,44 +175,6 @@ TEST_F(PosixPlatformTest, LargeFileIsWrittenWholeWhileHandedToTheDiskAsItGoes) {
   ASSERT_TRUE(out->sync());
   ASSERT_TRUE(out->close());
   EXPECT_TRUE(get("LASTREAD.BAK") == bytes);
-}
-
-TEST_F(PosixPlatformTest, RoomSetAsideIsGivenBackBySyncOrClose) {
-  // However the file ends, it holds what was written and nothing more: a
-  // rewritten user file with room left over would end in empty records.
-  struct Case {
-    const char* what;
-    std::uint64_t reserve;
-    std::size_t written;
-    bool sync;
-  } cases[] = {
-      {"synced", 1 << 20, 10, true},
-      {"closed without a sync, as after a failed run", 1 << 20, 10, false},
-      {"nothing written", 1 << 20, 0, true},
-      {"more written than set aside", 4, 10, true},
-      {"no room asked for", 0, 10, false},
-  };
-  for (const Case& c : cases) {
-    SCOPED_TRACE(c.what);
-    std::string error;
-    auto out = platform_.create("USERS.BAK", &error);
-    ASSERT_NE(out, nullptr) << error;
-    out->reserve(c.reserve);
-    ASSERT_TRUE(out->write("0123456789", c.written));
-    if (c.sync) {
-      ASSERT_TRUE(out->sync()) << out->error();
-    }
-    ASSERT_TRUE(out->close()) << out->error();
-    EXPECT_EQ(get("USERS.BAK"), std::string("0123456789", c.written));
-  }
-}
-
-TEST_F(PosixPlatformTest, WriteToAFullDeviceFails) {
-  std::string error;
-  auto out = platform_.create("/dev/full", &error);
-  ASSERT_NE(out, nullptr) << error;
-  EXPECT_FALSE(out->write("x", 1));
-  EXPECT_EQ(out->error(), "No space left on device");
 }
 
 // A write the kernel takes only part of: with the file size limited, a block
@@ -212,4 +219,464 @@ TEST_F(PosixPlatformTest, WriteCutShortByTheKernelFails) {
   ASSERT_EQ(waitpid(child, &status, 0), child);
   EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
   EXPECT_EQ(seen, "failed: File too large, 1000 bytes");
+}
+
+namespace {
+
+// What stands under a name before the run reads or writes it.
+enum class Before { nothing, file, link_to_other, dangling_link, hard_link_to_other, directory };
+
+// Puts `before` under `name`; OTHER, when made, holds "the other file".
+void make(const std::string& name, Before before) {
+  auto other = [] { std::ofstream("OTHER", std::ios::binary) << "the other file"; };
+  switch (before) {
+    case Before::nothing: break;
+    case Before::file: std::ofstream(name, std::ios::binary) << "old bytes"; break;
+    case Before::link_to_other: other(); fs::create_symlink("OTHER", name); break;
+    case Before::dangling_link: fs::create_symlink("OTHER", name); break;
+    case Before::hard_link_to_other: other(); fs::create_hard_link("OTHER", name); break;
+    case Before::directory: fs::create_directory(name); break;
+  }
+}
+
+std::string octal(unsigned mode) {
+  char text[16];
+  std::snprintf(text, sizeof text, "%o", mode);
+  return text;
+}
+
+}  // namespace
+
+// Only a regular file is read as one of the BBS's, whatever the name leads
+// to; the refusals carry the texts the sysop is shown.
+TEST_F(PosixPlatformTest, OpenReadTakesRegularFilesOnly) {
+  struct Case {
+    const char* what;
+    Before before;
+    const char* name;
+    const char* error;  // null: opened, reads `bytes`
+    const char* bytes;
+  } cases[] = {
+      {"a file", Before::file, "USERS.BBS", nullptr, "old bytes"},
+      {"a link to a file, followed", Before::link_to_other, "USERS.BBS", nullptr, "the other file"},
+      {"a directory", Before::directory, "USERS.BBS", "Is a directory", nullptr},
+      {"a device", Before::nothing, "/dev/null", "Not a regular file", nullptr},
+      {"nothing", Before::nothing, "USERS.BBS", "No such file or directory", nullptr},
+      {"a link to nowhere", Before::dangling_link, "USERS.BBS", "No such file or directory",
+       nullptr},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    fs::remove_all("USERS.BBS");
+    fs::remove_all("OTHER");
+    make("USERS.BBS", c.before);
+    std::string error;
+    auto in = platform_.open_read(c.name, &error);
+    if (c.error) {
+      EXPECT_EQ(in, nullptr);
+      EXPECT_EQ(error, c.error);
+    } else {
+      ASSERT_NE(in, nullptr) << error;
+      EXPECT_EQ(read_all(*in), c.bytes);
+    }
+  }
+}
+
+// A FIFO under a BBS name would hold the run at the open until something
+// wrote to it; it must be refused at once. The open runs in a child, whose
+// alarm turns a blocked open into a failure.
+TEST_F(PosixPlatformTest, OpenReadRefusesAFifoWithoutWaiting) {
+  ASSERT_EQ(::mkfifo("USERS.BBS", 0600), 0);
+  const std::string seen = in_child([] {
+    PosixPlatform platform;
+    std::string error;
+    auto in = platform.open_read("USERS.BBS", &error);
+    return in ? std::string("opened") : "refused: " + error;
+  });
+  EXPECT_EQ(seen, "refused: Not a regular file");
+}
+
+// The run creates USERS.BAK and the rest anew under their names. Whatever
+// stood there goes as a name: a link's target and a hard link's other name
+// keep their bytes, and the name ends up a regular file of its own.
+TEST_F(PosixPlatformTest, CreateMakesANewFileAndWritesThroughNothing) {
+  struct Case {
+    const char* what;
+    Before before;
+    const char* error;  // null: created
+  } cases[] = {
+      {"nothing there", Before::nothing, nullptr},
+      {"an old file", Before::file, nullptr},
+      {"a link to another file", Before::link_to_other, nullptr},
+      {"a link to nowhere", Before::dangling_link, nullptr},
+      {"a hard link to another name", Before::hard_link_to_other, nullptr},
+      {"a directory", Before::directory, "Is a directory"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    fs::remove_all("USERS.BAK");
+    fs::remove_all("OTHER");
+    make("USERS.BAK", c.before);
+    std::string error;
+    auto out = platform_.create("USERS.BAK", &error);
+    if (c.error) {
+      EXPECT_EQ(out, nullptr);
+      EXPECT_EQ(error, c.error);
+      EXPECT_TRUE(fs::is_directory(fs::symlink_status("USERS.BAK")));
+      continue;
+    }
+    ASSERT_NE(out, nullptr) << error;
+    ASSERT_TRUE(out->write("new", 3));
+    ASSERT_TRUE(out->close());
+    struct stat st;
+    ASSERT_EQ(::lstat("USERS.BAK", &st), 0);
+    EXPECT_TRUE(S_ISREG(st.st_mode));
+    EXPECT_EQ(st.st_nlink, 1u);
+    EXPECT_EQ(get("USERS.BAK"), "new");
+    if (c.before == Before::link_to_other || c.before == Before::hard_link_to_other) {
+      EXPECT_EQ(get("OTHER"), "the other file");
+    }
+    if (c.before == Before::dangling_link) {
+      EXPECT_FALSE(fs::exists(fs::symlink_status("OTHER")));
+    }
+  }
+  std::string error;
+  EXPECT_EQ(platform_.create("NO/SUCH/DIR/talmer.asc", &error), nullptr);
+  EXPECT_EQ(error, "No such file or directory");
+}
+
+// The reports go under a name of their own first, then over the old one.
+// The rename replaces the name: a link there is replaced, never its target.
+TEST_F(PosixPlatformTest, RenameReplacingReplacesTheNameOnly) {
+  struct Case {
+    const char* what;
+    bool from_exists;
+    Before before;
+    const char* error;  // null: renamed
+  } cases[] = {
+      {"nothing there", true, Before::nothing, nullptr},
+      {"an old report", true, Before::file, nullptr},
+      {"a link to another file", true, Before::link_to_other, nullptr},
+      {"a directory", true, Before::directory, "Is a directory"},
+      {"nothing to rename", false, Before::file, "No such file or directory"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    fs::remove_all("TALMER.ASC");
+    fs::remove_all("OTHER");
+    fs::remove("TALMER.NEW");
+    if (c.from_exists) put("TALMER.NEW", "new report");
+    make("TALMER.ASC", c.before);
+    std::string error;
+    const bool renamed = platform_.rename_replacing("TALMER.NEW", "TALMER.ASC", &error);
+    if (c.error) {
+      EXPECT_FALSE(renamed);
+      EXPECT_EQ(error, c.error);
+      EXPECT_EQ(fs::exists("TALMER.NEW"), c.from_exists);
+      if (c.before == Before::file) {
+        EXPECT_EQ(get("TALMER.ASC"), "old bytes");
+      }
+      continue;
+    }
+    EXPECT_TRUE(renamed) << error;
+    EXPECT_FALSE(fs::exists(fs::symlink_status("TALMER.NEW")));
+    EXPECT_TRUE(fs::is_regular_file(fs::symlink_status("TALMER.ASC")));
+    EXPECT_EQ(get("TALMER.ASC"), "new report");
+    if (c.before == Before::link_to_other) {
+      EXPECT_EQ(get("OTHER"), "the other file");
+    }
+  }
+}
+
+TEST_F(PosixPlatformTest, RemoveTakesAwayANameOnly) {
+  struct Case {
+    const char* what;
+    Before before;
+    const char* error;  // null: removed
+  } cases[] = {
+      {"a file", Before::file, nullptr},
+      {"a link to another file", Before::link_to_other, nullptr},
+      {"a link to nowhere", Before::dangling_link, nullptr},
+      {"nothing there", Before::nothing, nullptr},
+      {"a directory", Before::directory, "Is a directory"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    fs::remove_all("TALMER.NEW");
+    fs::remove_all("OTHER");
+    make("TALMER.NEW", c.before);
+    std::string error;
+    const bool removed = platform_.remove("TALMER.NEW", &error);
+    if (c.error) {
+      EXPECT_FALSE(removed);
+      EXPECT_EQ(error, c.error);
+      EXPECT_TRUE(fs::is_directory(fs::symlink_status("TALMER.NEW")));
+      continue;
+    }
+    EXPECT_TRUE(removed) << error;
+    EXPECT_FALSE(fs::exists(fs::symlink_status("TALMER.NEW")));
+    if (c.before == Before::link_to_other) {
+      EXPECT_EQ(get("OTHER"), "the other file");
+    }
+  }
+}
+
+TEST_F(PosixPlatformTest, EntryKindLooksAtTheNameNotWhereItLeads) {
+  ASSERT_EQ(::mkfifo("FIFO", 0600), 0);
+  make("FILE", Before::file);
+  make("DIR", Before::directory);
+  fs::create_symlink("FILE", "LINK");
+  fs::create_symlink("NOWHERE", "DANGLING");
+  fs::create_directory_symlink("DIR", "DIRLINK");
+  struct Case {
+    const char* name;
+    EntryKind kind;
+  } cases[] = {
+      {"FILE", EntryKind::file},         {"DIR", EntryKind::directory},
+      {"LINK", EntryKind::link},         {"DANGLING", EntryKind::link},
+      {"DIRLINK", EntryKind::link},      {"FIFO", EntryKind::other},
+      {"MISSING", EntryKind::none},      {"FILE/UNDER", EntryKind::none},
+      {"/dev/null", EntryKind::other},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    EXPECT_EQ(platform_.entry_kind(c.name), c.kind);
+  }
+}
+
+TEST_F(PosixPlatformTest, ListDirectoryGivesEveryNameButDotAndDotDot) {
+  make("USERS.BBS", Before::file);
+  make("MAINT.TMP", Before::dangling_link);
+  make("SUB", Before::directory);
+  put("SUB/INSIDE", "x");
+  auto names = platform_.list_directory(".");
+  ASSERT_TRUE(names.has_value());
+  std::sort(names->begin(), names->end());
+  EXPECT_EQ(*names, (std::vector<std::string>{"MAINT.TMP", "SUB", "USERS.BBS"}));
+  EXPECT_EQ(platform_.list_directory("SUB"), (std::vector<std::string>{"INSIDE"}));
+  EXPECT_EQ(platform_.list_directory("MISSING"), std::nullopt);
+  EXPECT_EQ(platform_.list_directory("USERS.BBS"), std::nullopt);
+}
+
+TEST_F(PosixPlatformTest, DirectoryWritableOnlyForADirectoryTheRunMayWriteIn) {
+  make("USERS.BBS", Before::file);
+  fs::create_directory("SUB");
+  fs::create_directory_symlink("SUB", "LINKED");
+  struct Case {
+    const char* name;
+    const char* error;  // null: writable
+  } cases[] = {
+      {".", nullptr},
+      {"SUB", nullptr},
+      {"LINKED", nullptr},
+      {"MISSING", "No such file or directory"},
+      {"USERS.BBS", "Not a directory"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::string error;
+    EXPECT_EQ(platform_.directory_writable(c.name, &error), c.error == nullptr);
+    if (c.error) {
+      EXPECT_EQ(error, c.error);
+    }
+  }
+}
+
+// A sysop who is not root, in a directory he may only read: the run must
+// find out before it writes anything. Root may write anywhere, so a child
+// becomes an unprivileged user to see it.
+TEST_F(PosixPlatformTest, DirectoryNotWritableForAnUnprivilegedSysop) {
+  fs::permissions(dir_, fs::perms(0755));
+  fs::create_directory("READONLY");
+  fs::permissions("READONLY", fs::perms(0555));
+  fs::create_directory("OPEN");
+  fs::permissions("OPEN", fs::perms(0777));
+  const std::string seen = in_child([] {
+    if (::geteuid() == 0 && !become_nobody()) return std::string("could not drop root");
+    PosixPlatform platform;
+    std::string error, open_error;
+    const bool read_only = platform.directory_writable("READONLY", &error);
+    const bool open = platform.directory_writable("OPEN", &open_error);
+    return std::string(read_only ? "read-only writable" : "read-only: " + error) + ", " +
+           (open ? "open writable" : "open: " + open_error);
+  });
+  EXPECT_EQ(seen, "read-only: Permission denied, open writable");
+}
+
+// The rewritten user files take the permission bits, owner and group of
+// the BBS's own, so the BBS (and its doors) can still open them after the
+// swap. The model is read through File::info of the open file.
+TEST_F(PosixPlatformTest, NewFileTakesTheModelsModeAndOwner) {
+  const bool root = ::geteuid() == 0;
+  put("USERS.BBS", "0123456789");
+  ASSERT_EQ(::chmod("USERS.BBS", 0640), 0);
+  if (root) {
+    ASSERT_EQ(::chown("USERS.BBS", 12345, BBS_GROUP), 0);
+  }
+  std::string error;
+  auto model_file = platform_.open_read("USERS.BBS", &error);
+  ASSERT_NE(model_file, nullptr) << error;
+  FileInfo model;
+  ASSERT_TRUE(model_file->info(&model)) << model_file->error();
+  EXPECT_TRUE(model.regular);
+  EXPECT_EQ(model.size, 10u);
+  EXPECT_EQ(model.mode, 0640u);
+  if (root) {
+    EXPECT_EQ(model.owner, 12345u);
+    EXPECT_EQ(model.group, BBS_GROUP);
+  }
+
+  auto out = platform_.create("USERS.BAK", &error);
+  ASSERT_NE(out, nullptr) << error;
+  ASSERT_TRUE(out->take_owner_and_mode(model)) << out->error();
+  ASSERT_TRUE(out->close());
+  struct stat st;
+  ASSERT_EQ(::lstat("USERS.BAK", &st), 0);
+  EXPECT_EQ(st.st_mode & 07777, 0640u);
+  if (root) {  // only root may give a file away
+    EXPECT_EQ(st.st_uid, 12345u);
+    EXPECT_EQ(st.st_gid, BBS_GROUP);
+  }
+}
+
+// A sysop who is not root keeps the new files as his own, but in the BBS's
+// group where he belongs to it; a group he is not in fails the call.
+TEST_F(PosixPlatformTest, UnprivilegedSysopKeepsOwnershipAndSetsTheGroup) {
+  if (::geteuid() != 0) GTEST_SKIP() << "needs root to become a member of a group of its own";
+  fs::permissions(dir_, fs::perms(0755));
+  fs::create_directory("OPEN");
+  fs::permissions("OPEN", fs::perms(0777));
+  const std::string seen = in_child([] {
+    if (!become_nobody()) return std::string("could not drop root");
+    PosixPlatform platform;
+    std::string seen, error;
+    for (const gid_t group : {BBS_GROUP, gid_t{12347}, gid_t{NOBODY}}) {
+      const std::string name = "OPEN/" + std::to_string(group);
+      auto out = platform.create(name, &error);
+      if (!out) return "create: " + error;
+      FileInfo model;
+      model.regular = true;
+      model.mode = 0604;
+      model.owner = 12345;
+      model.group = group;
+      const bool taken = out->take_owner_and_mode(model);
+      struct stat st;
+      if (::lstat(name.c_str(), &st) != 0) return "lstat: " + name;
+      seen += std::to_string(group) + ": " + (taken ? "taken" : out->error()) + " " +
+              std::to_string(st.st_uid) + ":" + std::to_string(st.st_gid) + " " +
+              octal(st.st_mode & 07777) + "; ";
+    }
+    return seen;
+  });
+  EXPECT_EQ(seen,
+            "12346: taken 65534:12346 604; "
+            "12347: Operation not permitted 65534:65534 604; "
+            "65534: taken 65534:65534 604; ");
+}
+
+// One run at a time in a directory: the lock is held by the process and
+// given up with it, and taking it leaves nothing on the disk.
+TEST_F(PosixPlatformTest, LockDirectoryLetsOneRunAtATime) {
+  auto second_run = [] {
+    return in_child([] {
+      PosixPlatform platform;
+      std::string error;
+      return platform.lock_directory(".", &error) ? std::string("locked") : error;
+    });
+  };
+  const std::string busy = "another run of TALMERUNE is at work in this directory";
+  {
+    PosixPlatform first;
+    std::string error;
+    ASSERT_TRUE(first.lock_directory(".", &error)) << error;
+    EXPECT_EQ(second_run(), busy);
+    EXPECT_EQ(platform_.lock_directory(".", &error), false);
+    EXPECT_EQ(error, busy);
+    EXPECT_EQ(platform_.list_directory("."), std::vector<std::string>{});
+  }
+  EXPECT_EQ(second_run(), "locked");
+
+  // A run that holds the lock, ended any way it may: its lock ends with it.
+  int held[2], go[2];
+  ASSERT_EQ(::pipe(held), 0);
+  ASSERT_EQ(::pipe(go), 0);
+  const pid_t holder = ::fork();
+  ASSERT_GE(holder, 0);
+  if (holder == 0) {
+    ::close(held[0]);
+    ::close(go[1]);
+    PosixPlatform platform;
+    std::string error;
+    const char answer = platform.lock_directory(".", &error) ? 'y' : 'n';
+    (void)!::write(held[1], &answer, 1);
+    char ignored;
+    (void)!::read(go[0], &ignored, 1);  // until the test lets go
+    _exit(0);
+  }
+  ::close(held[1]);
+  ::close(go[0]);
+  char answer = 0;
+  EXPECT_EQ(::read(held[0], &answer, 1), 1);
+  EXPECT_EQ(answer, 'y');
+  EXPECT_EQ(second_run(), busy);
+  ::close(go[1]);
+  ::close(held[0]);
+  int status = 0;
+  ASSERT_EQ(::waitpid(holder, &status, 0), holder);
+  EXPECT_EQ(second_run(), "locked");
+  std::string error;
+  EXPECT_TRUE(platform_.lock_directory(".", &error)) << error;
+}
+
+// A caller's name may hold any byte he typed; on the console its control
+// bytes are shown, never sent as they are. Into a pipe each becomes '?';
+// on a UTF-8 terminal each becomes the PC's glyph for it.
+TEST_F(PosixPlatformTest, WriteShownNeverSendsAControlByte) {
+  std::string name = "A\x1b]0;owned\x07\r\x7f\x80 B";
+  name += '\0';
+  const std::string piped = in_child([&name] {
+    int out[2];
+    if (::pipe(out) != 0 || ::dup2(out[1], STDOUT_FILENO) != STDOUT_FILENO)
+      return std::string("no pipe");
+    ::close(out[1]);
+    {
+      PosixConsole console;
+      console.write_shown(name);
+      if (!console.flush()) return std::string("flush failed");
+    }
+    ::close(STDOUT_FILENO);
+    std::string bytes;
+    char buffer[256];
+    for (ssize_t n; (n = ::read(out[0], buffer, sizeof buffer)) > 0;) bytes.append(buffer, n);
+    return bytes;
+  });
+  EXPECT_EQ(piped, std::string("A?]0;owned???\x80 B?"));
+
+  if (std::setlocale(LC_CTYPE, "C.UTF-8") == nullptr) GTEST_SKIP() << "no UTF-8 locale";
+  std::setlocale(LC_CTYPE, "C");
+  // ← ] 0 ; o w n e d • ♪ ⌂ Ç, the NUL a blank as on the PC's screen.
+  const std::string glyphs = "A\xE2\x86\x90]0;owned\xE2\x80\xA2\xE2\x99\xAA\xE2\x8C\x82\xC3\x87 B ";
+  const std::string shown = in_child([&name, &glyphs] {
+    const int master = ::posix_openpt(O_RDWR | O_NOCTTY);
+    if (master < 0 || ::grantpt(master) != 0 || ::unlockpt(master) != 0)
+      return std::string("no pty");
+    const int terminal = ::open(::ptsname(master), O_RDWR | O_NOCTTY);
+    if (terminal < 0 || ::dup2(terminal, STDOUT_FILENO) != STDOUT_FILENO)
+      return std::string("no pty");
+    ::close(terminal);
+    ::setenv("LC_ALL", "C.UTF-8", 1);
+    ::setenv("NO_COLOR", "1", 1);
+    PosixConsole console;
+    console.write_shown(name);
+    if (!console.flush()) return std::string("flush failed");
+    std::string bytes;
+    char buffer[256];
+    while (bytes.size() < glyphs.size()) {
+      const ssize_t n = ::read(master, buffer, sizeof buffer);
+      if (n <= 0) break;
+      bytes.append(buffer, n);
+    }
+    return bytes;
+  });
+  EXPECT_EQ(shown, glyphs);
 }

@@ -1,0 +1,36 @@
+#include "platform/rename_without_replacing.h"
+
+#include <cerrno>
+#include <cstdio>
+#include <fcntl.h>
+#include <sys/stat.h>
+
+bool rename_without_replacing(const char* from, const char* to, bool flag_supported, int* error) {
+  if (flag_supported) {
+    if (::renameat2(AT_FDCWD, from, AT_FDCWD, to, RENAME_NOREPLACE) == 0) return true;
+    if (errno != EINVAL && errno != ENOSYS && errno != ENOTSUP) {
+      *error = errno;
+      return false;
+    }
+  }
+  // The file system cannot refuse by itself. The directory lock keeps any
+  // other run out, so a name seen free here is still free at the rename.
+  struct stat st;
+  if (::lstat(to, &st) == 0) {
+    *error = EEXIST;
+    return false;
+  }
+  if (errno != ENOENT) {
+    *error = errno;
+    return false;
+  }
+  if (::lstat(from, &st) != 0) {
+    *error = errno;
+    return false;
+  }
+  if (::rename(from, to) != 0) {
+    *error = errno;
+    return false;
+  }
+  return true;
+}

@@ -1,0 +1,82 @@
+#include "platform/standard_streams.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <fcntl.h>
+#include <string>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+#include <vector>
+
+namespace {
+
+// Whether descriptor `fd` is open on /dev/null.
+bool on_dev_null(int fd) {
+  struct stat null, st;
+  return ::stat("/dev/null", &null) == 0 && ::fstat(fd, &st) == 0 && S_ISCHR(st.st_mode) &&
+         st.st_rdev == null.st_rdev;
+}
+
+}  // namespace
+
+// A run started with standard output closed (by a batch, a cron job) would
+// otherwise open the first BBS file as descriptor 1 and write the console
+// listing into it. Each case closes some of the three in a child process,
+// which then says where the first file it opens lands.
+TEST(StandardStreams, AClosedOneIsPutOnDevNullBeforeAnyFileIsOpened) {
+  struct Case {
+    const char* what;
+    std::vector<int> closed;
+  } cases[] = {
+      {"output closed", {1}},
+      {"input and output closed", {0, 1}},
+      {"all three closed", {0, 1, 2}},
+      {"error closed", {2}},
+      {"none closed", {}},
+  };
+  const char* root = std::getenv("TMPDIR");
+  const std::string file = std::string(root && *root ? root : "/tmp") + "/talmerune-streams-" +
+                           std::to_string(::getpid());
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    int report[2];
+    ASSERT_EQ(::pipe(report), 0);
+    const pid_t child = ::fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+      ::close(report[0]);
+      struct stat before[3];
+      for (int fd = 0; fd <= 2; ++fd) ::fstat(fd, &before[fd]);
+      for (int fd : c.closed) ::close(fd);
+      std::string seen = open_standard_streams() ? "ok" : "failed";
+      const int opened = ::open(file.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+      seen += ", file on " +
+              std::string(opened > 2 ? "a fresh descriptor" : std::to_string(opened));
+      for (int fd = 0; fd <= 2; ++fd) {
+        bool was_closed = false;
+        for (int closed : c.closed) was_closed = was_closed || closed == fd;
+        struct stat st;
+        if (was_closed) {
+          if (!on_dev_null(fd)) seen += ", " + std::to_string(fd) + " not on /dev/null";
+        } else if (::fstat(fd, &st) != 0 || st.st_ino != before[fd].st_ino ||
+                   st.st_dev != before[fd].st_dev) {
+          seen += ", " + std::to_string(fd) + " changed";
+        }
+      }
+      (void)!::write(report[1], seen.data(), seen.size());
+      _exit(0);
+    }
+    ::close(report[1]);
+    std::string seen;
+    char buffer[256];
+    for (ssize_t n; (n = ::read(report[0], buffer, sizeof buffer)) > 0;) seen.append(buffer, n);
+    ::close(report[0]);
+    int status = 0;
+    ASSERT_EQ(::waitpid(child, &status, 0), child);
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
+    EXPECT_EQ(seen, "ok, file on a fresh descriptor");
+  }
+  ::unlink(file.c_str());
+}
