@@ -294,7 +294,9 @@ TEST(FakePlatformPowerCut, FileDataSurvivesUpToItsLastSync) {
     std::string error;
     auto file = fake.create("USERS.BAK", &error);
     ASSERT_TRUE(file);
-    if (c.name_synced) ASSERT_TRUE(fake.sync_directory(".", &error));
+    if (c.name_synced) {
+      ASSERT_TRUE(fake.sync_directory(".", &error));
+    }
     c.act(fake, *file);
     fake.power_cut();
     EXPECT_EQ(disk(fake), (std::map<std::string, std::string>{{"USERS.BAK", c.kept}}));

@@ -79,9 +79,11 @@ TEST(Program, NoWordShowsStartScreenThenUsageAndTouchesNothing) {
 
 TEST(Program, RandomRecordsAreSwappedWithEveryBytePreserved) {
   Bbs bbs(6);
+  // A partial record the sysop knows to be stale is dropped when told so.
   bbs.dir.put("USERS.BBS", bbs.before["USERS.BBS"] + "partial tail");
-  RunOutput r = run_program(bbs.dir.path(), {"unknown-word"});
+  RunOutput r = run_program(bbs.dir.path(), {"unknown-word", "--drop-surplus"});
   ASSERT_EQ(r.status, 0) << r.err;
+  EXPECT_EQ(r.err, "\nIgnored: \"unknown-word\" is no option word (see talmerune --help).\n");
   EXPECT_EQ(bbs.dir.get("USERS.BBS"), bbs.before["USERS.BBS"]);
   EXPECT_EQ(bbs.dir.get("USERS.BAK"), bbs.before["USERS.BBS"] + "partial tail");
   EXPECT_EQ(bbs.dir.get("LASTREAD.BBS"), bbs.before["LASTREAD.BBS"]);
@@ -94,28 +96,29 @@ TEST(Program, RandomRecordsAreSwappedWithEveryBytePreserved) {
   EXPECT_TRUE(bbs.dir.has("talmer.ans"));
 }
 
+// Every file of the BBS is opened, and every name the run will take is
+// looked at, before the run creates a file: each of these ends with the
+// directory as it was.
 TEST(Program, OpenFailuresReportAndLeaveTheBbsFiles) {
   struct Case {
     const char* what;
     const char* remove;        // a file taken away
     const char* as_directory;  // a file replaced by a directory
     const char* message;
-    std::vector<std::string> empty_afterwards;
   } cases[] = {
       {"USERS.BBS missing", "USERS.BBS", nullptr,
-       "\nUnable to open USERS.BBS: No such file or directory\n", {}},
+       "\nUnable to open USERS.BBS: No such file or directory\n"},
       {"LASTREAD.BBS missing", "LASTREAD.BBS", nullptr,
-       "\nUnable to open LASTREAD.BBS: No such file or directory\n", {"USERS.BAK"}},
+       "\nUnable to open LASTREAD.BBS: No such file or directory\n"},
       {"COMBINED.BBS a directory", "COMBINED.BBS", "COMBINED.BBS",
-       "\nUnable to open COMBINED.BBS: Is a directory\n", {"USERS.BAK", "LASTREAD.BAK"}},
+       "\nUnable to open COMBINED.BBS: Is a directory\n"},
       {"CONFIG.BBS missing", "CONFIG.BBS", nullptr,
-       "\nUnable to open CONFIG.BBS: No such file or directory\n",
-       {"USERS.BAK", "LASTREAD.BAK", "COMBINED.BAK"}},
+       "\nUnable to open CONFIG.BBS: No such file or directory\n"},
       {"USERS.BAK a directory", nullptr, "USERS.BAK",
-       "\nUnable to open USERS.BAK: Is a directory\n", {}},
+       "\nUSERS.BAK is a directory: the run writes the rewritten file under that name. Move it "
+       "away, then run again. Nothing was changed.\n"},
       {"RATIO.LOG a directory", nullptr, "RATIO.LOG",
-       "\nUnable to open RATIO.LOG: Is a directory\n",
-       {"USERS.BAK", "LASTREAD.BAK", "COMBINED.BAK", "talmer.asc", "talmer.ans"}},
+       "\nRATIO.LOG is a directory: move it away, then run again. Nothing was changed.\n"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
@@ -125,13 +128,12 @@ TEST(Program, OpenFailuresReportAndLeaveTheBbsFiles) {
       bbs.before.erase(c.remove);
     }
     if (c.as_directory) std::filesystem::create_directory(bbs.dir / c.as_directory);
+    const auto left = snapshot(bbs.dir.path());
     RunOutput r = run_program(bbs.dir.path(), {"Log", "Ram3"});
     EXPECT_EQ(r.status, 1);
     EXPECT_EQ(r.err, c.message);
     EXPECT_EQ(r.out, START);
-    EXPECT_TRUE(bbs.bbs_unchanged());
-    EXPECT_FALSE(bbs.dir.has("MAINT.TMP"));
-    for (const std::string& name : c.empty_afterwards) EXPECT_EQ(bbs.dir.get(name), "") << name;
+    EXPECT_EQ(snapshot(bbs.dir.path()), left);
   }
 }
 
@@ -154,23 +156,27 @@ TEST(Program, BulletinDirectoryFromConfigIsAPlainPrefix) {
 
   Bbs missing(2);
   missing.dir.put("CONFIG.BBS", config_file("NOWHERE/"));
+  const auto left = snapshot(missing.dir.path());
   r = run_program(missing.dir.path(), {"Ram3"});
   EXPECT_EQ(r.status, 1);
-  EXPECT_EQ(r.err, "\nUnable to open TALMER.ASC: No such file or directory\n");
-  EXPECT_EQ(missing.dir.get("USERS.BAK"), "");
-  EXPECT_TRUE(missing.bbs_unchanged());
+  EXPECT_EQ(r.err,
+            "\nThe bulletin directory NOWHERE/ cannot be written (No such file or directory). "
+            "Mend CONFIG.BBS's bulletin directory or the directory, then run again. Nothing "
+            "was changed.\n");
+  EXPECT_EQ(snapshot(missing.dir.path()), left);
 }
 
-TEST(Program, LeftoverTempFileLeavesEveryPairAndEnds255) {
+// A MAINT.TMP would make every swap fail, so the run that finds one does
+// nothing at all.
+TEST(Program, LeftoverTempFileStopsTheRunBeforeItTouchesAFile) {
   Bbs bbs(3);
   bbs.dir.put("MAINT.TMP", "from an earlier run");
+  const auto left = snapshot(bbs.dir.path());
   RunOutput r = run_program(bbs.dir.path(), {"Ram3"});
-  EXPECT_EQ(r.status, 255);
-  EXPECT_TRUE(bbs.bbs_unchanged());
-  EXPECT_EQ(bbs.dir.get("MAINT.TMP"), "from an earlier run");
-  EXPECT_EQ(bbs.dir.get("USERS.BAK"), bbs.before["USERS.BBS"]);
-  EXPECT_EQ(r.out.substr(r.out.size() - END.size()), END);
-  EXPECT_NE(r.err.find("MAINT.TMP"), std::string::npos);
+  EXPECT_EQ(r.status, 1);
+  EXPECT_EQ(snapshot(bbs.dir.path()), left);
+  EXPECT_EQ(r.out, START);
+  EXPECT_NE(r.err.find("MAINT.TMP is in the way"), std::string::npos) << r.err;
 }
 
 TEST(Program, ShortCompanionFileChangesNothing) {
