@@ -190,7 +190,7 @@ TEST(HostileDirectory, DropSurplusLetsTheRunDropWhatUsersBbsLacks) {
 }
 
 TEST(HostileDirectory, MistypedOptionIsRefusedBeforeAnythingIsTouched) {
-  for (const char* word : {"--dryrun", "-n", "/h", "--HELP", "-V", "--usage", "--undo"}) {
+  for (const char* word : {"--dryrun", "-n", "/h", "--HELP", "-V", "--usage"}) {
     SCOPED_TRACE(word);
     Bbs bbs;
     const auto before = snapshot(bbs.dir.path());

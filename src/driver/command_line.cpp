@@ -33,9 +33,41 @@ CommandLine read_command_line(const std::vector<std::string>& words) {
   line.now = clock.reading;
   line.refusal = clock.error;
 
+  auto refuse = [&](const std::string& text) {
+    if (line.refusal.empty()) line.refusal = text;
+  };
   for (std::size_t i = 1; i < rest.size(); ++i) {
     const std::string& word = rest[i];
-    if (is_help_word(word)) {
+    // The long options that take a value, as --opt=value or --opt value.
+    std::optional<std::string> value;
+    std::string option = word.substr(0, word.find('='));
+    if (option == "--drive" || option == "--bulletin-dir") {
+      if (option.size() < word.size())
+        value = word.substr(option.size() + 1);
+      else if (i + 1 < rest.size())
+        value = rest[++i];
+      else
+        value = std::string();
+    }
+    if (option == "--drive") {
+      const std::optional<DriveMapping> drive = parse_drive_mapping(*value);
+      if (drive)
+        line.drives.push_back(*drive);
+      else
+        refuse("\nThe drive of --drive is not understood: " + shown_word(*value) +
+               ".\nGive a drive letter and the host directory that holds that drive's files, "
+               "for instance --drive C=/srv/dos/c.\n");
+    } else if (option == "--bulletin-dir") {
+      if (value->empty())
+        refuse("\n--bulletin-dir needs the directory the bulletins go in, for instance "
+               "--bulletin-dir bull.\n");
+      else if (!line.bulletin_dir)
+        line.bulletin_dir = *value;
+    } else if (word == "--undo") {
+      line.undo = true;
+    } else if (word == "--force") {
+      line.force = true;
+    } else if (is_help_word(word)) {
       line.help = true;
     } else if (is_version_word(word)) {
       line.version = true;
@@ -44,9 +76,8 @@ CommandLine read_command_line(const std::vector<std::string>& words) {
     } else if (word == "--drop-surplus") {
       line.drop_surplus = true;
     } else if (!word.empty() && (word[0] == '-' || word[0] == '/')) {
-      if (line.refusal.empty())
-        line.refusal = "\nUnknown option " + shown_word(word) +
-                       ": nothing was done. See talmerune --help for the options.\n";
+      refuse("\nUnknown option " + shown_word(word) +
+             ": nothing was done. See talmerune --help for the options.\n");
     } else {
       if (!names_an_option(word))
         line.warnings += "\nIgnored: " + shown_word(word) +
@@ -54,6 +85,8 @@ CommandLine read_command_line(const std::vector<std::string>& words) {
       line.option_words.push_back(word);
     }
   }
+  if (line.force && !line.undo)
+    refuse("\n--force goes with --undo only: nothing was done.\n");
   if (!line.warnings.empty()) line.warnings += "\n";
   return line;
 }

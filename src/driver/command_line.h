@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "driver/dos_path.h"
 #include "platform/platform.h"
 
 struct CommandLine {
@@ -17,6 +18,10 @@ struct CommandLine {
   bool version = false;  // --version
   bool dry_run = false;  // --dry-run
   bool drop_surplus = false;  // --drop-surplus: companion records past the last user go
+  bool undo = false;          // --undo: swap the last run's backups back
+  bool force = false;         // --force: undo although the BBS's files changed since
+  std::vector<DriveMapping> drives;         // --drive C=DIR, in their order
+  std::optional<std::string> bulletin_dir;  // --bulletin-dir DIR
   std::optional<LocalTime> now;  // --now, understood
   /// Why the command line is refused (lines beginning with a line feed);
   /// empty when it is not.

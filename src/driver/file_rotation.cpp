@@ -1,9 +1,8 @@
 #include "driver/file_rotation.h"
 
 RotationResult rotate_file(Platform& platform, const std::string& bbs_name,
-                           const std::string& bak_name) {
+                           const std::string& bak_name, const std::string& temp) {
   RotationResult result;
-  const std::string temp = ROTATION_TEMP_NAME;
   result.renamed[0] = platform.rename_noreplace(bbs_name, temp, &result.errors[0]);
   result.renamed[1] = platform.rename_noreplace(bak_name, bbs_name, &result.errors[1]);
   result.renamed[2] = platform.rename_noreplace(temp, bak_name, &result.errors[2]);
@@ -11,8 +10,8 @@ RotationResult rotate_file(Platform& platform, const std::string& bbs_name,
 }
 
 UndoResult undo_rotation(Platform& platform, const std::string& bbs_name,
-                         const std::string& bak_name, const RotationResult& done) {
-  const std::string temp = ROTATION_TEMP_NAME;
+                         const std::string& bak_name, const RotationResult& done,
+                         const std::string& temp) {
   const std::string from[3] = {bbs_name, bak_name, temp};
   const std::string to[3] = {temp, bbs_name, bak_name};
   UndoResult undo;
@@ -29,8 +28,8 @@ UndoResult undo_rotation(Platform& platform, const std::string& bbs_name,
 }
 
 std::string describe_failed_rotation(const std::string& bbs_name, const std::string& bak_name,
-                                     const RotationResult& result, const UndoResult& undo) {
-  const std::string temp = ROTATION_TEMP_NAME;
+                                     const RotationResult& result, const UndoResult& undo,
+                                     const std::string& temp) {
   const std::string from[3] = {bbs_name, bak_name, temp};
   const std::string to[3] = {temp, bbs_name, bak_name};
 

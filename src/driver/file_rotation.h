@@ -34,7 +34,8 @@ struct RotationResult {
 /// Makes the three renames X.BBS to MAINT.TMP, X.BAK to X.BBS, MAINT.TMP to
 /// X.BAK, each whatever the one before did. Reports nothing.
 RotationResult rotate_file(Platform& platform, const std::string& bbs_name,
-                           const std::string& bak_name);
+                           const std::string& bak_name,
+                           const std::string& temp_name = ROTATION_TEMP_NAME);
 
 /// What putting a pair back did: which of the rotation's renames it
 /// reversed, and the reversal that failed, if one did.
@@ -50,11 +51,13 @@ struct UndoResult {
 /// reverses each of its renames that went through, the last first, and
 /// stops at the first reversal that fails.
 UndoResult undo_rotation(Platform& platform, const std::string& bbs_name,
-                         const std::string& bak_name, const RotationResult& done);
+                         const std::string& bak_name, const RotationResult& done,
+                         const std::string& temp_name = ROTATION_TEMP_NAME);
 
 /// For a rotation that did not go through, or whose undoing did not: which
 /// renames failed and why, and where each version of the file is now, with
 /// what to rename to put things right. Lines begin with a line feed.
 std::string describe_failed_rotation(const std::string& bbs_name, const std::string& bak_name,
                                      const RotationResult& result,
-                                     const UndoResult& undo = UndoResult{});
+                                     const UndoResult& undo = UndoResult{},
+                                     const std::string& temp_name = ROTATION_TEMP_NAME);

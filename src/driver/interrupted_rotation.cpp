@@ -9,9 +9,13 @@
 
 namespace {
 
-// In the order the run swaps them: a swap cut short has swapped the pairs
-// before the cut and none after it.
-constexpr const UserFile (&PAIRS)[3] = USER_FILES;
+// One pair as the directory spells it. In the order the run swaps them: a
+// swap cut short has swapped the pairs before the cut and none after it.
+struct Pair {
+  std::string bbs;
+  std::string bak;
+  std::size_t record_size;
+};
 
 enum class Stage {
   unknown,        // X.BBS or X.BAK missing with no MAINT.TMP to explain it
@@ -27,8 +31,10 @@ struct PairState {
   bool swapped = false;                // a whole pair: its three renames were made
 };
 
-std::string swap_renames(const std::string& bbs, const std::string& bak) {
-  return "rename " + bbs + " to MAINT.TMP, " + bak + " to " + bbs + ", then MAINT.TMP to " + bak;
+std::string swap_renames(const std::string& bbs, const std::string& bak,
+                         const std::string& temp) {
+  return "rename " + bbs + " to " + temp + ", " + bak + " to " + bbs + ", then " + temp +
+         " to " + bak;
 }
 
 std::string join(const std::vector<std::string>& steps) {
@@ -39,6 +45,8 @@ std::string join(const std::vector<std::string>& steps) {
 
 // Where the three pairs stand, from the names that exist and their sizes.
 struct Layout {
+  Pair pairs[3];
+  std::string temp;
   PairState state[3];
   std::optional<std::uint64_t> temp_size;
   int cut = -1;                            // the pair whose three renames were cut
@@ -54,12 +62,12 @@ std::optional<std::uint64_t> records(std::optional<std::uint64_t> size, std::siz
 // six names missing (before the swap all six exist); a BBS that has never
 // been through a run has no .BAK files at all.
 void find_stages(Platform& platform, Layout& layout) {
-  layout.temp_size = platform.file_size(ROTATION_TEMP_NAME);
+  layout.temp_size = platform.file_size(layout.temp);
   int missing = 0;
-  for (const UserFile& pair : PAIRS)
+  for (const Pair& pair : layout.pairs)
     missing += !platform.file_size(pair.bbs) + !platform.file_size(pair.bak);
   for (int i = 0; i < 3; ++i) {
-    const UserFile& pair = PAIRS[i];
+    const Pair& pair = layout.pairs[i];
     const auto bbs = platform.file_size(pair.bbs);
     const auto bak = platform.file_size(pair.bak);
     PairState& s = layout.state[i];
@@ -110,14 +118,15 @@ void find_swapped(Layout& layout) {
 
 // Which file holds which version, and what does not add up.
 std::string describe(const Layout& layout) {
-  const std::string temp = ROTATION_TEMP_NAME;
+  const std::string& temp = layout.temp;
+  const Pair* pairs = layout.pairs;
   std::string text;
   if (layout.temp_size)
     text += "\n" + temp +
             " is left from an interrupted run: it holds the previous version of a BBS file, "
             "and no file can be swapped while it is there.";
   if (layout.cut >= 0) {
-    const std::string b = PAIRS[layout.cut].bbs, k = PAIRS[layout.cut].bak;
+    const std::string b = pairs[layout.cut].bbs, k = pairs[layout.cut].bak;
     if (layout.state[layout.cut].stage == Stage::after_first)
       text += "\n" + b + " is missing: " + temp + " holds the previous " + b + " and " + k +
               " the rewritten one.";
@@ -125,14 +134,15 @@ std::string describe(const Layout& layout) {
       text += "\n" + k + " is missing: " + b + " holds the rewritten file and " + temp +
               " the previous one.";
   } else if (layout.temp_size) {
-    text += "\nIt belongs to none of USERS.BBS, LASTREAD.BBS and COMBINED.BBS as they are now: "
-            "compare it with them, keep what the BBS needs, and remove it.";
+    text += "\nIt belongs to none of " + pairs[0].bbs + ", " + pairs[1].bbs + " and " +
+            pairs[2].bbs + " as they are now: compare it with them, keep what the BBS needs, "
+            "and remove it.";
   }
   const PairState* state = layout.state;
   if (layout.crossed_a >= 0) {
-    text += std::string("\n") + PAIRS[layout.crossed_a].bbs + " holds " +
+    text += std::string("\n") + pairs[layout.crossed_a].bbs + " holds " +
             std::to_string(*state[layout.crossed_a].here) + " records and " +
-            PAIRS[layout.crossed_b].bbs + " " + std::to_string(*state[layout.crossed_b].here) +
+            pairs[layout.crossed_b].bbs + " " + std::to_string(*state[layout.crossed_b].here) +
             ": the swap was cut short between them, so the BBS's files are out of step.";
   }
   return text;
@@ -141,10 +151,11 @@ std::string describe(const Layout& layout) {
 // The renames that go back to the files as they were before the cut run,
 // and those that finish its swap.
 std::string plan(const Layout& layout) {
-  const std::string temp = ROTATION_TEMP_NAME;
+  const std::string& temp = layout.temp;
+  const Pair* pairs = layout.pairs;
   std::vector<std::string> back, finish;
   if (layout.cut >= 0) {
-    const std::string b = PAIRS[layout.cut].bbs, k = PAIRS[layout.cut].bak;
+    const std::string b = pairs[layout.cut].bbs, k = pairs[layout.cut].bak;
     if (layout.state[layout.cut].stage == Stage::after_first) {
       back.push_back("rename " + temp + " to " + b);
       finish.push_back("rename " + k + " to " + b + ", then " + temp + " to " + k);
@@ -155,11 +166,11 @@ std::string plan(const Layout& layout) {
   }
   for (int i = 0; i < 3; ++i) {
     if (layout.state[i].stage != Stage::whole) continue;
-    const std::string b = PAIRS[i].bbs, k = PAIRS[i].bak;
+    const std::string b = pairs[i].bbs, k = pairs[i].bak;
     if (layout.state[i].swapped)
-      back.push_back("swap " + b + " and " + k + " back (" + swap_renames(b, k) + ")");
+      back.push_back("swap " + b + " and " + k + " back (" + swap_renames(b, k, temp) + ")");
     else
-      finish.push_back("swap " + b + " and " + k + " (" + swap_renames(b, k) + ")");
+      finish.push_back("swap " + b + " and " + k + " (" + swap_renames(b, k, temp) + ")");
   }
   return "\nTo go back to the files as they were before that run: " + join(back) + "." +
          "\nTo finish its swap instead: " + join(finish) + ".";
@@ -167,8 +178,11 @@ std::string plan(const Layout& layout) {
 
 }  // namespace
 
-InterruptedRotation find_interrupted_rotation(Platform& platform) {
+InterruptedRotation find_interrupted_rotation(Platform& platform, const BbsNames& names) {
   Layout layout;
+  layout.temp = names.temp;
+  for (std::size_t i = 0; i < 3; ++i)
+    layout.pairs[i] = Pair{names.bbs[i], names.bak[i], USER_FILES[i].record_size};
   find_stages(platform, layout);
   find_crossing(layout);
   find_swapped(layout);

@@ -9,6 +9,7 @@
 
 #include <string>
 
+#include "driver/bbs_names.h"
 #include "platform/platform.h"
 
 struct InterruptedRotation {
@@ -23,5 +24,7 @@ struct InterruptedRotation {
   bool must_stop = false;
 };
 
-/// Looks at the names and sizes of the BBS's files only; changes nothing.
-InterruptedRotation find_interrupted_rotation(Platform& platform);
+/// Looks at the names and sizes of the BBS's files only, as `names` spells
+/// them; changes nothing.
+InterruptedRotation find_interrupted_rotation(Platform& platform,
+                                              const BbsNames& names = canonical_bbs_names());

@@ -83,7 +83,7 @@ int run_maintenance(Platform& platform, const std::vector<std::string>& words) {
   // The end screen comes before the swap, so it shows even when the swap fails.
   show_end_screen(console);
   (void)console.flush();
-  const bool swapped = swap_user_files(platform);
+  const bool swapped = swap_user_files(platform, start.names);
   // The reports tell of this run's changes: they take the place of the
   // previous ones only when the changes are the BBS's.
   std::optional<std::string> placed;

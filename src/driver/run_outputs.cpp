@@ -42,7 +42,7 @@ OutStream* RunOutputs::create_report(const std::string& directory, const char* d
 
 bool RunOutputs::create_all() {
   for (std::size_t i = 0; i < 3; ++i) {
-    bak_[i] = create_file(USER_FILES[i].bak, USER_FILES[i].bak, OutStream::Form::binary,
+    bak_[i] = create_file(start_.names.bak[i], start_.names.bak[i], OutStream::Form::binary,
                           &start_.source_info[i]);
     if (!bak_[i]) return false;
   }

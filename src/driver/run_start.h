@@ -15,12 +15,15 @@
 #include <vector>
 
 #include "bbsdata/day_number.h"
+#include "driver/bbs_names.h"
 #include "driver/command_line.h"
 #include "platform/in_stream.h"
 #include "platform/platform.h"
 #include "policy/run_settings.h"
 
 struct RunStart {
+  /// The BBS's files as this directory spells them.
+  BbsNames names;
   /// USERS.BBS, LASTREAD.BBS and COMBINED.BBS, open for reading, with what
   /// they were when opened.
   std::unique_ptr<File> sources[3];
@@ -53,3 +56,8 @@ struct StartResult {
 /// renames nothing. Warns of an earlier swap cut short even when the run
 /// may go on.
 StartResult check_and_open(Platform& platform, const CommandLine& line);
+
+/// The first checks of a run and of an undo alike: the directory's lock,
+/// the BBS's names whatever their case, and the traces of a swap cut short.
+/// Reports what stops it and gives false.
+bool take_directory(Platform& platform, BbsNames* names);

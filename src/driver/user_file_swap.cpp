@@ -10,19 +10,19 @@ namespace {
 // A swap made for some files and not for others would have the BBS pair
 // users with other users' records: what went through is reversed, the last
 // pair first. Returns whether every pair is now as it was.
-bool put_back(Platform& platform, const RotationResult (&results)[3]) {
+bool put_back(Platform& platform, const BbsNames& names, const RotationResult (&results)[3]) {
   Console& console = platform.console();
   UndoResult undo[3];
   bool whole = true, undid = false;
   for (int i = 2; i >= 0; --i) {
-    undo[i] = undo_rotation(platform, USER_FILES[i].bbs, USER_FILES[i].bak, results[i]);
+    undo[i] = undo_rotation(platform, names.bbs[i], names.bak[i], results[i], names.temp);
     whole = whole && undo[i].complete();
     undid = undid || undo[i].any();
   }
   for (int i = 0; i < 3; ++i)
     if (!results[i].complete() || !undo[i].complete())
-      console.write_err(describe_failed_rotation(USER_FILES[i].bbs, USER_FILES[i].bak,
-                                                 results[i], undo[i]) +
+      console.write_err(describe_failed_rotation(names.bbs[i], names.bak[i], results[i], undo[i],
+                                                 names.temp) +
                         "\n");
   if (!whole)
     console.write_err("\nUSERS.BBS, LASTREAD.BBS and COMBINED.BBS are out of step: rename "
@@ -35,14 +35,14 @@ bool put_back(Platform& platform, const RotationResult (&results)[3]) {
 
 }  // namespace
 
-bool swap_user_files(Platform& platform) {
+bool swap_user_files(Platform& platform, const BbsNames& names) {
   RotationResult results[3];
   bool all_rotated = true;
   for (int i = 0; i < 3; ++i) {
-    results[i] = rotate_file(platform, USER_FILES[i].bbs, USER_FILES[i].bak);
+    results[i] = rotate_file(platform, names.bbs[i], names.bak[i], names.temp);
     all_rotated = all_rotated && results[i].complete();
   }
-  if (!all_rotated) put_back(platform, results);
+  if (!all_rotated) put_back(platform, names, results);
   return all_rotated;
 }
 

@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "driver/bbs_names.h"
 #include "platform/platform.h"
 
 /// Swaps USERS.BBS, LASTREAD.BBS and COMBINED.BBS with their .BAK files.
@@ -12,7 +13,7 @@
 /// BBS keeps its three files as they were, in step, and the rewritten ones
 /// stay the .BAK files; the error stream says what happened, and what to
 /// rename where a reversal failed too. Returns whether all three swapped.
-bool swap_user_files(Platform& platform);
+bool swap_user_files(Platform& platform, const BbsNames& names);
 
 /// Puts the names of the swap (and of the reports) in `directories` on the
 /// disk, so that they survive a power failure. Tells the sysop and returns
