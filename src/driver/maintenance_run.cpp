@@ -9,6 +9,7 @@
 #include "driver/run_start.h"
 #include "driver/usage.h"
 #include "driver/user_file_swap.h"
+#include "driver/undo_run.h"
 #include "driver/user_pass.h"
 #include "driver/version.h"
 #include "version_number.h"
@@ -54,6 +55,7 @@ int run_maintenance(Platform& platform, const std::vector<std::string>& words) {
     show_version(console);
     return EXIT_DONE;
   }
+  if (line.undo && !line.help) return run_undo(platform, line);
   if (line.dry_run && !line.help) return run_dry_run(platform, line);
 
   show_start_screen(console);
@@ -77,6 +79,12 @@ int run_maintenance(Platform& platform, const std::vector<std::string>& words) {
   if (!pass.failure.empty()) failure = pass.failure;
   const std::optional<std::string> finished = failure ? outputs->close() : outputs->finish();
   if (!failure) failure = finished;
+  // The rest of each BBS file is read, so that the record for an undo has
+  // the digest of the whole file. A disk that fails to give it back now is
+  // no disk to swap on.
+  for (std::size_t i = 0; i < 3 && !failure; ++i)
+    if (!start.digests[i]->read_to_end())
+      failure = "\nUnable to read " + start.names.bbs[i] + ": " + start.digests[i]->error();
   for (auto& source : start.sources) (void)source->close();
   if (failure) return stop(console, EXIT_FAILED, *failure + outputs->abandon());
 
@@ -92,8 +100,19 @@ int run_maintenance(Platform& platform, const std::vector<std::string>& words) {
   else
     outputs->remove_report_drafts();
   if (placed) console.write_err(*placed + "\n");
+  bool recorded = true;
+  if (swapped) {
+    UndoRecord record;
+    record.made_by = "run";
+    record.when = undo_time_text(start.now);
+    for (std::size_t i = 0; i < 3; ++i) {
+      record.bbs[i] = UndoEntry{start.names.bbs[i], outputs->written(i)};
+      record.bak[i] = UndoEntry{start.names.bak[i], start.digests[i]->digest()};
+    }
+    recorded = write_undo_record(platform, start.names, record);
+  }
   std::vector<std::string> directories = {"."};
   if (!start.bulletin_directory.empty()) directories.push_back(start.bulletin_directory);
   const bool synced = sync_names(platform, directories);
-  return stop(console, swapped && synced && !placed ? EXIT_DONE : EXIT_NOT_ROTATED);
+  return stop(console, swapped && synced && !placed && recorded ? EXIT_DONE : EXIT_NOT_ROTATED);
 }

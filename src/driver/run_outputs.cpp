@@ -27,8 +27,13 @@ OutStream* RunOutputs::create_file(const std::string& name, const std::string& l
   }
   // The rewritten user files of a large base go out in larger writes.
   const std::uint64_t expected = model ? model->size : 0;
-  OutputFile out{label, name, std::string(), std::move(file), nullptr};
-  out.stream = std::make_unique<OutStream>(*out.file, form, OutStream::buffer_size_for(expected));
+  OutputFile out{label, name, std::string(), std::move(file), nullptr, nullptr};
+  File* target = out.file.get();
+  if (model) {
+    out.digest = std::make_unique<DigestingFile>(*out.file);
+    target = out.digest.get();
+  }
+  out.stream = std::make_unique<OutStream>(*target, form, OutStream::buffer_size_for(expected));
   files_.push_back(std::move(out));
   return files_.back().stream.get();
 }

@@ -16,6 +16,7 @@
 #include <string_view>
 #include <vector>
 
+#include "driver/digesting_file.h"
 #include "driver/run_start.h"
 #include "driver/user_pass.h"
 #include "platform/out_stream.h"
@@ -59,12 +60,16 @@ class RunOutputs : public PassSink {
   /// The first write that failed, if one did.
   std::optional<std::string> write_failure() const;
 
+  /// What went into rewritten user file `i` (USERS, LASTREAD, COMBINED).
+  FileDigest written(std::size_t i) const { return files_[i].digest->digest(); }
+
  private:
   struct OutputFile {
     std::string label;  // the name its messages use
     std::string name;   // the name it is written under
     std::string final_name;  // for a report: the name it takes when complete
     std::unique_ptr<File> file;
+    std::unique_ptr<DigestingFile> digest;  // for a rewritten user file
     std::unique_ptr<OutStream> stream;
   };
 

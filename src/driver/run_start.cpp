@@ -80,6 +80,23 @@ std::string step_problem(const BbsNames& names, const FileInfo (&info)[3], bool 
 // The names the run will take, and the directories it writes in.
 std::string name_problems(Platform& platform, const BbsNames& names,
                           const std::string& bulletin_directory, bool log) {
+  std::string text = swap_problems(platform, names);
+  std::string error;
+  const std::string shown_directory = bulletin_directory.empty() ? "." : bulletin_directory;
+  if (!platform.directory_writable(shown_directory, &error))
+    text += "\nThe bulletin directory " + shown_directory + " cannot be written (" + error +
+            "). Mend CONFIG.BBS's bulletin directory or the directory, then run again.";
+  for (const char* name : {ASC_BULLETIN, ANS_BULLETIN})
+    if (platform.entry_kind(bulletin_directory + name) == EntryKind::directory)
+      text += "\n" + bulletin_directory + name + " is a directory: move it away, then run again.";
+  if (log && platform.entry_kind(RATIO_LOG) == EntryKind::directory)
+    text += std::string("\n") + RATIO_LOG + " is a directory: move it away, then run again.";
+  return text;
+}
+
+}  // namespace
+
+std::string swap_problems(Platform& platform, const BbsNames& names) {
   std::string text;
   std::string error;
   if (platform.entry_kind(names.temp) != EntryKind::none)
@@ -94,17 +111,10 @@ std::string name_problems(Platform& platform, const BbsNames& names,
   if (!platform.directory_writable(".", &error))
     text += "\nThe BBS directory cannot be written (" + error +
             "): the run writes the rewritten files beside the BBS's.";
-  const std::string shown_directory = bulletin_directory.empty() ? "." : bulletin_directory;
-  if (!platform.directory_writable(shown_directory, &error))
-    text += "\nThe bulletin directory " + shown_directory + " cannot be written (" + error +
-            "). Mend CONFIG.BBS's bulletin directory or the directory, then run again.";
-  for (const char* name : {ASC_BULLETIN, ANS_BULLETIN})
-    if (platform.entry_kind(bulletin_directory + name) == EntryKind::directory)
-      text += "\n" + bulletin_directory + name + " is a directory: move it away, then run again.";
-  if (log && platform.entry_kind(RATIO_LOG) == EntryKind::directory)
-    text += std::string("\n") + RATIO_LOG + " is a directory: move it away, then run again.";
   return text;
 }
+
+namespace {
 
 // Where the bulletins go: the sysop's --bulletin-dir, or CONFIG.BBS's DOS
 // path found on this host.
@@ -179,7 +189,10 @@ StartResult check_and_open(Platform& platform, const CommandLine& line) {
       name_problems(platform, names, start.bulletin_directory, start.settings.log);
   if (!problems.empty()) return refuse(console, problems + WHAT_TO_DO);
 
-  for (std::size_t i = 0; i < 3; ++i) start.in[i] = std::make_unique<InStream>(*start.sources[i]);
+  for (std::size_t i = 0; i < 3; ++i) {
+    start.digests[i] = std::make_unique<DigestingFile>(*start.sources[i]);
+    start.in[i] = std::make_unique<InStream>(*start.digests[i]);
+  }
   StartResult result;
   result.start = std::move(start);
   return result;

@@ -17,6 +17,7 @@
 #include "bbsdata/day_number.h"
 #include "driver/bbs_names.h"
 #include "driver/command_line.h"
+#include "driver/digesting_file.h"
 #include "platform/in_stream.h"
 #include "platform/platform.h"
 #include "policy/run_settings.h"
@@ -28,6 +29,8 @@ struct RunStart {
   /// they were when opened.
   std::unique_ptr<File> sources[3];
   FileInfo source_info[3];
+  /// The sources as the pass reads them, keeping the digest of every byte.
+  std::unique_ptr<DigestingFile> digests[3];
   std::unique_ptr<InStream> in[3];
   /// Prefix of the bulletin file names: empty or ending with a separator.
   std::string bulletin_directory;
@@ -56,6 +59,12 @@ struct StartResult {
 /// renames nothing. Warns of an earlier swap cut short even when the run
 /// may go on.
 StartResult check_and_open(Platform& platform, const CommandLine& line);
+
+/// The names a swap takes or writes in, as a run and an undo check them
+/// before touching anything: MAINT.TMP free, no .BAK name a directory, the
+/// directory writable. Lines beginning with a line feed; empty when all is
+/// well.
+std::string swap_problems(Platform& platform, const BbsNames& names);
 
 /// The first checks of a run and of an undo alike: the directory's lock,
 /// the BBS's names whatever their case, and the traces of a swap cut short.
