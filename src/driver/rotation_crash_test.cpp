@@ -344,6 +344,13 @@ const Bbs BBSES[] = {
        fake.clock = LocalTime{2027, 1, 14, 4, 3, 14, 15};
        fake.fake_console() = FakeConsole{};
      }},
+    // A FAT drive cannot refuse to replace by itself: each rename is a look
+    // at the target, then the rename, and a cut can fall between them.
+    {"a file system without the non-replacing rename",
+     [](FakePlatform& fake) {
+       add_sample_bbs(fake, USERS);
+       fake.without_noreplace_flag = true;
+     }},
 };
 
 /// Puts `bbs` in place, then makes its night's run, stopped just before the

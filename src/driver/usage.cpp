@@ -26,11 +26,16 @@ void show_usage(Console& console, std::string_view program_name) {
 
 void show_long_options(Console& console) {
   console.write_out(
-      "\nLong options:\n"
-      "  --dry-run        show what a run with these words would do; change nothing\n"
-      "  --now DATE       stand the clock at a local DATE: YYYY-MM-DD (its midnight)\n"
-      "                   or YYYY-MM-DDTHH:MM[:SS]; --now=DATE also works\n"
-      "  --version        show the version\n"
-      "  --help           show this screen\n"
+      "\nLong options (each taking a value also as --option=value):\n"
+      "  --dry-run           show what a run with these words would do; change nothing\n"
+      "  --undo              swap the last run's backups back (again: redo the run)\n"
+      "  --force             with --undo: undo although the BBS's files changed since\n"
+      "  --now DATE          stand the clock at a local DATE: YYYY-MM-DD (its\n"
+      "                      midnight) or YYYY-MM-DDTHH:MM[:SS]\n"
+      "  --drive C=DIR       DOS drive C: of CONFIG.BBS is the host's DIR (repeatable)\n"
+      "  --bulletin-dir DIR  write the bulletins in DIR, whatever CONFIG.BBS says\n"
+      "  --drop-surplus      let the run drop companion records past the last user\n"
+      "  --version           show the version\n"
+      "  --help              show this screen\n"
       "See the manual, man talmerune, for the whole story.\n");
 }

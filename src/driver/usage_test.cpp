@@ -51,3 +51,26 @@ TEST(Usage, ScreenIsWrittenAfterClearing) {
 }
 
 }  // namespace
+
+namespace {
+
+// Help asked for by name lists every long option, each word as the command
+// line takes it, within 80 columns.
+TEST(Usage, LongOptionsNameEveryOptionWithinEightyColumns) {
+  RecordingConsole console;
+  show_long_options(console);
+  ASSERT_EQ(console.calls.size(), 1u);
+  const std::string text = console.calls[0].substr(4);
+  for (const char* option : {"--dry-run", "--undo", "--force", "--now DATE", "--drive C=DIR",
+                             "--bulletin-dir DIR", "--drop-surplus", "--version", "--help",
+                             "--option=value", "man talmerune"})
+    EXPECT_NE(text.find(option), std::string::npos) << option;
+  std::size_t start = 0;
+  while (start < text.size()) {
+    const std::size_t end = text.find('\n', start);
+    EXPECT_LE(end - start, 80u) << text.substr(start, end - start);
+    start = end + 1;
+  }
+}
+
+}  // namespace
