@@ -67,6 +67,10 @@ CommandLine read_command_line(const std::vector<std::string>& words) {
       line.undo = true;
     } else if (word == "--force") {
       line.force = true;
+    } else if (word == "--go-back") {
+      line.go_back = true;
+    } else if (word == "--finish-swap") {
+      line.finish_swap = true;
     } else if (is_help_word(word)) {
       line.help = true;
     } else if (is_version_word(word)) {
@@ -85,6 +89,8 @@ CommandLine read_command_line(const std::vector<std::string>& words) {
       line.option_words.push_back(word);
     }
   }
+  if (line.go_back + line.finish_swap + line.undo > 1)
+    refuse("\nOnly one of --undo, --go-back and --finish-swap at a time: nothing was done.\n");
   if (line.force && !line.undo)
     refuse("\n--force goes with --undo only: nothing was done.\n");
   if (!line.warnings.empty()) line.warnings += "\n";

@@ -20,6 +20,8 @@ struct CommandLine {
   bool drop_surplus = false;  // --drop-surplus: companion records past the last user go
   bool undo = false;          // --undo: swap the last run's backups back
   bool force = false;         // --force: undo although the BBS's files changed since
+  bool go_back = false;       // --go-back: undo the renames of a swap cut short
+  bool finish_swap = false;   // --finish-swap: make the rest of a swap cut short
   std::vector<DriveMapping> drives;         // --drive C=DIR, in their order
   std::optional<std::string> bulletin_dir;  // --bulletin-dir DIR
   std::optional<LocalTime> now;  // --now, understood

@@ -150,30 +150,59 @@ std::string describe(const Layout& layout) {
 
 // The renames that go back to the files as they were before the cut run,
 // and those that finish its swap.
-std::string plan(const Layout& layout) {
+// One step of a plan: what the sysop is told, and the renames it is.
+struct Step {
+  std::string text;
+  std::vector<std::pair<std::string, std::string>> renames;
+};
+
+Step renames_step(const std::vector<std::pair<std::string, std::string>>& renames) {
+  Step step{"rename ", renames};
+  for (std::size_t i = 0; i < renames.size(); ++i)
+    step.text += (i == 0 ? "" : i + 1 == renames.size() ? ", then " : ", ") + renames[i].first +
+                 " to " + renames[i].second;
+  return step;
+}
+
+Step swap_step(const std::string& bbs, const std::string& bak, const std::string& temp,
+               bool back) {
+  Step step{"swap " + bbs + " and " + bak + (back ? " back (" : " (") +
+                swap_renames(bbs, bak, temp) + ")",
+            {{bbs, temp}, {bak, bbs}, {temp, bak}}};
+  return step;
+}
+
+// The renames that go back to the files as they were before the cut run,
+// and those that finish its swap; the pair cut inside its renames first,
+// so that MAINT.TMP is free for the others.
+void plan(const Layout& layout, std::vector<Step>& back, std::vector<Step>& finish) {
   const std::string& temp = layout.temp;
   const Pair* pairs = layout.pairs;
-  std::vector<std::string> back, finish;
   if (layout.cut >= 0) {
     const std::string b = pairs[layout.cut].bbs, k = pairs[layout.cut].bak;
     if (layout.state[layout.cut].stage == Stage::after_first) {
-      back.push_back("rename " + temp + " to " + b);
-      finish.push_back("rename " + k + " to " + b + ", then " + temp + " to " + k);
+      back.push_back(renames_step({{temp, b}}));
+      finish.push_back(renames_step({{k, b}, {temp, k}}));
     } else {
-      back.push_back("rename " + b + " to " + k + ", then " + temp + " to " + b);
-      finish.push_back("rename " + temp + " to " + k);
+      back.push_back(renames_step({{b, k}, {temp, b}}));
+      finish.push_back(renames_step({{temp, k}}));
     }
   }
   for (int i = 0; i < 3; ++i) {
     if (layout.state[i].stage != Stage::whole) continue;
-    const std::string b = pairs[i].bbs, k = pairs[i].bak;
-    if (layout.state[i].swapped)
-      back.push_back("swap " + b + " and " + k + " back (" + swap_renames(b, k, temp) + ")");
-    else
-      finish.push_back("swap " + b + " and " + k + " (" + swap_renames(b, k, temp) + ")");
+    const bool swapped = layout.state[i].swapped;
+    (swapped ? back : finish).push_back(swap_step(pairs[i].bbs, pairs[i].bak, temp, swapped));
   }
-  return "\nTo go back to the files as they were before that run: " + join(back) + "." +
-         "\nTo finish its swap instead: " + join(finish) + ".";
+}
+
+std::string plan_text(const std::vector<Step>& steps,
+                      std::vector<std::pair<std::string, std::string>>& renames) {
+  std::vector<std::string> texts;
+  for (const Step& step : steps) {
+    texts.push_back(step.text);
+    renames.insert(renames.end(), step.renames.begin(), step.renames.end());
+  }
+  return join(texts) + ".";
 }
 
 }  // namespace
@@ -194,9 +223,16 @@ InterruptedRotation find_interrupted_rotation(Platform& platform, const BbsNames
       layout.cut == 0 && layout.state[0].stage == Stage::after_first;
   found.must_stop = layout.crossed_a >= 0 || (layout.cut >= 0 && !users_missing_only);
   found.report = describe(layout);
-  if (layout.cut >= 0 || layout.crossed_a >= 0) found.report += plan(layout);
+  if (layout.cut >= 0 || layout.crossed_a >= 0) {
+    std::vector<Step> back, finish;
+    plan(layout, back, finish);
+    found.report += "\nTo go back to the files as they were before that run: " +
+                    plan_text(back, found.go_back);
+    found.report += "\nTo finish its swap instead: " + plan_text(finish, found.finish);
+  }
   if (found.must_stop)
     found.report += "\nNothing is changed by this run while the swap is cut short: rename "
-                    "the files as told, then run again.";
+                    "the files as told (talmerune --go-back or --finish-swap makes the "
+                    "renames for you), then run again.";
   return found;
 }

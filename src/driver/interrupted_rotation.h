@@ -8,6 +8,8 @@
 #pragma once
 
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "driver/bbs_names.h"
 #include "platform/platform.h"
@@ -22,6 +24,11 @@ struct InterruptedRotation {
   /// versions that put the files back in step. (A MAINT.TMP alone, or a
   /// missing USERS.BBS, does not count: the run then changes nothing.)
   bool must_stop = false;
+  /// The renames the report tells, in their order: back to the files as
+  /// they were before the cut run, or on to the end of its swap. Empty when
+  /// no swap was cut in the middle.
+  std::vector<std::pair<std::string, std::string>> go_back;
+  std::vector<std::pair<std::string, std::string>> finish;
 };
 
 /// Looks at the names and sizes of the BBS's files only, as `names` spells

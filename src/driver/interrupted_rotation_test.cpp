@@ -52,7 +52,8 @@ TEST(InterruptedRotation, ReportTellsWhereEachVersionIsAndBothWaysOut) {
             "to LASTREAD.BAK; swap COMBINED.BBS and COMBINED.BAK (rename COMBINED.BBS to "
             "MAINT.TMP, COMBINED.BAK to COMBINED.BBS, then MAINT.TMP to COMBINED.BAK)."
             "\nNothing is changed by this run while the swap is cut short: rename the files as "
-            "told, then run again.");
+            "told (talmerune --go-back or --finish-swap makes the renames for you), then run "
+            "again.");
   EXPECT_EQ(find_interrupted_rotation(fake).report, found.report);
   EXPECT_EQ(fake.calls(), 0);  // it only looked
 }

@@ -9,6 +9,7 @@
 #include "driver/run_start.h"
 #include "driver/usage.h"
 #include "driver/user_file_swap.h"
+#include "driver/swap_repair.h"
 #include "driver/undo_run.h"
 #include "driver/user_pass.h"
 #include "driver/version.h"
@@ -56,6 +57,7 @@ int run_maintenance(Platform& platform, const std::vector<std::string>& words) {
     return EXIT_DONE;
   }
   if (line.undo && !line.help) return run_undo(platform, line);
+  if ((line.go_back || line.finish_swap) && !line.help) return run_swap_repair(platform, line);
   if (line.dry_run && !line.help) return run_dry_run(platform, line);
 
   show_start_screen(console);

@@ -170,7 +170,7 @@ TEST(RotationCrash, EveryGapBetweenRenamesKeepsBothVersionsAndTheNextRunSaysWher
   };
   const std::string NOTHING_CHANGED =
       "\nNothing is changed by this run while the swap is cut short: rename the files as "
-      "told, then run again.\n";
+      "told (talmerune --go-back or --finish-swap makes the renames for you), then run again.\n";
 
   for (const Case& c : cases) {
     SCOPED_TRACE("stopped before rename " + std::to_string(c.before));
