@@ -56,6 +56,8 @@ cpu_seconds() {
   awk -F': ' '/User time \(seconds\)/ { u = $2 } /System time \(seconds\)/ { s = $2 }
     END { printf "%.2f\n", u + s }' "$1"
 }
+# The user seconds alone: the program's own work, without the kernel's.
+user_seconds() { awk -F': ' '/User time \(seconds\)/ { print $2 }' "$1"; }
 # Calls of one system call in a strace -c report.
 calls_of() { awk -v name="$2" '$NF == name { print $4; found = 1 } END { if (!found) print 0 }' "$1"; }
 
@@ -137,8 +139,10 @@ for n in "${sizes[@]}"; do
         printf "| %s | %.3f s | %.3f s | %.2f |\n", n, p / 1e9, b / 1e9, p / b
       }' >best
     for f in program.*.time; do cpu_seconds "$f"; done >program.cpu
-    awk -v n="$n" -v m="$(median <program.cpu)" -v f="$(fastest <program.cpu)" 'BEGIN {
-        printf "| %s | %.2f s | %.2f s |\n", n, m, f
+    for f in program.*.time; do user_seconds "$f"; done >program.user
+    awk -v n="$n" -v m="$(median <program.cpu)" -v f="$(fastest <program.cpu)" \
+      -v u="$(median <program.user)" 'BEGIN {
+        printf "| %s | %.2f s | %.2f s | %.2f s |\n", n, m, f, u
       }' >cpu
     # The timings stay for a look afterwards; the user base goes, to give
     # the disk back.
@@ -164,6 +168,6 @@ printf '%s\n' "${best_rows[@]}"
 echo
 echo "Processor time (user and system) of the run:"
 echo
-echo "| Users | Median | Least |"
-echo "|---:|---:|---:|"
+echo "| Users | Median | Least | Median of the user time alone |"
+echo "|---:|---:|---:|---:|"
 printf '%s\n' "${cpu_rows[@]}"
