@@ -24,20 +24,7 @@ sizes=("$@")
 [ ${#sizes[@]} -gt 0 ] || sizes=(10000 100000 1000000)
 
 # --- what the machine lacks -------------------------------------------------
-need_packages=()
-have() { command -v "$1" >/dev/null 2>&1; }
-have cmake || need_packages+=(cmake)
-have ninja || need_packages+=(ninja-build)
-have g++ || need_packages+=(g++)
-[ -x /usr/bin/time ] || need_packages+=(time)
-have strace || need_packages+=(strace)
-if [ ${#need_packages[@]} -gt 0 ]; then
-  echo "== installing ${need_packages[*]}" >&2
-  export DEBIAN_FRONTEND=noninteractive
-  SUDO=""; [ "$(id -u)" -eq 0 ] || SUDO=sudo
-  $SUDO apt-get update -qq </dev/null
-  $SUDO apt-get install -y -qq "${need_packages[@]}" </dev/null >&2
-fi
+scripts/need-packages.sh cmake ninja:ninja-build g++ /usr/bin/time:time strace
 
 # --- the program and the generator, optimised ------------------------------
 tests=OFF; [ -f /usr/include/gtest/gtest.h ] && tests=ON
