@@ -5,7 +5,10 @@
 # generates the base, warms it into the page cache, then takes turns timing
 # the run (standard output to /dev/null) and the copy, and prints the median
 # wall times, their ratio, the peak resident memory of each, and the read
-# and write system calls of the run; then the fastest turn of each.
+# and write system calls of the run; then the fastest turn of each; then the
+# processor time (user and system) of the run, which other work on a busy
+# machine disturbs far less than the wall time, so that one change to the
+# program can be weighed against another.
 #
 # Usage: bench/run.sh [N...]        (default: 10000 100000 1000000)
 # Environment: BENCH_RUNS (timed runs of each, default 7), BENCH_OUT (the
@@ -21,20 +24,7 @@ sizes=("$@")
 [ ${#sizes[@]} -gt 0 ] || sizes=(10000 100000 1000000)
 
 # --- what the machine lacks -------------------------------------------------
-need_packages=()
-have() { command -v "$1" >/dev/null 2>&1; }
-have cmake || need_packages+=(cmake)
-have ninja || need_packages+=(ninja-build)
-have g++ || need_packages+=(g++)
-[ -x /usr/bin/time ] || need_packages+=(time)
-have strace || need_packages+=(strace)
-if [ ${#need_packages[@]} -gt 0 ]; then
-  echo "== installing ${need_packages[*]}" >&2
-  export DEBIAN_FRONTEND=noninteractive
-  SUDO=""; [ "$(id -u)" -eq 0 ] || SUDO=sudo
-  $SUDO apt-get update -qq </dev/null
-  $SUDO apt-get install -y -qq "${need_packages[@]}" </dev/null >&2
-fi
+scripts/need-packages.sh cmake ninja:ninja-build g++ /usr/bin/time:time strace
 
 # --- the program and the generator, optimised ------------------------------
 tests=OFF; [ -f /usr/include/gtest/gtest.h ] && tests=ON
@@ -48,6 +38,13 @@ median() { sort -n | awk '{ v[NR] = $1 } END { print v[int((NR + 1) / 2)] }'; }
 fastest() { sort -n | head -1; }
 # The "Maximum resident set size" of a /usr/bin/time -v report, in KiB.
 peak_rss() { awk -F': ' '/Maximum resident set size/ { print $2 }' "$1"; }
+# The processor seconds (user and system) of a /usr/bin/time -v report.
+cpu_seconds() {
+  awk -F': ' '/User time \(seconds\)/ { u = $2 } /System time \(seconds\)/ { s = $2 }
+    END { printf "%.2f\n", u + s }' "$1"
+}
+# The user seconds alone: the program's own work, without the kernel's.
+user_seconds() { awk -F': ' '/User time \(seconds\)/ { print $2 }' "$1"; }
 # Calls of one system call in a strace -c report.
 calls_of() { awk -v name="$2" '$NF == name { print $4; found = 1 } END { if (!found) print 0 }' "$1"; }
 
@@ -81,6 +78,7 @@ undo_maintenance() {
 
 rows=()
 best_rows=()
+cpu_rows=()
 for n in "${sizes[@]}"; do
   dir=$out/$n
   rm -rf "$dir"
@@ -127,12 +125,19 @@ for n in "${sizes[@]}"; do
     awk -v n="$n" -v p="$program_best" -v b="$baseline_best" 'BEGIN {
         printf "| %s | %.3f s | %.3f s | %.2f |\n", n, p / 1e9, b / 1e9, p / b
       }' >best
+    for f in program.*.time; do cpu_seconds "$f"; done >program.cpu
+    for f in program.*.time; do user_seconds "$f"; done >program.user
+    awk -v n="$n" -v m="$(median <program.cpu)" -v f="$(fastest <program.cpu)" \
+      -v u="$(median <program.user)" 'BEGIN {
+        printf "| %s | %.2f s | %.2f s | %.2f s |\n", n, m, f, u
+      }' >cpu
     # The timings stay for a look afterwards; the user base goes, to give
     # the disk back.
     rm -f ./*.BBS ./*.BAK talmer.asc talmer.ans RATIO.LOG
   )
   rows+=("$(cat "$dir/row")")
   best_rows+=("$(cat "$dir/best")")
+  cpu_rows+=("$(cat "$dir/cpu")")
 done
 
 echo
@@ -147,3 +152,9 @@ echo
 echo "| Users | Run | Copy and sync | Ratio |"
 echo "|---:|---:|---:|---:|"
 printf '%s\n' "${best_rows[@]}"
+echo
+echo "Processor time (user and system) of the run:"
+echo
+echo "| Users | Median | Least | Median of the user time alone |"
+echo "|---:|---:|---:|---:|"
+printf '%s\n' "${cpu_rows[@]}"

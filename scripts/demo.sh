@@ -23,22 +23,10 @@ case $build in /*) ;; *) build=$top/$build ;; esac
 demo_words=(Ram3 Llow10 Lnor20 Lvip50 FnorD4 FlowC5 Del30 Kil5 FvipD1 Log)
 
 # -- the build ---------------------------------------------------------------
-need_packages=()
-have() { command -v "$1" >/dev/null 2>&1; }
-have cmake || need_packages+=(cmake)
-have ninja || need_packages+=(ninja-build)
-have g++ || need_packages+=(g++)
-have iconv || need_packages+=(libc-bin)
 # The project's build files look for GoogleTest, so that build/ serves the
 # tests as well.
-[ -f /usr/include/gtest/gtest.h ] || need_packages+=(libgtest-dev)
-if [ ${#need_packages[@]} -gt 0 ]; then
-  echo "== installing ${need_packages[*]}" >&2
-  export DEBIAN_FRONTEND=noninteractive
-  SUDO=""; [ "$(id -u)" -eq 0 ] || SUDO=sudo
-  $SUDO apt-get update -qq </dev/null >&2
-  $SUDO apt-get install -y -qq "${need_packages[@]}" </dev/null >&2
-fi
+scripts/need-packages.sh cmake ninja:ninja-build g++ iconv:libc-bin \
+  /usr/include/gtest/gtest.h:libgtest-dev
 if [ ! -f "$build/build.ninja" ]; then
   echo "== configuring $build" >&2
   cmake -S "$top" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null

@@ -10,14 +10,9 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 seconds=${1:-${FUZZ_SECONDS:-20}}
 
-# libFuzzer's runtime comes with clang's runtime libraries.
-if ! ls /usr/lib/llvm-14/lib/clang/14*/lib/linux/libclang_rt.fuzzer-x86_64.a >/dev/null 2>&1; then
-  echo "== installing libclang-rt-14-dev"
-  SUDO=""; [ "$(id -u)" -eq 0 ] || SUDO=sudo
-  export DEBIAN_FRONTEND=noninteractive
-  $SUDO apt-get update -qq </dev/null
-  $SUDO apt-get install -y -qq libclang-rt-14-dev </dev/null
-fi
+# libFuzzer's runtime comes with clang's runtime libraries, of the clang
+# that is installed.
+scripts/need-packages.sh cmake ninja:ninja-build --fuzzer-runtime
 
 # The library is built with the fuzzer's coverage too, so the fuzzer is
 # guided by the run's own branches, not only by the targets'.

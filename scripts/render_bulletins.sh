@@ -12,14 +12,9 @@ set -euo pipefail
 bulletins=${1:-.}
 output=${2:-$bulletins}
 
-if ! command -v ansilove >/dev/null 2>&1; then
-  echo "== installing ansilove" >&2
-  SUDO=""; [ "$(id -u)" -eq 0 ] || SUDO=sudo
-  export DEBIAN_FRONTEND=noninteractive
-  if ! { $SUDO apt-get update -qq && $SUDO apt-get install -y -qq ansilove; } </dev/null >&2; then
-    echo "render_bulletins: cannot install ansilove (apt-get install ansilove)" >&2
-    exit 1
-  fi
+if ! "$(dirname "$0")/need-packages.sh" ansilove; then
+  echo "render_bulletins: cannot install ansilove (apt-get install ansilove)" >&2
+  exit 1
 fi
 
 mkdir -p "$output"

@@ -9,24 +9,10 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 top=$PWD
 
-need_packages=()
-have() { command -v "$1" >/dev/null 2>&1; }
-have cmake || need_packages+=(cmake)
-have ninja || need_packages+=(ninja-build)
-have g++ || need_packages+=(g++)
-have clang++ || need_packages+=(clang)
-[ -f /usr/include/gtest/gtest.h ] || need_packages+=(libgtest-dev)
-have man || need_packages+=(man-db)
-have ansilove || need_packages+=(ansilove)  # renders the bulletins as a caller sees them
-ls /usr/lib/llvm-14/lib/clang/14*/lib/linux/libclang_rt.fuzzer-x86_64.a >/dev/null 2>&1 ||
-  need_packages+=(libclang-rt-14-dev)
-if [ ${#need_packages[@]} -gt 0 ]; then
-  echo "== installing ${need_packages[*]}"
-  export DEBIAN_FRONTEND=noninteractive
-  SUDO=""; [ "$(id -u)" -eq 0 ] || SUDO=sudo
-  $SUDO apt-get update -qq </dev/null
-  $SUDO apt-get install -y -qq "${need_packages[@]}" </dev/null
-fi
+# ansilove renders the bulletins as a caller sees them; the fuzzing needs
+# libFuzzer's runtime for the clang that is installed.
+scripts/need-packages.sh cmake ninja:ninja-build g++ clang++:clang \
+  /usr/include/gtest/gtest.h:libgtest-dev man:man-db ansilove --fuzzer-runtime
 
 # The tests' scratch directories go under one directory of this run's own,
 # removed at the end however the run ends, so that nothing is left behind

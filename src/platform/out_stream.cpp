@@ -35,30 +35,9 @@ void OutStream::write_through(const void* bytes, std::size_t size) {
     put_raw(p, size);
     return;
   }
+  // Text: the pieces between line feeds as they are, each line feed as
+  // carriage return and line feed.
   const char* end = p + size;
-  if (size <= (buffer_.size() - used_) / 2) {
-    // Room for the text even if every byte were a line feed: the usual case
-    // of a report line, copied straight in, line feeds turned as they come.
-    char* out = buffer_.data() + used_;
-    while (p < end) {
-      if (*p == '\n') {  // the line feed a report line starts with
-        *out++ = '\r';
-        *out++ = '\n';
-        ++p;
-        continue;
-      }
-      const void* found = std::memchr(p, '\n', static_cast<std::size_t>(end - p));
-      const char* stop = found ? static_cast<const char*>(found) : end;
-      std::memcpy(out, p, static_cast<std::size_t>(stop - p));
-      out += stop - p;
-      if (!found) break;
-      *out++ = '\r';
-      *out++ = '\n';
-      p = stop + 1;
-    }
-    used_ = static_cast<std::size_t>(out - buffer_.data());
-    return;
-  }
   while (p < end) {
     const void* found = std::memchr(p, '\n', static_cast<std::size_t>(end - p));
     const char* stop = found ? static_cast<const char*>(found) : end;

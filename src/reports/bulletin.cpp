@@ -64,7 +64,9 @@ constexpr const CellDrawing& drawing_of(int i, BarCell kind) {
 // threshold, every cell filled past it, or every cell blank, with the grid
 // lines in all three. A bulletin may list a good part of the user base, so
 // a bar row is not drawn cell by cell: it is three pieces of these, cut at
-// cell boundaries, with the threshold mark in place of its grid line.
+// cell boundaries, with the threshold mark in place of its grid line. It
+// pays: in bench/run.sh at 1,000,000 users, drawing each cell by bar_cell
+// instead took the run from 0.54-0.55 s to 0.63-0.65 s of processor time.
 struct RowDrawing {
   char asc[BAR_CELLS] = {};
   char ans[BAR_CELLS * 6] = {};

@@ -285,6 +285,29 @@ TEST(Bulletin, NoMessagesRows) {
   }
 }
 
+TEST(Bulletin, RowsOfANameLongerThanAnyTheBbsStoresAreWrittenWhole) {
+  // Far past the 35 bytes a user record holds, and past the few hundred
+  // bytes of the longest row: the rows grow with the name, nothing is cut.
+  const std::string name(600, 'N');
+  Bulletins b;
+  write_bar_row(b.asc_stream, b.ans_stream, name, 21.0f, 15);
+  write_no_messages_row(b.asc_stream, b.ans_stream, name);
+  EXPECT_EQ(b.asc(),
+            "\r\n\xb3 " + name +
+                "\xb3\xb0\xb0\xb0\xb0" "\xb3\xb0\xb0\xb0\xb0" "\xb3\xb0\xb0\xb0\xb0"
+                "\xba\xdb\xdb\xdb\xdb" "\xb3\xdb   " "\xb3    " "\xb3    " "\xb3    " "\xb3    "
+                "\xb3"
+                "\r\n\xb3 " + name + "\xb3   No Message Posted since Validation !!!   \xb3");
+  EXPECT_EQ(b.ans(),
+            "\r\n\x1b[35m\xb3 \x1b[36m" + name +
+                "\x1b[35m\xb3\x1b[32m\xb0\xb0\xb0\xb0" "\x1b[35m\xb3\x1b[32m\xb0\xb0\xb0\xb0"
+                "\x1b[35m\xb3\x1b[32m\xb0\xb0\xb0\xb0" "\x1b[31m\xba\x1b[32m\xdb\xdb\xdb\xdb"
+                "\x1b[35m\xb3\x1b[32m\xdb   " "\x1b[35m\xb3    " "\x1b[35m\xb3    "
+                "\x1b[35m\xb3    " "\x1b[35m\xb3    " "\x1b[35m\xb3"
+                "\r\n\x1b[35m\xb3 \x1b[32m" + name +
+                "\x1b[35m\xb3 \x1b[1;35m  NO Message Posted since Validation !!!   \x1b[0;35m\xb3");
+}
+
 TEST(Bulletin, RowOfEachUserFollowsItsAssessment) {
   Assessment none;
   none.row = BulletinRow::none;

@@ -111,6 +111,14 @@ TEST_F(RatioLog, DeletionLinesOfLongAndPerCentNamesAreWrittenWhole) {
             "\r\n                           > Too many days since last call - Deleted");
 }
 
+TEST_F(RatioLog, LinesOfANameLongerThanAnyTheBbsStoresAreWrittenWhole) {
+  const std::string name(600, 'N');
+  log_user_line(log, name, 10, 2.5f);
+  log_deletions(log, name, dropped(true, false));
+  EXPECT_EQ(bytes(), "\r\n" + name + " - Level:    10 - Ratio :    2.50"
+                     "\r\n" + name + " > Security Level too low - Deleted");
+}
+
 TEST_F(RatioLog, LevelLines) {
   struct Case {
     const char* name;

@@ -1,13 +1,14 @@
 #include "reports/text_format.h"
 
+#include <charconv>
 #include <cstdio>
 #include <cstring>
 
-// These conversions run for every user of the pass, so they are worked out
-// here rather than through the C library's format interpreter: for the
-// values a user record can produce they give exactly what printf gives, and
-// printf itself is kept for what lies beyond (floats of 2^24 or more, which
-// no ratio of two 16-bit counts reaches).
+// These conversions are worked out here rather than through the C library's
+// format interpreter, so that a name is never taken for a format: for the
+// values a user record can produce they give exactly what printf gives, the
+// digits by std::to_chars, and printf itself is kept for what lies beyond
+// (floats of 2^24 or more, which no ratio of two 16-bit counts reaches).
 
 namespace {
 
@@ -18,30 +19,6 @@ void append_printed(Out& out, const char* buffer, std::size_t size, int n) {
   if (n <= 0) return;
   const std::size_t length = static_cast<std::size_t>(n) < size ? static_cast<std::size_t>(n) : size - 1;
   out.append(std::string_view(buffer, length));
-}
-
-// "00" to "99", so that digits are made two at a time.
-constexpr char DIGIT_PAIRS[] =
-    "00010203040506070809101112131415161718192021222324252627282930313233343536373839"
-    "40414243444546474849505152535455565758596061626364656667686970717273747576777879"
-    "8081828384858687888990919293949596979899";
-
-/// Writes the decimal digits of `value` so that they end at `end`; returns
-/// where they start.
-char* put_digits(char* end, std::uint32_t value) {
-  while (value >= 100) {
-    const std::uint32_t pair = value % 100;
-    value /= 100;
-    end -= 2;
-    std::memcpy(end, DIGIT_PAIRS + 2 * pair, 2);
-  }
-  if (value >= 10) {
-    end -= 2;
-    std::memcpy(end, DIGIT_PAIRS + 2 * value, 2);
-  } else {
-    *--end = static_cast<char>('0' + value);
-  }
-  return end;
 }
 
 /// The text in a field of `width` columns, right-aligned; a negative width
@@ -65,12 +42,9 @@ void left_in_field(Out& out, std::string_view text, std::size_t width) {
 
 template <typename Out>
 void int_in_field(Out& out, std::int16_t value, int width) {
-  char buffer[8];
-  char* const end = buffer + sizeof buffer;
-  const int wide = value;
-  char* start = put_digits(end, static_cast<std::uint32_t>(wide < 0 ? -wide : wide));
-  if (wide < 0) *--start = '-';
-  append_in_field(out, std::string_view(start, static_cast<std::size_t>(end - start)), width);
+  char buffer[8];  // "-32768"
+  const char* const end = std::to_chars(buffer, buffer + sizeof buffer, int{value}).ptr;
+  append_in_field(out, std::string_view(buffer, static_cast<std::size_t>(end - buffer)), width);
 }
 
 template <typename Out>
@@ -107,16 +81,17 @@ void fixed2_in_field(Out& out, float value, int width) {
     if (rest > half || (rest == half && (hundredths & 1) != 0)) ++hundredths;
   }
 
-  char buffer[24];
-  char* const end = buffer + sizeof buffer;
   // Below 2^31: a 24-bit significand times 100, shifted right.
   const auto whole_hundredths = static_cast<std::uint32_t>(hundredths);
-  char* start = end - 2;
-  std::memcpy(start, DIGIT_PAIRS + 2 * (whole_hundredths % 100), 2);
-  *--start = '.';
-  start = put_digits(start, whole_hundredths / 100);
-  if ((bits >> 31) != 0) *--start = '-';
-  append_in_field(out, std::string_view(start, static_cast<std::size_t>(end - start)), width);
+  const std::uint32_t cents = whole_hundredths % 100;
+  char buffer[24];
+  char* end = buffer;
+  if ((bits >> 31) != 0) *end++ = '-';
+  end = std::to_chars(end, buffer + sizeof buffer, whole_hundredths / 100).ptr;
+  *end++ = '.';
+  *end++ = static_cast<char>('0' + cents / 10);
+  *end++ = static_cast<char>('0' + cents % 10);
+  append_in_field(out, std::string_view(buffer, static_cast<std::size_t>(end - buffer)), width);
 }
 
 }  // namespace
