@@ -18,14 +18,22 @@
 #       takes it. Put --dry-run first among the words to preview the run: the
 #       BBS's files are then only read.
 #
-# The build goes to build/ in the repository (or to $TALMERUNE_BUILD_DIR,
-# a relative one taken from where you stand). It builds the program alone,
-# without the tests, so no test framework is needed; a build directory that
-# scripts/test.sh configured serves as well.
+# It builds the program and the user base generator alone, without the
+# tests, so no test framework is needed. The build is the repository's
+# build/ when scripts/test.sh (or anything else) configured it already, with
+# the tests or without; else build-demo/, which leaves build/ to be
+# configured with the tests by scripts/test.sh. $TALMERUNE_BUILD_DIR names
+# another (a relative one taken from where you stand).
 set -euo pipefail
 caller=$PWD
 top=$(cd "$(dirname "$0")/.." && pwd)
-build=${TALMERUNE_BUILD_DIR:-$top/build}
+if [ -n "${TALMERUNE_BUILD_DIR:-}" ]; then
+  build=$TALMERUNE_BUILD_DIR
+elif [ -f "$top/build/CMakeCache.txt" ]; then
+  build=$top/build
+else
+  build=$top/build-demo
+fi
 case $build in /*) ;; *) build=$caller/$build ;; esac
 
 demo_words=(Ram3 Llow10 Lnor20 Lvip50 FnorD4 FlowC5 Del30 Kil5 FvipD1 Log)
@@ -133,7 +141,7 @@ The run's files are in $scratch (rm -r $scratch removes them):
   USERS.BAK, LASTREAD.BAK, COMBINED.BAK  the sample as it was before the run
   talmer.asc, talmer.ans                 the two bulletins
   RATIO.LOG, console.txt                 the log and the console listing
-The manual: man $build/talmerune.1
+The manual: man -l $build/talmerune.1
 On your own BBS (stopped, or in its nightly event; a copy of it the first
 time), first the preview, which only reads the files:
   $0 BBS-DIRECTORY --dry-run ${demo_words[*]}

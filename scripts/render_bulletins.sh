@@ -13,7 +13,7 @@ bulletins=${1:-.}
 output=${2:-$bulletins}
 
 if ! command -v ansilove >/dev/null 2>&1; then
-  echo "== installing ansilove" >&2
+  echo "== installing Debian's package ansilove, which draws the bulletins as pictures" >&2
   SUDO=""; [ "$(id -u)" -eq 0 ] || SUDO=sudo
   export DEBIAN_FRONTEND=noninteractive
   if ! { $SUDO apt-get update -qq && $SUDO apt-get install -y -qq ansilove; } </dev/null >&2; then
