@@ -23,18 +23,23 @@ export TMPDIR=$scratch_root
 
 jobs=${TALMERUNE_JOBS:-$(nproc 2>/dev/null || echo 2)}
 
+# A build directory configured before keeps its generator; the tests are
+# turned on whatever it had.
+generator() { [ -f "$1/CMakeCache.txt" ] || echo "-GNinja"; }
+
 echo "== build and test (g++)"
-cmake -S . -B build -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
-ninja -C build -j "$jobs"
-ctest --test-dir build --output-on-failure -j "$jobs" --timeout 300
+cmake -S . -B build $(generator build) -DCMAKE_BUILD_TYPE=RelWithDebInfo -DTALMERUNE_TESTS=ON \
+  >/dev/null
+cmake --build build -j "$jobs"
+ctest --test-dir build --output-on-failure --no-tests=error -j "$jobs" --timeout 300
 
 echo "== build and test under AddressSanitizer and UndefinedBehaviorSanitizer (clang)"
-cmake -S . -B build-sanitize -G Ninja -DCMAKE_CXX_COMPILER=clang++ \
-  -DCMAKE_BUILD_TYPE=Debug -DTALMERUNE_SANITIZE=ON >/dev/null
-ninja -C build-sanitize -j "$jobs"
+cmake -S . -B build-sanitize $(generator build-sanitize) -DCMAKE_CXX_COMPILER=clang++ \
+  -DCMAKE_BUILD_TYPE=Debug -DTALMERUNE_SANITIZE=ON -DTALMERUNE_TESTS=ON >/dev/null
+cmake --build build-sanitize -j "$jobs"
 # Set once here; the tests and the programs they start inherit them as they are.
 ASAN_OPTIONS=detect_leaks=1:abort_on_error=1 UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
-  ctest --test-dir build-sanitize --output-on-failure -j "$jobs" --timeout 300
+  ctest --test-dir build-sanitize --output-on-failure --no-tests=error -j "$jobs" --timeout 300
 
 if [ -x scripts/fuzz.sh ]; then
   echo "== fuzzing"
