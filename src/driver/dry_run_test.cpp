@@ -231,7 +231,11 @@ TEST_F(DryRunTest, VerdictsAgreeWithTheRunThatFollows) {
                                                  (static_cast<unsigned char>(record[133]) << 8));
     EXPECT_EQ(level, v.level_after);
     EXPECT_EQ(hex_flags(record), v.flags_after.empty() ? hex_flags(old_record) : v.flags_after);
-    const bool listed = listing.find("  > User : " + name) != std::string::npos;
+    // The listing shows a name's control bytes, never sends them.
+    std::string shown = name;
+    for (char& ch : shown)
+      if (static_cast<unsigned char>(ch) < 0x20 || ch == 0x7f) ch = '?';
+    const bool listed = listing.find("  > User : " + shown) != std::string::npos;
     EXPECT_EQ(listed, v.verdict.rfind("exempt", 0) != 0);
   }
   EXPECT_EQ(rewritten.size(), written * 158);

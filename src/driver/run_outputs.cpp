@@ -5,6 +5,7 @@
 #include "bbsdata/bbs_files.h"
 #include "driver/run_messages.h"
 #include "reports/bulletin.h"
+#include "reports/escape_free.h"
 #include "reports/ratio_log.h"
 
 OutStream* RunOutputs::create_file(const std::string& name, const std::string& label,
@@ -67,17 +68,20 @@ bool RunOutputs::create_all() {
 
 bool RunOutputs::take(std::uint64_t, std::string_view name, const UserRecord&,
                       const UserEntry& entry, const Assessment& assessment) {
+  // A caller's name must not turn into escape sequences on every other
+  // caller's screen, nor on the terminal of whoever reads the log.
+  const std::string_view written = escape_free(name, name_buffer_);
   if (assessment.dropped()) {
-    if (log_) log_deletions(*log_, name, assessment);
+    if (log_) log_deletions(*log_, written, assessment);
     return true;
   }
   if (!assessment.exempt) {
     show_user_line(platform_.console(), listing_, name, assessment.level_before,
                    assessment.ratio);
-    write_bulletin_row(*asc_, *ans_, name, assessment);
+    write_bulletin_row(*asc_, *ans_, written, assessment);
   }
   write_user_entry(*bak_[0], *bak_[1], *bak_[2], entry);
-  if (log_) log_user_line(*log_, name, assessment.level_after, assessment.ratio);
+  if (log_) log_user_line(*log_, written, assessment.level_after, assessment.ratio);
   return !write_failure();
 }
 

@@ -88,4 +88,5 @@ class RunOutputs : public PassSink {
   OutStream* ans_ = nullptr;
   OutStream* log_ = nullptr;
   ListingState listing_;
+  std::string name_buffer_;  // a name with its escapes replaced, when it has any
 };

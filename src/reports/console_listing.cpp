@@ -19,7 +19,8 @@ void show_user_line(Console& console, ListingState& state, std::string_view name
   line += " - Ratio : ";
   append_fixed2(line, ratio, 7);
 
+  // The name is the caller's own choice: shown, never obeyed.
   console.set_text_colour(listing_colour(state));
-  console.write_coloured(line.view());
+  console.write_shown(line.view());
   console.write_out("\n");
 }

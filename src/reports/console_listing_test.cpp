@@ -35,13 +35,13 @@ TEST(ConsoleListing, EachLineSetsItsColourWritesItsTextThenALineFeedToStandardOu
 
   const std::vector<std::string> expected = {
       "colour 3",
-      "coloured:  > User : John Smith                     - Niveau :    20 - Ratio :    4.20",
+      "shown:  > User : John Smith                     - Niveau :    20 - Ratio :    4.20",
       "out:\n",
       "colour 2",
-      "coloured:  > User : Jane Doe                       - Niveau :    -5 - Ratio : 1000.00",
+      "shown:  > User : Jane Doe                       - Niveau :    -5 - Ratio : 1000.00",
       "out:\n",
       "colour 3",
-      "coloured:  > User : Bob                            - Niveau : 32767 - Ratio :    0.12",
+      "shown:  > User : Bob                            - Niveau : 32767 - Ratio :    0.12",
       "out:\n",
   };
   EXPECT_EQ(console.calls, expected);
@@ -75,8 +75,8 @@ TEST(ConsoleListing, LineText) {
     ListingState state;
     show_user_line(console, state, c.name, c.level, c.ratio);
     ASSERT_EQ(console.calls.size(), 3u);
-    EXPECT_EQ(console.calls[1], std::string("coloured:") + c.expected);
-    EXPECT_EQ(console.calls[1].size() - 9, c.columns);
+    EXPECT_EQ(console.calls[1], std::string("shown:") + c.expected);
+    EXPECT_EQ(console.calls[1].size() - 6, c.columns);
   }
 }
 
