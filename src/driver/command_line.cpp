@@ -3,9 +3,7 @@
 #include <algorithm>
 
 #include "driver/clock_option.h"
-#include "driver/dry_run.h"
 #include "driver/option_words.h"
-#include "driver/version.h"
 
 namespace {
 
@@ -17,6 +15,41 @@ std::string shown_word(const std::string& word) {
     text += byte < 0x20 || byte == 0x7f ? '?' : c;
   }
   return text + "\"";
+}
+
+// The long options that only switch something on.
+bool CommandLine::*switch_named(const std::string& word) {
+  static const struct {
+    const char* word;
+    bool CommandLine::*field;
+  } SWITCHES[] = {
+      {"--undo", &CommandLine::undo},          {"--force", &CommandLine::force},
+      {"--go-back", &CommandLine::go_back},    {"--finish-swap", &CommandLine::finish_swap},
+      {"--dry-run", &CommandLine::dry_run},    {"--version", &CommandLine::version},
+      {"--drop-surplus", &CommandLine::drop_surplus},
+  };
+  if (is_help_word(word)) return &CommandLine::help;
+  for (const auto& s : SWITCHES)
+    if (word == s.word) return s.field;
+  return nullptr;
+}
+
+// Takes the value of --drive or --bulletin-dir; gives why it is refused.
+std::string take_value(CommandLine& line, const std::string& option, const std::string& value) {
+  if (option == "--drive") {
+    const std::optional<DriveMapping> drive = parse_drive_mapping(value);
+    if (!drive)
+      return "\nThe drive of --drive is not understood: " + shown_word(value) +
+             ".\nGive a drive letter and the host directory that holds that drive's files, "
+             "for instance --drive C=/srv/dos/c.\n";
+    line.drives.push_back(*drive);
+  } else if (value.empty()) {
+    return "\n--bulletin-dir needs the directory the bulletins go in, for instance "
+           "--bulletin-dir bull.\n";
+  } else if (!line.bulletin_dir) {
+    line.bulletin_dir = value;
+  }
+  return std::string();
 }
 
 }  // namespace
@@ -38,47 +71,17 @@ CommandLine read_command_line(const std::vector<std::string>& words) {
   };
   for (std::size_t i = 1; i < rest.size(); ++i) {
     const std::string& word = rest[i];
-    // The long options that take a value, as --opt=value or --opt value.
-    std::optional<std::string> value;
-    std::string option = word.substr(0, word.find('='));
+    const std::string option = word.substr(0, word.find('='));
     if (option == "--drive" || option == "--bulletin-dir") {
+      // The long options that take a value, as --opt=value or --opt value.
+      std::string value;
       if (option.size() < word.size())
         value = word.substr(option.size() + 1);
       else if (i + 1 < rest.size())
         value = rest[++i];
-      else
-        value = std::string();
-    }
-    if (option == "--drive") {
-      const std::optional<DriveMapping> drive = parse_drive_mapping(*value);
-      if (drive)
-        line.drives.push_back(*drive);
-      else
-        refuse("\nThe drive of --drive is not understood: " + shown_word(*value) +
-               ".\nGive a drive letter and the host directory that holds that drive's files, "
-               "for instance --drive C=/srv/dos/c.\n");
-    } else if (option == "--bulletin-dir") {
-      if (value->empty())
-        refuse("\n--bulletin-dir needs the directory the bulletins go in, for instance "
-               "--bulletin-dir bull.\n");
-      else if (!line.bulletin_dir)
-        line.bulletin_dir = *value;
-    } else if (word == "--undo") {
-      line.undo = true;
-    } else if (word == "--force") {
-      line.force = true;
-    } else if (word == "--go-back") {
-      line.go_back = true;
-    } else if (word == "--finish-swap") {
-      line.finish_swap = true;
-    } else if (is_help_word(word)) {
-      line.help = true;
-    } else if (is_version_word(word)) {
-      line.version = true;
-    } else if (is_dry_run_word(word)) {
-      line.dry_run = true;
-    } else if (word == "--drop-surplus") {
-      line.drop_surplus = true;
+      if (const std::string why = take_value(line, option, value); !why.empty()) refuse(why);
+    } else if (bool CommandLine::*field = switch_named(word)) {
+      line.*field = true;
     } else if (!word.empty() && (word[0] == '-' || word[0] == '/')) {
       refuse("\nUnknown option " + shown_word(word) +
              ": nothing was done. See talmerune --help for the options.\n");

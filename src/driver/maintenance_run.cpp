@@ -41,6 +41,59 @@ int stop(Console& console, int status, const std::string& text = std::string()) 
 const char* const NOTHING_CHANGED =
     "\nThe BBS's files are left as they were; no file was swapped.\n";
 
+// The pass over the users into the run's files, then the files completed
+// and synced. Gives why the run must stop before the swap, if it must.
+std::optional<std::string> write_the_run(RunStart& start, RunOutputs& outputs) {
+  const PassResult pass = run_user_pass(start, outputs);
+  std::optional<std::string> failure;
+  if (pass.stopped_by_sink) failure = outputs.write_failure();
+  if (!pass.failure.empty()) failure = pass.failure;
+  const std::optional<std::string> finished = failure ? outputs.close() : outputs.finish();
+  if (!failure) failure = finished;
+  // The rest of each BBS file is read, so that the record for an undo has
+  // the digest of the whole file. A disk that fails to give it back now is
+  // no disk to swap on.
+  for (std::size_t i = 0; i < 3 && !failure; ++i)
+    if (!start.digests[i]->read_to_end())
+      failure = "\nUnable to read " + start.names.bbs[i] + ": " + start.digests[i]->error();
+  for (auto& source : start.sources) (void)source->close();
+  return failure;
+}
+
+// What a later undo checks the backups against: the six files as the swap
+// leaves them.
+UndoRecord record_of(const RunStart& start, const RunOutputs& outputs) {
+  UndoRecord record;
+  record.made_by = "run";
+  record.when = undo_time_text(start.now);
+  for (std::size_t i = 0; i < 3; ++i) {
+    record.bbs[i] = UndoEntry{start.names.bbs[i], outputs.written(i)};
+    record.bak[i] = UndoEntry{start.names.bak[i], start.digests[i]->digest()};
+  }
+  return record;
+}
+
+// The swap, then the reports and the record of the swap, all put on the
+// disk. The reports tell of this run's changes: they take the place of the
+// previous ones only when the changes are the BBS's.
+int swap_and_record(Platform& platform, const RunStart& start, RunOutputs& outputs) {
+  const bool swapped = swap_user_files(platform, start.names);
+  bool placed = true, recorded = true;
+  if (swapped) {
+    if (const auto failure = outputs.put_reports_in_place()) {
+      platform.console().write_err(*failure + "\n");
+      placed = false;
+    }
+    recorded = write_undo_record(platform, start.names, record_of(start, outputs));
+  } else {
+    outputs.remove_report_drafts();
+  }
+  std::vector<std::string> directories = {"."};
+  if (!start.bulletin_directory.empty()) directories.push_back(start.bulletin_directory);
+  const bool synced = sync_names(platform, directories);
+  return swapped && placed && recorded && synced ? EXIT_DONE : EXIT_NOT_ROTATED;
+}
+
 }  // namespace
 
 int run_maintenance(Platform& platform, const std::vector<std::string>& words) {
@@ -50,15 +103,17 @@ int run_maintenance(Platform& platform, const std::vector<std::string>& words) {
   if (!line.warnings.empty()) console.write_err(line.warnings);
   if (line.now) platform.set_clock(*line.now);
 
-  // --version and --dry-run show no start screen, so their output can be
-  // read by a script; a help word anywhere still wins.
-  if (line.version && !line.help) {
-    show_version(console);
-    return EXIT_DONE;
+  // The other commands show no start screen, so their output can be read
+  // by a script; a help word anywhere still wins.
+  if (!line.help) {
+    if (line.version) {
+      show_version(console);
+      return EXIT_DONE;
+    }
+    if (line.undo) return run_undo(platform, line);
+    if (line.go_back || line.finish_swap) return run_swap_repair(platform, line);
+    if (line.dry_run) return run_dry_run(platform, line);
   }
-  if (line.undo && !line.help) return run_undo(platform, line);
-  if ((line.go_back || line.finish_swap) && !line.help) return run_swap_repair(platform, line);
-  if (line.dry_run && !line.help) return run_dry_run(platform, line);
 
   show_start_screen(console);
   if (line.usage || line.help) {
@@ -72,49 +127,13 @@ int run_maintenance(Platform& platform, const std::vector<std::string>& words) {
     return stop(console, EXIT_FAILED,
                 started.stop == StartStop::read_failed ? NOTHING_CHANGED : "");
   RunStart& start = *started.start;
-
   std::unique_ptr<RunOutputs> outputs = RunOutputs::create(platform, start);
   if (!outputs) return stop(console, EXIT_FAILED);
-  const PassResult pass = run_user_pass(start, *outputs);
-  std::optional<std::string> failure;
-  if (pass.stopped_by_sink) failure = outputs->write_failure();
-  if (!pass.failure.empty()) failure = pass.failure;
-  const std::optional<std::string> finished = failure ? outputs->close() : outputs->finish();
-  if (!failure) failure = finished;
-  // The rest of each BBS file is read, so that the record for an undo has
-  // the digest of the whole file. A disk that fails to give it back now is
-  // no disk to swap on.
-  for (std::size_t i = 0; i < 3 && !failure; ++i)
-    if (!start.digests[i]->read_to_end())
-      failure = "\nUnable to read " + start.names.bbs[i] + ": " + start.digests[i]->error();
-  for (auto& source : start.sources) (void)source->close();
-  if (failure) return stop(console, EXIT_FAILED, *failure + outputs->abandon());
+  if (const auto failure = write_the_run(start, *outputs))
+    return stop(console, EXIT_FAILED, *failure + outputs->abandon());
 
   // The end screen comes before the swap, so it shows even when the swap fails.
   show_end_screen(console);
   (void)console.flush();
-  const bool swapped = swap_user_files(platform, start.names);
-  // The reports tell of this run's changes: they take the place of the
-  // previous ones only when the changes are the BBS's.
-  std::optional<std::string> placed;
-  if (swapped)
-    placed = outputs->put_reports_in_place();
-  else
-    outputs->remove_report_drafts();
-  if (placed) console.write_err(*placed + "\n");
-  bool recorded = true;
-  if (swapped) {
-    UndoRecord record;
-    record.made_by = "run";
-    record.when = undo_time_text(start.now);
-    for (std::size_t i = 0; i < 3; ++i) {
-      record.bbs[i] = UndoEntry{start.names.bbs[i], outputs->written(i)};
-      record.bak[i] = UndoEntry{start.names.bak[i], start.digests[i]->digest()};
-    }
-    recorded = write_undo_record(platform, start.names, record);
-  }
-  std::vector<std::string> directories = {"."};
-  if (!start.bulletin_directory.empty()) directories.push_back(start.bulletin_directory);
-  const bool synced = sync_names(platform, directories);
-  return stop(console, swapped && synced && !placed && recorded ? EXIT_DONE : EXIT_NOT_ROTATED);
+  return stop(console, swap_and_record(platform, start, *outputs));
 }

@@ -4,7 +4,6 @@
 
 const char* const VERSION_LINE = "talmerune " TALMERUNE_VERSION "\n";
 
-bool is_version_word(const std::string& word) { return word == "--version"; }
 
 void show_version(Console& console) {
   console.write_out(VERSION_LINE);

@@ -9,9 +9,6 @@
 /// "talmerune 1.21\n": the release the start screen names.
 extern const char* const VERSION_LINE;
 
-/// True for the word that asks for the version line: --version.
-bool is_version_word(const std::string& word);
-
 /// Writes the version line to standard output, and nothing else: no start
 /// screen, no clearing of the screen.
 void show_version(Console& console);
