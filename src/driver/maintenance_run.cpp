@@ -5,6 +5,7 @@
 
 #include "driver/command_line.h"
 #include "driver/dry_run.h"
+#include "driver/run_messages.h"
 #include "driver/run_outputs.h"
 #include "driver/run_start.h"
 #include "driver/usage.h"
@@ -32,11 +33,6 @@ void show_end_screen(Console& console) {
   console.write_out("\n\n");
 }
 
-int stop(Console& console, int status, const std::string& text = std::string()) {
-  if (!text.empty()) console.write_err(text);
-  (void)console.flush();
-  return status;
-}
 
 const char* const NOTHING_CHANGED =
     "\nThe BBS's files are left as they were; no file was swapped.\n";
@@ -99,7 +95,7 @@ int swap_and_record(Platform& platform, const RunStart& start, RunOutputs& outpu
 int run_maintenance(Platform& platform, const std::vector<std::string>& words) {
   Console& console = platform.console();
   const CommandLine line = read_command_line(words);
-  if (!line.refusal.empty()) return stop(console, EXIT_USAGE, line.refusal);
+  if (!line.refusal.empty()) return finish_with(console, EXIT_USAGE, line.refusal);
   if (!line.warnings.empty()) console.write_err(line.warnings);
   if (line.now) platform.set_clock(*line.now);
 
@@ -119,21 +115,21 @@ int run_maintenance(Platform& platform, const std::vector<std::string>& words) {
   if (line.usage || line.help) {
     show_usage(console, line.program);
     if (line.help) show_long_options(console);
-    return stop(console, EXIT_DONE);
+    return finish_with(console, EXIT_DONE);
   }
 
   StartResult started = check_and_open(platform, line);
   if (!started.start)
-    return stop(console, EXIT_FAILED,
+    return finish_with(console, EXIT_FAILED,
                 started.stop == StartStop::read_failed ? NOTHING_CHANGED : "");
   RunStart& start = *started.start;
   std::unique_ptr<RunOutputs> outputs = RunOutputs::create(platform, start);
-  if (!outputs) return stop(console, EXIT_FAILED);
+  if (!outputs) return finish_with(console, EXIT_FAILED);
   if (const auto failure = write_the_run(start, *outputs))
-    return stop(console, EXIT_FAILED, *failure + outputs->abandon());
+    return finish_with(console, EXIT_FAILED, *failure + outputs->abandon());
 
   // The end screen comes before the swap, so it shows even when the swap fails.
   show_end_screen(console);
   (void)console.flush();
-  return stop(console, swap_and_record(platform, start, *outputs));
+  return finish_with(console, swap_and_record(platform, start, *outputs));
 }

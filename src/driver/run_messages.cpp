@@ -34,3 +34,9 @@ std::string pass_failure_text(const ReadResult& read, std::uint64_t record,
   }
   return text;
 }
+
+int finish_with(Console& console, int status, const std::string& text) {
+  if (!text.empty()) console.write_err(text);
+  (void)console.flush();
+  return status;
+}

@@ -8,6 +8,7 @@
 #include <string_view>
 
 #include "bbsdata/user_entry.h"
+#include "platform/platform.h"
 
 /// "\nUnable to open USERS.BBS: No such file or directory\n".
 std::string open_failure_text(std::string_view label, std::string_view error);
@@ -21,3 +22,7 @@ const char* source_file_name(ReadResult::Stream stream);
 /// `read_error` is the failing stream's error text.
 std::string pass_failure_text(const ReadResult& read, std::uint64_t record,
                               std::string_view read_error, std::string_view name);
+
+/// Ends a command: writes `text` (if any) to the error stream, pushes out
+/// what standard output holds, and gives `status` back as the exit status.
+int finish_with(Console& console, int status, const std::string& text = std::string());

@@ -14,11 +14,6 @@
 
 namespace {
 
-int stop(Console& console, int status, const std::string& text = std::string()) {
-  if (!text.empty()) console.write_err(text);
-  (void)console.flush();
-  return status;
-}
 
 const char* const NOTHING_CHANGED = " Nothing was changed.\n";
 
@@ -143,18 +138,18 @@ bool write_undo_record(Platform& platform, const BbsNames& names, const UndoReco
 int run_undo(Platform& platform, const CommandLine& line) {
   Console& console = platform.console();
   BbsNames names;
-  if (!take_directory(platform, &names)) return stop(console, EXIT_FAILED);
+  if (!take_directory(platform, &names)) return finish_with(console, EXIT_FAILED);
   if (const std::string problems = swap_problems(platform, names); !problems.empty())
-    return stop(console, EXIT_FAILED, problems + NOTHING_CHANGED);
+    return finish_with(console, EXIT_FAILED, problems + NOTHING_CHANGED);
 
   std::string why;
   const std::optional<UndoRecord> record = read_undo_record(platform, names, &why);
-  if (!record) return stop(console, EXIT_FAILED, "\nNothing to undo: " + why + "." + NOTHING_CHANGED);
+  if (!record) return finish_with(console, EXIT_FAILED, "\nNothing to undo: " + why + "." + NOTHING_CHANGED);
   const Check check = check_against(platform, names, *record);
   if (!check.stop.empty())
-    return stop(console, EXIT_FAILED, check.stop + NOTHING_CHANGED);
+    return finish_with(console, EXIT_FAILED, check.stop + NOTHING_CHANGED);
   if (!check.changed.empty() && !line.force)
-    return stop(console, EXIT_FAILED,
+    return finish_with(console, EXIT_FAILED,
                 check.changed +
                     "\nUndoing would lose those changes (callers who logged in or signed up "
                     "since). Run with --undo --force to undo all the same." +
@@ -166,10 +161,10 @@ int run_undo(Platform& platform, const CommandLine& line) {
     console.write_out("TALMERUNE undo, dry run: would put back " + back + " users; the last " +
                       (record->made_by == "undo" ? "undo's " : "run's ") + now +
                       " become the backup.\nNothing was changed.\n");
-    return stop(console, EXIT_DONE);
+    return finish_with(console, EXIT_DONE);
   }
 
-  if (!swap_user_files(platform, names)) return stop(console, EXIT_NOT_ROTATED);
+  if (!swap_user_files(platform, names)) return finish_with(console, EXIT_NOT_ROTATED);
   UndoRecord undone;
   undone.made_by = "undo";
   undone.when = undo_time_text(platform.read_clock());
@@ -178,11 +173,11 @@ int run_undo(Platform& platform, const CommandLine& line) {
     undone.bak[i] = UndoEntry{names.bak[i], check.bbs[i]};
   }
   const bool recorded = write_undo_record(platform, names, undone);
-  if (!sync_names(platform, {"."})) return stop(console, EXIT_NOT_ROTATED);
+  if (!sync_names(platform, {"."})) return finish_with(console, EXIT_NOT_ROTATED);
   console.write_out("TALMERUNE undo: " + names.bbs[USERS] + ", " + names.bbs[LAST_READ] +
                     " and " + names.bbs[COMBINED] + " hold " + back +
                     " users again; the " + now +
                     " of before are the .BAK files (--undo again puts them back).\n");
   (void)recorded;
-  return stop(console, EXIT_DONE);
+  return finish_with(console, EXIT_DONE);
 }

@@ -20,26 +20,15 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include "testing/child_process.h"
+#include "testing/scratch_directory.h"
+
 namespace fs = std::filesystem;
 
 namespace {
 
-// Each test works in a scratch directory of its own, as the run works in
-// the BBS's directory.
-class PosixPlatformTest : public ::testing::Test {
+class PosixPlatformTest : public ScratchDirectoryTest {
  protected:
-  void SetUp() override {
-    const char* root = std::getenv("TMPDIR");
-    std::string pattern = std::string(root && *root ? root : "/tmp") + "/talmerune-posix-XXXXXX";
-    ASSERT_NE(mkdtemp(pattern.data()), nullptr);
-    dir_ = pattern;
-    previous_ = fs::current_path();
-    fs::current_path(dir_);
-  }
-  void TearDown() override {
-    fs::current_path(previous_);
-    fs::remove_all(dir_);
-  }
   static void put(const std::string& name, const std::string& bytes) {
     std::ofstream(name, std::ios::binary) << bytes;
   }
@@ -49,36 +38,9 @@ class PosixPlatformTest : public ::testing::Test {
   }
 
   PosixPlatform platform_;
-  fs::path dir_, previous_;
+
 };
 
-// Runs `body` in a child process and gives back what it reported. The
-// child's alarm ends it should a call block: a call that must never wait
-// then fails the test ("blocked") instead of holding it up for good.
-std::string in_child(const std::function<std::string()>& body) {
-  int report[2];
-  if (::pipe(report) != 0) return "no pipe";
-  const pid_t child = ::fork();
-  if (child < 0) return "no fork";
-  if (child == 0) {
-    ::close(report[0]);
-    ::alarm(5);
-    const std::string seen = body();
-    (void)!::write(report[1], seen.data(), seen.size());
-    _exit(0);
-  }
-  ::close(report[1]);
-  std::string seen;
-  char buffer[256];
-  for (ssize_t n; (n = ::read(report[0], buffer, sizeof buffer)) > 0;) seen.append(buffer, n);
-  ::close(report[0]);
-  int status = 0;
-  if (::waitpid(child, &status, 0) != child) return "lost the child";
-  if (WIFSIGNALED(status) && WTERMSIG(status) == SIGALRM) return "blocked";
-  if (!WIFEXITED(status) || WEXITSTATUS(status) != 0)
-    return "child ended " + std::to_string(status);
-  return seen;
-}
 
 // Run as root, a child becomes the unprivileged user "nobody" (65534), a
 // member of the group 12346 besides its own, to see what the platform does

@@ -9,6 +9,8 @@
 #include <iterator>
 #include <string>
 
+#include "testing/scratch_directory.h"
+
 namespace fs = std::filesystem;
 
 namespace {
@@ -39,22 +41,7 @@ Entry found(const std::string& name) {
   return Entry::nothing;
 }
 
-class RenameWithoutReplacing : public ::testing::Test {
- protected:
-  void SetUp() override {
-    const char* root = std::getenv("TMPDIR");
-    std::string pattern = std::string(root && *root ? root : "/tmp") + "/talmerune-rename-XXXXXX";
-    ASSERT_NE(mkdtemp(pattern.data()), nullptr);
-    dir_ = pattern;
-    previous_ = fs::current_path();
-    fs::current_path(dir_);
-  }
-  void TearDown() override {
-    fs::current_path(previous_);
-    fs::remove_all(dir_);
-  }
-  fs::path dir_, previous_;
-};
+class RenameWithoutReplacing : public ScratchDirectoryTest {};
 
 constexpr int ANY = -1;
 

@@ -10,6 +10,8 @@
 #include <unistd.h>
 #include <vector>
 
+#include "testing/child_process.h"
+
 namespace {
 
 // Whether descriptor `fd` is open on /dev/null.
@@ -41,12 +43,7 @@ TEST(StandardStreams, AClosedOneIsPutOnDevNullBeforeAnyFileIsOpened) {
                            std::to_string(::getpid());
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
-    int report[2];
-    ASSERT_EQ(::pipe(report), 0);
-    const pid_t child = ::fork();
-    ASSERT_GE(child, 0);
-    if (child == 0) {
-      ::close(report[0]);
+    const std::string seen = in_child([&] {
       struct stat before[3];
       for (int fd = 0; fd <= 2; ++fd) ::fstat(fd, &before[fd]);
       for (int fd : c.closed) ::close(fd);
@@ -65,17 +62,8 @@ TEST(StandardStreams, AClosedOneIsPutOnDevNullBeforeAnyFileIsOpened) {
           seen += ", " + std::to_string(fd) + " changed";
         }
       }
-      (void)!::write(report[1], seen.data(), seen.size());
-      _exit(0);
-    }
-    ::close(report[1]);
-    std::string seen;
-    char buffer[256];
-    for (ssize_t n; (n = ::read(report[0], buffer, sizeof buffer)) > 0;) seen.append(buffer, n);
-    ::close(report[0]);
-    int status = 0;
-    ASSERT_EQ(::waitpid(child, &status, 0), child);
-    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
+      return seen;
+    });
     EXPECT_EQ(seen, "ok, file on a fresh descriptor");
   }
   ::unlink(file.c_str());
