@@ -279,7 +279,9 @@ TEST(ProgramInfo, ManualRendersWithoutWarningsAndNamesEveryWord) {
   EXPECT_EQ(capture.get("err"), "");
   const std::string page = capture.get("out");
   for (const char* word : {"Ram", "Llow", "Lnor", "Lvip", "Kil", "Del", "Fnor", "Flow", "Fvip",
-                           "Log", "--dry-run", "--version", "--help", "EXIT STATUS", "MAINT.TMP",
+                           "Log", "--dry-run", "--version", "--help", "--undo", "--force",
+                           "--go-back", "--finish-swap", "--now", "--drive", "--bulletin-dir",
+                           "--drop-surplus", "EXIT STATUS", "MAINT.TMP", "MAINT.UND",
                            "RECOVERY", "EXAMPLES"}) {
     EXPECT_NE(page.find(word), std::string::npos) << word;
   }

@@ -30,6 +30,8 @@ void show_long_options(Console& console) {
       "  --dry-run           show what a run with these words would do; change nothing\n"
       "  --undo              swap the last run's backups back (again: redo the run)\n"
       "  --force             with --undo: undo although the BBS's files changed since\n"
+      "  --go-back           after a swap cut short: rename the files back as they were\n"
+      "  --finish-swap       after a swap cut short: make the rest of its renames\n"
       "  --now DATE          stand the clock at a local DATE: YYYY-MM-DD (its\n"
       "                      midnight) or YYYY-MM-DDTHH:MM[:SS]\n"
       "  --drive C=DIR       DOS drive C: of CONFIG.BBS is the host's DIR (repeatable)\n"
