@@ -29,7 +29,11 @@ std::string pass_failure_text(const ReadResult& read, std::uint64_t record,
   } else {
     text += source_file_name(read.stream);
     text += " ends before USERS.BBS: it has no record for user " + std::to_string(record) + " (";
-    text += name;
+    // A caller's name, never obeyed by the sysop's terminal.
+    for (char c : name) {
+      const auto byte = static_cast<unsigned char>(c);
+      text += byte < 0x20 || byte == 0x7f ? '?' : c;
+    }
     text += ").";
   }
   return text;

@@ -30,7 +30,7 @@ class InStream {
   }
 
   /// Positions the stream at an absolute offset and drops what is buffered.
-  bool seek(std::uint64_t offset);
+  [[nodiscard]] bool seek(std::uint64_t offset);
 
   /// True once a read or seek has failed (not merely reached the end).
   bool failed() const { return failed_; }

@@ -44,7 +44,7 @@ class OutStream {
   }
 
   /// Writes out what is buffered. False once any write has failed.
-  bool flush();
+  [[nodiscard]] bool flush();
 
   /// True while every write so far has gone through.
   bool ok() const { return !failed_; }

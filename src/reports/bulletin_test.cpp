@@ -76,11 +76,11 @@ const char NAME_35[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZ123456789";
 // over freshly created files.
 struct Bulletins {
   std::string asc() {
-    asc_stream.flush();
+    EXPECT_TRUE(asc_stream.flush());
     return asc_file.bytes;
   }
   std::string ans() {
-    ans_stream.flush();
+    EXPECT_TRUE(ans_stream.flush());
     return ans_file.bytes;
   }
 

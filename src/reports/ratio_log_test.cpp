@@ -12,7 +12,7 @@ namespace {
 class RatioLog : public ::testing::Test {
  protected:
   std::string bytes() {
-    log.flush();
+    EXPECT_TRUE(log.flush());
     return file.bytes;
   }
 
@@ -95,7 +95,7 @@ TEST_F(RatioLog, DeletionLines) {
     MemoryFile file;
     OutStream out(file, OutStream::Form::text);
     log_deletions(out, "John Smith", c.assessment);
-    out.flush();
+    EXPECT_TRUE(out.flush());
     EXPECT_EQ(file.bytes, c.expected);
   }
 }
@@ -148,7 +148,7 @@ TEST_F(RatioLog, LevelLines) {
     MemoryFile file;
     OutStream out(file, OutStream::Form::text);
     log_user_line(out, c.name, c.level, c.ratio);
-    out.flush();
+    EXPECT_TRUE(out.flush());
     EXPECT_EQ(file.bytes, c.expected);
   }
 }
