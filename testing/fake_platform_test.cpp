@@ -212,7 +212,7 @@ TEST(FakePlatform, OpenFilesAndSizesAreTracked) {
   auto in = fake.open_read("USERS.BBS", &error);
   auto out = fake.create("USERS.BAK", &error);
   EXPECT_EQ(fake.open_files(), (std::vector<std::string>{"USERS.BAK", "USERS.BBS"}));
-  out->close();
+  EXPECT_TRUE(out->close());
   in.reset();  // dropped without a close: no longer open either
   EXPECT_TRUE(fake.open_files().empty());
   const long calls = fake.calls();
@@ -278,7 +278,7 @@ TEST(FakePlatformPowerCut, FileDataSurvivesUpToItsLastSync) {
       {"stopped just before its sync", [](FakePlatform& fake, File& f) {
          ASSERT_TRUE(f.write("new", 3));
          fake.stop_at_call(fake.calls() + 1);
-         EXPECT_TRUE(stops([&] { f.sync(); }));
+         EXPECT_TRUE(stops([&] { (void)f.sync(); }));
        }, ""},
       {"the directory synced, the data not", [](FakePlatform& fake, File& f) {
          ASSERT_TRUE(f.write("new", 3));

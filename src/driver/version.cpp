@@ -7,5 +7,5 @@ const char* const VERSION_LINE = "talmerune " TALMERUNE_VERSION "\n";
 
 void show_version(Console& console) {
   console.write_out(VERSION_LINE);
-  console.flush();
+  (void)console.flush();
 }
