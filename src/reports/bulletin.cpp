@@ -4,6 +4,7 @@
 #include <string>
 
 #include "reports/text_format.h"
+#include "version_number.h"
 
 namespace {
 
@@ -209,7 +210,7 @@ void write_bulletin_trailers(OutStream& asc, OutStream& ans) {
 
   asc.write(separator("\n", '\xc1'));
   asc.write(
-      "\n\xb3 \xdb\xb2\xb1\xb0\xaf TALMERUNE \xae\xb0\xb1\xb2\xdb   vers.: 1.21E - July 1990"
+      "\n\xb3 \xdb\xb2\xb1\xb0\xaf TALMERUNE \xae\xb0\xb1\xb2\xdb   vers.: " TALMERUNE_VERSION "E - July 1990"
       "    \xdb\xb2\xb1\xb0 " +
       gap + " \xb0\xb1\xb2\xdb \xb3");
   asc.write(frame_line("\n", '\xc0', '\xd9'));
@@ -218,7 +219,7 @@ void write_bulletin_trailers(OutStream& asc, OutStream& ans) {
   ans.write(separator("\n\x1b[35m", '\xc1'));
   ans.write(
       "\n\xb3\x1b[36m \xdb\xb2\xb1\xb0\xaf \x1b[1;33mTALMERUNE \x1b[0;36m\xae\xb0\xb1\xb2\xdb"
-      "   \x1b[37mvers.: 1.21E - July 1990   \x1b[32m \xdb\xb2\xb1\xb0 " +
+      "   \x1b[37mvers.: " TALMERUNE_VERSION "E - July 1990   \x1b[32m \xdb\xb2\xb1\xb0 " +
       gap + " \xb0\xb1\xb2\xdb \x1b[35m\xb3");
   // Bottom and prompt lines show in the magenta left by the banner line; the
   // attributes are reset only after the prompt, as the file's last bytes.
