@@ -55,7 +55,11 @@ class FakeConsole : public Console {
   void write_shown(std::string_view text) override;
   void write_err(std::string_view text) override;
   bool flush() override { return true; }
+  int columns() override { return columns_; }
 
+  /// The terminal's width columns() gives: 0, no terminal, unless a test
+  /// stands the console on a terminal of some width.
+  int columns_ = 0;
   /// Everything shown, in order, as plain bytes: what a pipe would receive.
   std::string out;
   /// The error stream.

@@ -27,6 +27,8 @@ class RecordingConsole : public Console {
     calls.push_back("flush");
     return true;
   }
+  /// Never a terminal.
+  int columns() override { return 0; }
 
   std::vector<std::string> calls;
 };

@@ -47,13 +47,3 @@ inline std::string config_file(const std::string& directory) {
   c.replace(423, directory.size(), directory);
   return c;
 }
-
-/// The four flag bytes of a 158-byte record as the dry run shows them,
-/// "00/00/10/08".
-inline std::string hex_flags(const std::string& record) {
-  char text[12];
-  std::snprintf(text, sizeof text, "%02X/%02X/%02X/%02X", static_cast<unsigned char>(record[120]),
-                static_cast<unsigned char>(record[121]), static_cast<unsigned char>(record[122]),
-                static_cast<unsigned char>(record[123]));
-  return text;
-}

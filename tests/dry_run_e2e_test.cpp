@@ -6,6 +6,7 @@
 #include <sys/stat.h>
 #include <time.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
@@ -13,6 +14,7 @@
 #include <string>
 #include <vector>
 
+#include "testing/preview_columns.h"
 #include "testing/user_records.h"
 #include "e2e_support.h"
 
@@ -108,23 +110,6 @@ TEST_F(DryRunProgram, MissingFileEndsWithStatusOneAndCreatesNothing) {
   EXPECT_EQ(snapshot(dir.path()), before);
 }
 
-// One user line of the preview, by its columns (names hold at most 35
-// characters, so the columns always line up).
-struct PreviewVerdict {
-  std::string name;
-  std::string verdict;
-  std::int16_t level_before = 0;
-  std::int16_t level_after = 0;
-  std::string ratio;        // as the log and the listing show it, "   4.20"
-  std::string row;          // "-", "no messages" or "bar 21.00"
-  std::string flags_after;  // empty when the flags do not change
-};
-
-std::string trimmed(std::string text) {
-  while (!text.empty() && text.back() == ' ') text.pop_back();
-  return text;
-}
-
 std::vector<std::string> lines_of(const std::string& text, const std::string& end) {
   std::vector<std::string> lines;
   std::size_t at = 0;
@@ -134,27 +119,6 @@ std::vector<std::string> lines_of(const std::string& text, const std::string& en
     if (next == std::string::npos) return lines;
     at = next + end.size();
   }
-}
-
-std::vector<PreviewVerdict> preview_verdicts(const std::string& out) {
-  std::vector<PreviewVerdict> verdicts;
-  for (const std::string& line : lines_of(out, "\n")) {
-    if (line.size() < 105 || line[3] < '0' || line[3] > '9') continue;
-    PreviewVerdict v;
-    v.name = trimmed(line.substr(6, 35));
-    v.verdict = trimmed(line.substr(43, 34));
-    const std::string level = line.substr(79, 14);
-    v.level_before = static_cast<std::int16_t>(std::stoi(level));
-    const std::size_t arrow = level.find("->");
-    v.level_after = arrow == std::string::npos
-                        ? v.level_before
-                        : static_cast<std::int16_t>(std::stoi(level.substr(arrow + 2)));
-    v.ratio = line.substr(95, 7);
-    v.row = trimmed(line.substr(104, 13));
-    if (line.size() > 119) v.flags_after = line.substr(119 + 15);
-    verdicts.push_back(v);
-  }
-  return verdicts;
 }
 
 std::int16_t level_of(const std::string& record) {
@@ -198,8 +162,10 @@ TEST_F(DryRunProgram, EveryVerdictIsWhatTheRunThenDoes) {
 
     if (v.verdict.rfind("dropped", 0) == 0) {
       ++outcomes[0];
-      const bool for_level = v.verdict.rfind("dropped for level", 0) == 0;
-      const bool for_inactivity = v.verdict.find("days") != std::string::npos;
+      const bool for_level = !v.note("level ").empty();
+      bool for_inactivity = false;
+      for (const std::string& note : v.notes)
+        for_inactivity |= note.find(" days since the last call, past Del30") != std::string::npos;
       if (for_level) {
         EXPECT_EQ(log[log_at++], padded(name, 26) + " > Security Level too low - Deleted");
       }
@@ -207,7 +173,7 @@ TEST_F(DryRunProgram, EveryVerdictIsWhatTheRunThenDoes) {
         EXPECT_EQ(log[log_at++], padded(name, 26) + " > Too many days since last call - Deleted");
       }
       EXPECT_EQ(v.level_after, v.level_before);
-      EXPECT_EQ(v.row, "-");
+      EXPECT_EQ(v.row(), "-");
       EXPECT_EQ(asc.find("\r\n\xb3 " + padded(name, 31)), std::string::npos);
       continue;
     }
@@ -217,40 +183,95 @@ TEST_F(DryRunProgram, EveryVerdictIsWhatTheRunThenDoes) {
     const std::string after = users_after.substr(written++ * 158, 158);
     EXPECT_EQ(after.substr(1, name.size()), name);
     EXPECT_EQ(level_of(after), v.level_after);
-    EXPECT_EQ(hex_flags(after), v.flags_after.empty() ? hex_flags(before) : v.flags_after);
+    std::uint8_t flags[4];
+    for (int set = 0; set < 4; ++set) flags[set] = static_cast<std::uint8_t>(before[120 + set]);
+    v.apply_flag_changes(flags);
+    EXPECT_EQ(after.substr(120, 4), std::string(flags, flags + 4));
+    // %7.2f, as RATIO.LOG and the listing show the ratio.
+    const std::string ratio =
+        std::string(7 - std::min<std::size_t>(7, v.ratio.size()), ' ') + v.ratio;
     std::string level_line = padded(name, 26) + " - Level: ";
     char level[8];
     std::snprintf(level, sizeof level, "%5d", v.level_after);
-    EXPECT_EQ(log[log_at++], level_line + level + " - Ratio : " + v.ratio);
+    EXPECT_EQ(log[log_at++], level_line + level + " - Ratio : " + ratio);
 
     if (v.verdict.rfind("exempt", 0) == 0) {
       ++outcomes[1];
-      EXPECT_EQ(v.row, "-");
+      EXPECT_EQ(v.row(), "-");
       EXPECT_EQ(asc.find("\r\n\xb3 " + padded(name, 31)), std::string::npos);
       continue;
     }
     ++outcomes[2];
-    if (v.verdict.find("attribute bit 4") != std::string::npos) ++outcomes[3];
+    for (const std::string& note : v.notes)
+      if (note.find(", kept by attribute bit 4") != std::string::npos) ++outcomes[3];
     // Listed with the level as read, and in the bulletins as the preview said.
     ASSERT_LT(listed, listing.size());
     std::snprintf(level, sizeof level, "%5d", v.level_before);
     EXPECT_EQ(listing[listed++],
-              "  > User : " + padded(name, 30) + " - Niveau : " + level + " - Ratio : " + v.ratio);
+              "  > User : " + padded(name, 30) + " - Niveau : " + level + " - Ratio : " + ratio);
     const std::size_t row = asc.find("\r\n\xb3 " + padded(name, 31), asc_at);
-    if (v.row == "-") {
+    if (v.row() == "-") {
       EXPECT_EQ(row, std::string::npos);
       continue;
     }
     ASSERT_NE(row, std::string::npos);
     asc_at = row + 1;
     const std::string asc_row = asc.substr(row, asc.find("\r\n", row + 2) - row);
-    EXPECT_EQ(asc_row.find("No Message Posted") != std::string::npos, v.row == "no messages");
+    EXPECT_EQ(asc_row.find("No Message Posted") != std::string::npos, v.row() == "no messages");
   }
   EXPECT_EQ(log_at, log.size());
   EXPECT_EQ(written * 158, users_after.size());
   EXPECT_EQ(listed, listing.size());
   // The sample shows every outcome.
   for (int count : outcomes) EXPECT_GT(count, 0);
+}
+
+/// The characters of a line of UTF-8 (or of single bytes, under the C
+/// locale, where no byte continues a character).
+std::size_t characters(const std::string& line, bool utf8) {
+  if (!utf8) return line.size();
+  return static_cast<std::size_t>(std::count_if(line.begin(), line.end(), [](char c) {
+    return (static_cast<unsigned char>(c) & 0xC0) != 0x80;
+  }));
+}
+
+// What a sysop piping the preview into `less` on an 80-column screen reads,
+// under either locale: no line of it wider than 80, the accented names
+// as his locale reads them, never an escape sequence.
+TEST_F(DryRunProgram, EveryLineFitsEightyColumnsInEitherLocale) {
+  struct Case {
+    const char* locale;
+    bool utf8;
+    const char* first_user;  // user 1's line, byte for byte
+    const char* spared;      // user 12's lines
+  } cases[] = {
+      {"LC_ALL=C", false,
+       "\n     1  Ren\x82 Lef\x8avre                         kept        1.67    100 -> 20\n",
+       "\n    12  H\x82l\x8ane C\x93t\x82                          kept       10.00     20 -> 10\n"
+       "        201 days since the last call, past Del30, kept by attribute bit 4\n"
+       "        bulletin row: bar 50.00; flags: C5 on\n"},
+      {"LC_ALL=C.UTF-8", true,
+       "\n     1  Ren\xc3\xa9 Lef\xc3\xa8vre                         kept        1.67    "
+       "100 -> 20\n",
+       "\n    12  H\xc3\xa9l\xc3\xa8ne C\xc3\xb4t\xc3\xa9                          kept       "
+       "10.00     20 -> 10\n"
+       "        201 days since the last call, past Del30, kept by attribute bit 4\n"
+       "        bulletin row: bar 50.00; flags: C5 on\n"},
+  };
+  std::vector<std::string> words = DEMO_WORDS;
+  words.push_back("--dry-run");
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.locale);
+    const RunOutput r = run_program(dir.path(), words, TEST_TIME, {c.locale, "TERM=xterm"});
+    ASSERT_EQ(r.status, 0) << r.err;
+    EXPECT_NE(r.out.find(c.first_user), std::string::npos) << r.out;
+    EXPECT_NE(r.out.find(c.spared), std::string::npos) << r.out;
+    EXPECT_NE(r.out.find("\nUsers read             36\n"), std::string::npos) << r.out;
+    EXPECT_EQ(r.out.find('\x1b'), std::string::npos);
+    const std::vector<std::string> lines = lines_of(r.out, "\n");
+    EXPECT_GT(lines.size(), 80u);
+    for (const std::string& line : lines) EXPECT_LE(characters(line, c.utf8), 80u) << line;
+  }
 }
 
 TEST(ProgramInfo, VersionLineAndHelpTouchNothing) {

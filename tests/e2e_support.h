@@ -133,7 +133,9 @@ inline RunOutput run_program(const fs::path& dir, const std::vector<std::string>
 
   std::vector<std::string> env_text;
   for (char** e = environ; *e; ++e) env_text.push_back(*e);
-  std::vector<std::string> overrides = {"TZ=UTC"};
+  // The C locale unless the test asks for another: what the program sends
+  // follows the locale, and the tests compare the BBS's own bytes.
+  std::vector<std::string> overrides = {"TZ=UTC", "LC_ALL=C"};
   overrides.insert(overrides.end(), extra_env.begin(), extra_env.end());
   env_text = with_overrides(std::move(env_text), overrides);
   std::vector<char*> envp;

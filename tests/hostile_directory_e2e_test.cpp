@@ -231,7 +231,9 @@ TEST(HostileDirectory, RewrittenFilesKeepTheModeAndOwnerOfTheBbsFiles) {
   const bool root = geteuid() == 0;
   for (const char* name : {"USERS.BBS", "LASTREAD.BBS", "COMBINED.BBS"}) {
     ASSERT_EQ(chmod((bbs.dir / name).c_str(), 0660), 0);
-    if (root) ASSERT_EQ(chown((bbs.dir / name).c_str(), 12345, 12346), 0);
+    if (root) {
+      ASSERT_EQ(chown((bbs.dir / name).c_str(), 12345, 12346), 0);
+    }
   }
   const RunOutput r = run_program(bbs.dir.path(), WORDS);
   ASSERT_EQ(r.status, 0) << r.err;

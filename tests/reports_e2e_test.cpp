@@ -8,6 +8,8 @@
 #include <unistd.h>
 
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "testing/user_records.h"
 #include "e2e_support.h"
@@ -60,6 +62,57 @@ std::string run_on_terminal(const fs::path& dir, const std::vector<std::string>&
   waitpid(pid, &status, 0);
   close(master);
   return seen;
+}
+
+// Runs the program with standard output and the error stream each into a
+// pipe, as a sysop's `talmerune ... | less` would, and returns what came
+// through them: standard output, then the error stream.
+std::pair<std::string, std::string> run_into_pipes(const fs::path& dir,
+                                                   const std::vector<std::string>& words,
+                                                   const std::vector<std::string>& env) {
+  int out[2], err[2];
+  if (pipe(out) != 0 || pipe(err) != 0) return {"no pipe", ""};
+  pid_t pid = fork();
+  if (pid == 0) {
+    if (chdir(dir.c_str()) != 0) _exit(126);
+    dup2(out[1], STDOUT_FILENO);
+    dup2(err[1], STDERR_FILENO);
+    close(out[0]);
+    close(out[1]);
+    close(err[0]);
+    close(err[1]);
+    for (const auto& e : env) putenv(const_cast<char*>(e.c_str()));
+    std::vector<char*> argv{const_cast<char*>(TALMERUNE_BINARY)};
+    for (const auto& w : words) argv.push_back(const_cast<char*>(w.c_str()));
+    std::string now = std::string("--now=") + TEST_TIME;
+    argv.push_back(now.data());
+    argv.push_back(nullptr);
+    execv(TALMERUNE_BINARY, argv.data());
+    _exit(127);
+  }
+  close(out[1]);
+  close(err[1]);
+  // Both pipes read as they fill, so that neither can hold the program up.
+  std::string seen[2];
+  pollfd p[2] = {{out[0], POLLIN, 0}, {err[0], POLLIN, 0}};
+  for (int open = 2; open > 0;) {
+    if (poll(p, 2, 10000) <= 0) break;
+    for (int i = 0; i < 2; ++i) {
+      if (p[i].fd < 0 || p[i].revents == 0) continue;
+      char buffer[4096];
+      const ssize_t n = read(p[i].fd, buffer, sizeof buffer);
+      if (n > 0) {
+        seen[i].append(buffer, static_cast<std::size_t>(n));
+        continue;
+      }
+      close(p[i].fd);
+      p[i].fd = -1;
+      --open;
+    }
+  }
+  int status = 0;
+  waitpid(pid, &status, 0);
+  return {seen[0], seen[1]};
 }
 
 }  // namespace
@@ -148,4 +201,46 @@ TEST(Terminal, ListingInAlternatingColoursWithUnicodeBoxCharacters) {
   EXPECT_EQ(plain.find("\x1b[3"), std::string::npos) << plain;
   EXPECT_EQ(plain.find("\x1b[0;97"), std::string::npos);
   EXPECT_NE(plain.find("  > User : Ren\xc3\xa9 Gagnon"), std::string::npos);
+}
+
+// Piped into a file or a pager, the listing reads as the sysop's locale
+// reads text: UTF-8 under a UTF-8 locale (the accented names, the end
+// screen's box characters), the BBS's own bytes under the C locale; on
+// the error stream too. A pipe never gets a colour or a screen clearing,
+// whatever the terminal the sysop's session runs in.
+TEST(Terminal, PipedListingFollowsTheLocaleWithoutEscapes) {
+  struct Case {
+    const char* locale;
+    const char* name;       // the first listing line's name
+    const char* ornament;   // the end screen's, after "comments"
+    const char* ignored;    // the warning for the word "Caf\x82"
+  } cases[] = {
+      {"LC_ALL=C.UTF-8", "Ren\xc3\xa9 Gagnon",
+       "\xe2\x94\x80\xe2\x94\x80\xe2\x94\xbc\xe2\x94\x80\xe2\x94\x80",
+       "\nIgnored: \"Caf\xc3\xa9\" is no option word (see talmerune --help).\n"},
+      {"LC_ALL=C", "Ren\x82 Gagnon", "\xc4\xc4\xc5\xc4\xc4",
+       "\nIgnored: \"Caf\x82\" is no option word (see talmerune --help).\n"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.locale);
+    ScratchDir dir;
+    TestUser u;
+    u.name = "Ren\x82 Gagnon";
+    u.last_call = "12-15-26";
+    dir.put("USERS.BBS", user_record(u));
+    dir.put("LASTREAD.BBS", random_bytes(400, 1));
+    dir.put("COMBINED.BBS", random_bytes(200, 2));
+    dir.put("CONFIG.BBS", config_file(""));
+    const auto [out, err] =
+        run_into_pipes(dir.path(), {"Ram3", "Caf\x82"}, {c.locale, "TERM=xterm"});
+    // The name's 11 characters filled to 30 columns, whatever its bytes.
+    EXPECT_NE(out.find(std::string("\n  > User : ") + c.name + std::string(19, ' ') +
+                       " - Niveau :    20 - Ratio :    2.00\n"),
+              std::string::npos)
+        << out;
+    EXPECT_NE(out.find(std::string("comments") + c.ornament + "\n\n"), std::string::npos) << out;
+    EXPECT_EQ(err, c.ignored);
+    EXPECT_EQ(out.find('\x1b'), std::string::npos) << out;
+    EXPECT_EQ(dir.get("USERS.BAK"), user_record(u));
+  }
 }

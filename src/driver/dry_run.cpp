@@ -1,24 +1,41 @@
 #include "driver/dry_run.h"
 
-#include <cstdio>
+#include <algorithm>
 #include <memory>
+#include <vector>
 
 #include "bbsdata/bbs_files.h"
 #include "bbsdata/record_format.h"
 #include "driver/exit_status.h"
 #include "driver/run_start.h"
 #include "driver/user_pass.h"
+#include "reports/count_text.h"
+#include "reports/flag_text.h"
 #include "reports/text_format.h"
 
 namespace {
 
-// Column widths of the user lines. Names hold at most 35 characters, so the
-// columns after them always line up.
+// The user lines, laid out for a sysop who reads them on an 80-column
+// terminal or pipes them into `less`. A name takes up to 35 columns and is
+// never cut, which leaves no room for a verdict in words, the level, the
+// ratio, the bulletin row and the flags on one line of 80. So the first
+// line holds what every user has, in fixed columns a sysop can run his eye
+// down (number, name, a one-word verdict, ratio, level), and what only some
+// users have (why the verdict, the bulletin row, the flags switched) goes
+// below it as notes, indented under the name, so that a user with nothing
+// more to say keeps to one line. A terminal wider than 80 columns takes the
+// notes on the first line, after the ratio and level.
+constexpr std::size_t LINE_WIDTH = 80;
+constexpr std::size_t NUMBER_WIDTH = 6;  // up to 999,999 users in line
 constexpr std::size_t NAME_WIDTH = 35;
-constexpr std::size_t VERDICT_WIDTH = 34;
-constexpr std::size_t LEVEL_WIDTH = 14;
-constexpr std::size_t ROW_WIDTH = 13;
-const char* const GAP = "  ";
+constexpr std::size_t VERDICT_WIDTH = 7;  // "dropped"
+constexpr std::size_t RATIO_WIDTH = 8;    // 65535.00, the most two counts give
+constexpr int LEVEL_BEFORE_WIDTH = 6;     // -32768
+// The first line at its widest: " -> -32768" after the level.
+constexpr std::size_t FIRST_LINE_WIDTH = NUMBER_WIDTH + 2 + NAME_WIDTH + 2 + VERDICT_WIDTH + 1 +
+                                         RATIO_WIDTH + 1 + LEVEL_BEFORE_WIDTH + 10;
+// The notes stand under the name.
+constexpr std::size_t NOTE_INDENT = NUMBER_WIDTH + 2;
 
 std::string number_text(long long value) { return std::to_string(value); }
 
@@ -38,7 +55,8 @@ bool names_a_flag(const FlagRef& flag) { return flag.bit >= 0 && flag.bit <= 7; 
 
 /// A name as the sysop's terminal may show it: the BBS stores whatever a
 /// caller typed, and a control character (an escape, say) would act on the
-/// terminal instead of showing.
+/// terminal instead of showing. One byte stays one column, so the columns
+/// after the name line up whatever the locale.
 std::string shown_name(const std::string& name) {
   std::string text = name;
   for (char& c : text) {
@@ -48,15 +66,14 @@ std::string shown_name(const std::string& name) {
   return text;
 }
 
-std::string flag_bytes(const UserRecord& user) {
-  std::string text;
-  char buffer[4];
+/// The flags switched by name, "D4 on, C5 off"; "" when none changed.
+std::string flags_switched(const UserRecord& before, const UserRecord& after) {
+  std::uint8_t old_flags[FLAG_SET_COUNT], new_flags[FLAG_SET_COUNT];
   for (std::size_t set = 0; set < FLAG_SET_COUNT; ++set) {
-    if (set) text += '/';
-    std::snprintf(buffer, sizeof buffer, "%02X", static_cast<unsigned>(user.flags(set)));
-    text += buffer;
+    old_flags[set] = before.flags(set);
+    new_flags[set] = after.flags(set);
   }
-  return text;
+  return flag_changes(old_flags, new_flags);
 }
 
 bool flags_differ(const UserRecord& a, const UserRecord& b) {
@@ -71,38 +88,67 @@ bool protected_by_attribute(const PreviewUser& user) {
   return !user.assessment.dropped() && user.assessment.spared_by_attribute;
 }
 
-std::string verdict(const PreviewUser& user, const RunSettings& settings) {
-  const Assessment& a = user.assessment;
-  const std::string days = number_text(a.days_since_last_call);
-  if (a.deleted_low_level && a.deleted_inactive) return "dropped for level, " + days + " days idle";
-  if (a.deleted_low_level) return "dropped for level (Kil" + number_text(settings.kil) + ")";
-  if (a.deleted_inactive) return "dropped for inactivity, " + days + " days";
-  if (a.exempt) return "exempt (flag " + flag_name(settings.fvip.set, settings.fvip.bit) + ")";
-  if (protected_by_attribute(user)) return "kept: attribute bit 4, " + days + " days";
+const char* verdict_word(const Assessment& a) {
+  if (a.dropped()) return "dropped";
+  if (a.exempt) return "exempt";
   return "kept";
 }
 
-std::string row_text(const Assessment& a) {
-  switch (a.row) {
-    case BulletinRow::none: return "-";
-    case BulletinRow::no_messages: return "no messages";
-    case BulletinRow::bar: {
-      std::string text = "bar ";
-      append_fixed2(text, a.bar_value, 0);
-      return text;
-    }
+/// The notes on a user, in the order a sysop asks: why the verdict, then
+/// what the run writes for the user besides the record.
+std::vector<std::string> notes(const PreviewUser& user, const RunSettings& settings) {
+  const Assessment& a = user.assessment;
+  std::vector<std::string> out;
+  const std::string idle = number_text(a.days_since_last_call) +
+                           " days since the last call, past Del" + number_text(settings.del);
+  if (a.deleted_low_level)
+    out.push_back("level " + number_text(a.level_before) + " at or below Kil" +
+                  number_text(settings.kil));
+  if (a.deleted_inactive) out.push_back(idle);
+  if (protected_by_attribute(user)) out.push_back(idle + ", kept by attribute bit 4");
+  if (a.exempt && !a.dropped())
+    out.push_back("has flag " + flag_name(settings.fvip.set, settings.fvip.bit) + " (Fvip" +
+                  flag_name(settings.fvip.set, settings.fvip.bit) + ")");
+  if (a.row == BulletinRow::no_messages) out.push_back("bulletin row: no messages");
+  if (a.row == BulletinRow::bar) {
+    std::string text = "bulletin row: bar ";
+    append_fixed2(text, a.bar_value, 0);
+    out.push_back(text);
   }
-  return "-";
+  if (const std::string flags = flags_switched(user.before, user.after); !flags.empty())
+    out.push_back("flags: " + flags);
+  return out;
 }
-
-void trim_right(std::string& text) {
-  while (!text.empty() && text.back() == ' ') text.pop_back();
-}
-
 
 }  // namespace
 
-bool is_dry_run_word(const std::string& word) { return word == "--dry-run"; }
+std::size_t preview_width(int columns) {
+  return columns > static_cast<int>(LINE_WIDTH) ? static_cast<std::size_t>(columns) : LINE_WIDTH;
+}
+
+std::string wrapped(std::string_view text, std::size_t width, std::size_t indent) {
+  std::string out;
+  std::string line;
+  bool line_empty = true;  // nothing but the indent on it yet
+  std::size_t at = 0;
+  while (at <= text.size()) {
+    std::size_t end = text.find(' ', at);
+    if (end == std::string_view::npos) end = text.size();
+    const std::string_view word = text.substr(at, end - at);
+    at = end + 1;
+    if (word.empty()) continue;
+    if (!line_empty && line.size() + 1 + word.size() > width) {
+      out += line + "\n";
+      line.assign(indent, ' ');
+      line_empty = true;
+    }
+    if (!line_empty) line += ' ';
+    line += word;
+    line_empty = false;
+  }
+  return out + line + "\n";
+}
+
 
 std::string preview_settings_text(const RunSettings& settings) {
   std::string text = "Ram" + number_text(settings.ram) + " Del" + number_text(settings.del) +
@@ -124,50 +170,70 @@ std::string preview_settings_text(const RunSettings& settings) {
   return text;
 }
 
-std::string preview_heading() {
-  std::string text = "   #  ";
+std::string preview_heading(std::size_t width) {
+  std::string text(NUMBER_WIDTH - 1, ' ');
+  text += "#  ";
   append_left(text, "User", NAME_WIDTH);
-  text += GAP;
+  text += "  ";
   append_left(text, "Verdict", VERDICT_WIDTH);
-  text += GAP;
-  append_left(text, "Level", LEVEL_WIDTH);
-  text += GAP;
-  text += "  Ratio";
-  text += GAP;
-  append_left(text, "Bulletin row", ROW_WIDTH);
-  text += GAP;
-  text += "Flags A/B/C/D\n";
-  return text;
+  text += "    Ratio  Level";
+  if (width > LINE_WIDTH) {
+    text.append(FIRST_LINE_WIDTH - text.size(), ' ');
+    text += "  Notes";
+  }
+  return text + "\n";
 }
 
-std::string preview_user_line(const PreviewUser& user, const RunSettings& settings) {
+std::string preview_user_lines(const PreviewUser& user, const RunSettings& settings,
+                               std::size_t width) {
   const Assessment& a = user.assessment;
   std::string line;
-  std::string number = number_text(static_cast<long long>(user.number));
-  if (number.size() < 4) line.append(4 - number.size(), ' ');
+  const std::string number = number_text(static_cast<long long>(user.number));
+  if (number.size() < NUMBER_WIDTH) line.append(NUMBER_WIDTH - number.size(), ' ');
   line += number;
-  line += GAP;
+  line += "  ";
   append_left(line, shown_name(user.name), NAME_WIDTH);
-  line += GAP;
-  append_left(line, verdict(user, settings), VERDICT_WIDTH);
-  line += GAP;
+  line += "  ";
+  append_left(line, verdict_word(a), VERDICT_WIDTH);
+  line += ' ';
+  append_fixed2(line, a.ratio, static_cast<int>(RATIO_WIDTH));
+  line += ' ';
+  append_int(line, a.level_before, LEVEL_BEFORE_WIDTH);
+  if (a.level_after != a.level_before) line += " -> " + number_text(a.level_after);
 
-  std::string level;
-  append_int(level, a.level_before, 5);
-  if (a.level_after != a.level_before) {
-    level += " -> ";
-    level += number_text(a.level_after);
+  // Each note goes where it fits: after a "; " on the line being filled,
+  // or on a new line under the name. On 80 columns the notes start below
+  // the first line, which may take 78 of them; a wider terminal starts them
+  // on the first line, in a column of their own.
+  std::string text;
+  std::string filling;  // the line the notes are going on
+  bool fresh;           // `filling` is a line of notes with none on it yet
+  bool has_notes = false;
+  if (width > LINE_WIDTH) {
+    filling = line;
+    filling.append(FIRST_LINE_WIDTH + 2 - std::min(line.size(), FIRST_LINE_WIDTH), ' ');
+    fresh = false;
+  } else {
+    text = line + "\n";
+    filling.assign(NOTE_INDENT, ' ');
+    fresh = true;
   }
-  append_left(line, level, LEVEL_WIDTH);
-  line += GAP;
-  append_fixed2(line, a.ratio, 7);
-  line += GAP;
-  append_left(line, row_text(a), ROW_WIDTH);
-  line += GAP;
-  if (flags_differ(user.before, user.after))
-    line += flag_bytes(user.before) + " -> " + flag_bytes(user.after);
-  trim_right(line);
-  return line + "\n";
+  for (const std::string& note : notes(user, settings)) {
+    std::string_view separator = has_notes ? "; " : "";
+    if (!fresh && filling.size() + separator.size() + note.size() > width) {
+      text += (has_notes ? filling : line) + "\n";
+      filling.assign(NOTE_INDENT, ' ');
+      has_notes = false;
+      separator = "";
+    }
+    filling += separator;
+    filling += note;
+    has_notes = true;
+    fresh = false;
+  }
+  if (has_notes) text += filling + "\n";
+  else if (text.empty()) text = line + "\n";
+  return text;
 }
 
 void tally_user(PreviewTally& tally, const PreviewUser& user) {
@@ -194,11 +260,13 @@ void tally_user(PreviewTally& tally, const PreviewUser& user) {
 }
 
 std::string preview_summary(const PreviewTally& tally, const RunSettings& settings) {
+  // The counts right-aligned in nine columns, as far as 999,999,999: a user
+  // base of a million callers still reads in line.
   std::string text;
   auto line = [&](const char* label, std::uint64_t count, const std::string& note) {
     append_left(text, label, 16);
-    std::string number = std::to_string(count);
-    if (number.size() < 6) text.append(6 - number.size(), ' ');
+    const std::string number = grouped(count);
+    if (number.size() < 9) text.append(9 - number.size(), ' ');
     text += number;
     if (!note.empty()) text += "  (" + note + ")";
     text += "\n";
@@ -210,9 +278,9 @@ std::string preview_summary(const PreviewTally& tally, const RunSettings& settin
   line("Kept", tally.kept, "");
   line("Exempt", tally.exempt, fvip);
   line("Dropped", tally.dropped,
-       "for level " + std::to_string(tally.dropped_for_level) + ", for inactivity " +
-           std::to_string(tally.dropped_for_inactivity) + ", " +
-           std::to_string(tally.dropped_for_both) + " of them for both");
+       "for level " + grouped(tally.dropped_for_level) + ", for inactivity " +
+           grouped(tally.dropped_for_inactivity) + ", " + grouped(tally.dropped_for_both) +
+           " of them for both");
   line("Levels raised", tally.levels_raised, "");
   line("Levels lowered", tally.levels_lowered, "");
   line("Flags changed", tally.flags_changed, "");
@@ -220,8 +288,8 @@ std::string preview_summary(const PreviewTally& tally, const RunSettings& settin
   std::string mark;
   append_int(mark, static_cast<std::int16_t>(settings.ram * 5), 0);
   line("Bulletin rows", tally.bar_rows + tally.no_messages_rows,
-       std::to_string(tally.bar_rows) + " bars against the mark at cell " + mark + ", " +
-           std::to_string(tally.no_messages_rows) + " without messages");
+       grouped(tally.bar_rows) + " bars, the mark at cell " + mark + "; " +
+           grouped(tally.no_messages_rows) + " without messages");
   return text;
 }
 
@@ -230,8 +298,8 @@ namespace {
 // The preview's side of the pass: a line per user, and the tally.
 class PreviewSink : public PassSink {
  public:
-  PreviewSink(Console& console, const RunSettings& settings)
-      : console_(console), settings_(settings) {}
+  PreviewSink(Console& console, const RunSettings& settings, std::size_t width)
+      : console_(console), settings_(settings), width_(width) {}
   bool take(std::uint64_t number, std::string_view name, const UserRecord& before,
             const UserEntry& entry, const Assessment& assessment) override {
     PreviewUser user;
@@ -240,7 +308,7 @@ class PreviewSink : public PassSink {
     user.before = before;
     user.after = entry.user;
     user.assessment = assessment;
-    console_.write_out(preview_user_line(user, settings_));
+    console_.write_out(preview_user_lines(user, settings_, width_));
     tally_user(tally, user);
     return true;
   }
@@ -249,6 +317,7 @@ class PreviewSink : public PassSink {
  private:
   Console& console_;
   const RunSettings& settings_;
+  std::size_t width_;
 };
 
 int stop(Console& console, const std::string& text) {
@@ -277,14 +346,18 @@ int run_dry_run(Platform& platform, const CommandLine& line) {
 
   const std::string asc_name = start.bulletin_directory + ASC_BULLETIN;
   const std::string ans_name = start.bulletin_directory + ANS_BULLETIN;
-  console.write_out("Settings: " + preview_settings_text(settings) + "\n");
-  console.write_out("Today: " +
-                    two_digit_date(start.date.month, start.date.day, start.date.year2, '-') +
-                    " (last calls are counted from it; the BBS keeps two-digit years)\n");
-  console.write_out("Bulletins: " + asc_name + " and " + ans_name + "\n\n");
-  console.write_out(preview_heading());
+  // Prose lines are broken at blanks to fit the layout, so that nothing
+  // the preview says runs past the sysop's screen.
+  const std::size_t width = preview_width(console.columns());
+  console.write_out(wrapped("Settings: " + preview_settings_text(settings), width, 10));
+  console.write_out(
+      wrapped("Today: " + two_digit_date(start.date.month, start.date.day, start.date.year2, '-') +
+                  " (last calls are counted from it; the BBS keeps two-digit years)",
+              width, 7));
+  console.write_out(wrapped("Bulletins: " + asc_name + " and " + ans_name, width, 11) + "\n");
+  console.write_out(preview_heading(width));
 
-  PreviewSink sink(console, settings);
+  PreviewSink sink(console, settings, width);
   const PassResult pass = run_user_pass(start, sink);
   for (auto& source : start.sources) (void)source->close();
   if (!pass.failure.empty())
@@ -294,9 +367,11 @@ int run_dry_run(Platform& platform, const CommandLine& line) {
                              "first.\n");
 
   console.write_out("\n" + preview_summary(sink.tally, settings));
-  console.write_out("\nNothing was written. A run with these words would write USERS.BAK, "
-                    "LASTREAD.BAK, COMBINED.BAK, " +
-                    asc_name + ", " + ans_name + (settings.log ? ", RATIO.LOG" : "") +
-                    ", then swap each .BAK file with its .BBS file.\n");
+  console.write_out("\n" + wrapped("Nothing was written. A run with these words would write "
+                                   "USERS.BAK, LASTREAD.BAK, COMBINED.BAK, " +
+                                       asc_name + ", " + ans_name +
+                                       (settings.log ? ", RATIO.LOG" : "") +
+                                       ", then swap each .BAK file with its .BBS file.",
+                                   width, 0));
   return console.flush() ? EXIT_DONE : EXIT_FAILED;
 }

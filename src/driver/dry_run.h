@@ -5,8 +5,10 @@
 // file at all: no .BAK file, no bulletin, no RATIO.LOG.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "bbsdata/user_record.h"
@@ -15,14 +17,11 @@
 #include "policy/run_settings.h"
 #include "policy/assessment.h"
 
-/// True for the word that asks for the preview: --dry-run. No option word
-/// of the BBS's vocabulary starts with "-", so it can never mean anything
-/// else.
-bool is_dry_run_word(const std::string& word);
 
 /// The preview for the command line `line` (its --dry-run word anywhere):
 /// the run's own start and pass, the option words read as a run reads
-/// them. Shows one line per user and a summary on standard output; returns
+/// them. Shows each user's lines and a summary on standard output, laid
+/// out for preview_width(console's columns); returns
 /// EXIT_DONE, or EXIT_FAILED where the run would stop before any rename.
 int run_dry_run(Platform& platform, const CommandLine& line);
 
@@ -41,12 +40,30 @@ struct PreviewUser {
 /// exempt FvipD1, Log".
 std::string preview_settings_text(const RunSettings& settings);
 
-/// The column heads of the user lines, ending with a line feed.
-std::string preview_heading();
+/// The width the preview is laid out for: 80 columns, or the terminal's
+/// when `columns` (Console::columns(), 0 off a terminal) says it is wider.
+std::size_t preview_width(int columns);
 
-/// The user's line, ending with a line feed: number, name, verdict, level,
-/// ratio, bulletin row, and the flag bytes when they change.
-std::string preview_user_line(const PreviewUser& user, const RunSettings& settings);
+/// `text` broken at blanks into lines of at most `width` columns, each
+/// ending with a line feed, the lines after the first indented by `indent`
+/// blanks. A word longer than a line stands whole on a line of its own.
+std::string wrapped(std::string_view text, std::size_t width, std::size_t indent);
+
+/// The column heads of the user lines, ending with a line feed; a layout
+/// wider than 80 columns heads the notes column too.
+std::string preview_heading(std::size_t width);
+
+/// The user's lines, each ending with a line feed. The first holds the
+/// number, the name (35 columns, never cut), the verdict ("kept", "exempt"
+/// or "dropped"), the ratio and the level (before, and "-> after" when it
+/// changes): 78 columns at most for any base of under a million users. The
+/// notes follow, joined by "; ": why the user is dropped, exempt or kept
+/// past Del, the bulletin row, the flags switched ("flags: D4 on, C5 off").
+/// They go on lines of their own indented under the name, as many as fit
+/// in `width` each; in a layout wider than 80 columns they start on the
+/// first line, in a column of their own, as far as they fit there.
+std::string preview_user_lines(const PreviewUser& user, const RunSettings& settings,
+                               std::size_t width);
 
 /// What the users of the pass add up to.
 struct PreviewTally {

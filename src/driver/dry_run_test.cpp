@@ -12,6 +12,7 @@
 #include "testing/user_records.h"
 #include "driver/maintenance_run.h"
 #include "testing/fake_platform.h"
+#include "testing/preview_columns.h"
 
 namespace {
 
@@ -115,6 +116,8 @@ TEST_F(DryRunTest, NoWordsCreateWriteOrRenameAnything) {
   }
 }
 
+// On 80 columns: each user's first line in fixed columns, the notes under
+// the name, the prose broken at blanks; no line longer than 80.
 TEST_F(DryRunTest, EveryVerdictLineAndTheSummary) {
   std::vector<std::string> words = THRESHOLD_WORDS;
   words.insert(words.begin() + 4, "--dry-run");
@@ -122,80 +125,164 @@ TEST_F(DryRunTest, EveryVerdictLineAndTheSummary) {
   EXPECT_EQ(
       fake.fake_console().out,
       "TALMERUNE dry run: no file is created, emptied, written or renamed.\n"
-      "Settings: Ram3 Del30 Kil5, levels Llow10 Lnor20 Lvip50, flags FnorD4 FlowC5, exempt "
-      "FvipD1, Log\n"
+      "Settings: Ram3 Del30 Kil5, levels Llow10 Lnor20 Lvip50, flags FnorD4 FlowC5,\n"
+      "          exempt FvipD1, Log\n"
       "Today: 12-20-26 (last calls are counted from it; the BBS keeps two-digit years)\n"
       "Bulletins: BULL/talmer.asc and BULL/talmer.ans\n"
       "\n"
-      "   #  User                                 Verdict                             Level    "
-      "         Ratio  Bulletin row   Flags A/B/C/D\n"
-      "   1  Low Level                            dropped for level (Kil5)                5      "
-      "        4.00  -\n"
-      "   2  Gone Away                            dropped for inactivity, 401 days       20      "
-      "       10.00  -\n"
-      "   3  Both Rules                           dropped for level, 401 days idle        5      "
-      "       50.00  -\n"
-      "   4  Sysop                                exempt (flag D1)                      100      "
-      "      100.00  -\n"
-      "   5  Protected                            kept: attribute bit 4, 401 days        20 -> 10"
-      "       10.00  bar 50.00      00/00/00/00 -> 00/00/10/00\n"
-      "   6  Ren\x82 Bonus                           kept                                   30 -> "
-      "50        1.00  -              00/00/00/00 -> 00/00/00/08\n"
-      "   7  Lurker                               kept                                   30 -> 10"
-      "     1000.00  no messages    00/00/00/08 -> 00/00/10/00\n"
-      "   8  Esc?[2J                              kept                                    8      "
-      "        3.33  bar 16.67      00/00/00/00 -> 00/00/10/00\n"
-      "   9  Maximilian Alexander v. Wuerttember  kept                                   20      "
-      "        2.00  -              01/00/00/00 -> 01/00/00/08\n"
+      "     #  User                                 Verdict    Ratio  Level\n"
+      "     1  Low Level                            dropped     4.00      5\n"
+      "        level 5 at or below Kil5\n"
+      "     2  Gone Away                            dropped    10.00     20\n"
+      "        401 days since the last call, past Del30\n"
+      "     3  Both Rules                           dropped    50.00      5\n"
+      "        level 5 at or below Kil5; 401 days since the last call, past Del30\n"
+      "     4  Sysop                                exempt    100.00    100\n"
+      "        has flag D1 (FvipD1)\n"
+      "     5  Protected                            kept       10.00     20 -> 10\n"
+      "        401 days since the last call, past Del30, kept by attribute bit 4\n"
+      "        bulletin row: bar 50.00; flags: C5 on\n"
+      "     6  Ren\x82 Bonus                           kept        1.00     30 -> 50\n"
+      "        flags: D4 on\n"
+      "     7  Lurker                               kept     1000.00     30 -> 10\n"
+      "        bulletin row: no messages; flags: C5 on, D4 off\n"
+      "     8  Esc?[2J                              kept        3.33      8\n"
+      "        bulletin row: bar 16.67; flags: C5 on\n"
+      "     9  Maximilian Alexander v. Wuerttember  kept        2.00     20\n"
+      "        flags: D4 on\n"
       "\n"
-      "Users read           9\n"
-      "Kept                 5\n"
-      "Exempt               1  (flag D1)\n"
-      "Dropped              3  (for level 2, for inactivity 2, 1 of them for both)\n"
-      "Levels raised        1\n"
-      "Levels lowered       2\n"
-      "Flags changed        5\n"
-      "Past Del, kept       1  (attribute bit 4)\n"
-      "Bulletin rows        3  (2 bars against the mark at cell 15, 1 without messages)\n"
+      "Users read              9\n"
+      "Kept                    5\n"
+      "Exempt                  1  (flag D1)\n"
+      "Dropped                 3  (for level 2, for inactivity 2, 1 of them for both)\n"
+      "Levels raised           1\n"
+      "Levels lowered          2\n"
+      "Flags changed           5\n"
+      "Past Del, kept          1  (attribute bit 4)\n"
+      "Bulletin rows           3  (2 bars, the mark at cell 15; 1 without messages)\n"
       "\n"
-      "Nothing was written. A run with these words would write USERS.BAK, LASTREAD.BAK, "
-      "COMBINED.BAK, BULL/talmer.asc, BULL/talmer.ans, RATIO.LOG, then swap each .BAK file "
-      "with its .BBS file.\n");
+      "Nothing was written. A run with these words would write USERS.BAK, LASTREAD.BAK,\n"
+      "COMBINED.BAK, BULL/talmer.asc, BULL/talmer.ans, RATIO.LOG, then swap each .BAK\n"
+      "file with its .BBS file.\n");
 }
 
-// One user line of the preview, taken apart by its columns.
-struct PreviewVerdict {
-  std::string name;
-  std::string verdict;
-  std::int16_t level_after = 0;
-  std::string flags_after;  // empty when the flags do not change
-};
-
-std::string trimmed(std::string text) {
-  while (!text.empty() && text.back() == ' ') text.pop_back();
-  return text;
-}
-
-std::vector<PreviewVerdict> preview_verdicts(const std::string& out) {
-  std::vector<PreviewVerdict> verdicts;
-  std::size_t at = 0;
-  while (at < out.size()) {
-    std::size_t end = out.find('\n', at);
-    const std::string line = out.substr(at, end - at);
-    at = end + 1;
-    if (line.size() < 100 || line[3] < '0' || line[3] > '9') continue;
-    PreviewVerdict v;
-    v.name = trimmed(line.substr(6, 35));
-    v.verdict = trimmed(line.substr(43, 34));
-    const std::string level = line.substr(79, 14);
-    const std::size_t arrow = level.find("->");
-    v.level_after = static_cast<std::int16_t>(
-        std::stoi(arrow == std::string::npos ? level : level.substr(arrow + 2)));
-    if (const std::size_t flags = line.find(" -> ", 110); flags != std::string::npos)
-      v.flags_after = line.substr(flags + 4);
-    verdicts.push_back(v);
+// A terminal wider than 80 columns takes the notes on the first line, in a
+// column of their own, as far as they fit; what does not fit goes under
+// the name as on 80 columns. A terminal of 80 or fewer gets the 80-column
+// layout.
+TEST_F(DryRunTest, WiderTerminalTakesTheNotesBesideTheFirstLine) {
+  struct Case {
+    int columns;
+    const char* heading;
+    const char* protected_user;  // user 5's lines
+    const char* lurker;          // user 7's lines
+  } cases[] = {
+      {132,
+       "     #  User                                 Verdict    Ratio  Level            "
+       "Notes\n",
+       "     5  Protected                            kept       10.00     20 -> 10\n"
+       "        401 days since the last call, past Del30, kept by attribute bit 4; bulletin "
+       "row: bar 50.00; flags: C5 on\n",
+       "     7  Lurker                               kept     1000.00     30 -> 10      "
+       "bulletin row: no messages; flags: C5 on, D4 off\n"},
+      {100,
+       "     #  User                                 Verdict    Ratio  Level            "
+       "Notes\n",
+       "     5  Protected                            kept       10.00     20 -> 10\n"
+       "        401 days since the last call, past Del30, kept by attribute bit 4; bulletin "
+       "row: bar 50.00\n"
+       "        flags: C5 on\n",
+       "     7  Lurker                               kept     1000.00     30 -> 10\n"
+       "        bulletin row: no messages; flags: C5 on, D4 off\n"},
+      {80,
+       "     #  User                                 Verdict    Ratio  Level\n",
+       "     5  Protected                            kept       10.00     20 -> 10\n"
+       "        401 days since the last call, past Del30, kept by attribute bit 4\n"
+       "        bulletin row: bar 50.00; flags: C5 on\n",
+       "     7  Lurker                               kept     1000.00     30 -> 10\n"
+       "        bulletin row: no messages; flags: C5 on, D4 off\n"},
+      {40,
+       "     #  User                                 Verdict    Ratio  Level\n",
+       "     5  Protected                            kept       10.00     20 -> 10\n"
+       "        401 days since the last call, past Del30, kept by attribute bit 4\n"
+       "        bulletin row: bar 50.00; flags: C5 on\n",
+       "     7  Lurker                               kept     1000.00     30 -> 10\n"
+       "        bulletin row: no messages; flags: C5 on, D4 off\n"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.columns);
+    fake = FakePlatform();
+    SetUp();
+    fake.fake_console().columns_ = c.columns;
+    std::vector<std::string> words = THRESHOLD_WORDS;
+    words.push_back("--dry-run");
+    ASSERT_EQ(run(words), EXIT_DONE);
+    const std::string& out = fake.fake_console().out;
+    EXPECT_NE(out.find("\n\n" + std::string(c.heading)), std::string::npos) << out;
+    EXPECT_NE(out.find("\n" + std::string(c.protected_user) + "     6  "), std::string::npos)
+        << out;
+    EXPECT_NE(out.find("\n" + std::string(c.lurker) + "     8  "), std::string::npos) << out;
+    // Whatever the width, the columns read the same.
+    const std::vector<PreviewVerdict> users = preview_verdicts(out);
+    ASSERT_EQ(users.size(), 9u);
+    EXPECT_EQ(users[6].name, "Lurker");
+    EXPECT_EQ(users[6].row(), "no messages");
+    EXPECT_EQ(users[6].note("flags: "), "C5 on, D4 off");
+    const std::size_t width = c.columns > 80 ? static_cast<std::size_t>(c.columns) : 80;
+    std::size_t at = 0;
+    for (std::size_t end; (end = out.find('\n', at)) != std::string::npos; at = end + 1)
+      EXPECT_LE(end - at, width) << out.substr(at, end - at);
   }
-  return verdicts;
+}
+
+// The counts a sysop of a large base reads at a glance.
+TEST(PreviewSummary, CountsWithTheirThousandsSetApart) {
+  RunSettings settings = parse_options({"Ram3", "FvipD1"});
+  apply_defaults(settings);
+  PreviewTally tally;
+  tally.read = 1'000'000;
+  tally.kept = 998'765;
+  tally.exempt = 12;
+  tally.dropped = 1'223;
+  tally.dropped_for_level = 1'000;
+  tally.dropped_for_inactivity = 1'200;
+  tally.dropped_for_both = 977;
+  tally.levels_lowered = 54'321;
+  tally.bar_rows = 4'000;
+  tally.no_messages_rows = 321;
+  EXPECT_EQ(preview_summary(tally, settings),
+            "Users read      1,000,000\n"
+            "Kept              998,765\n"
+            "Exempt                 12  (flag D1)\n"
+            "Dropped             1,223  (for level 1,000, for inactivity 1,200, 977 of them "
+            "for both)\n"
+            "Levels raised           0\n"
+            "Levels lowered     54,321\n"
+            "Flags changed           0\n"
+            "Past Del, kept          0  (attribute bit 4)\n"
+            "Bulletin rows       4,321  (4,000 bars, the mark at cell 15; 321 without "
+            "messages)\n");
+}
+
+// Prose is broken at blanks, never inside a word; a word longer than a line
+// (a deep bulletin directory) stands whole.
+TEST(PreviewProse, BrokenAtBlanksToTheWidth) {
+  struct Case {
+    const char* text;
+    std::size_t width, indent;
+    const char* lines;
+  } cases[] = {
+      {"Bulletins: a and b", 80, 11, "Bulletins: a and b\n"},
+      {"one two three four", 9, 2, "one two\n  three\n  four\n"},
+      {"one two three", 7, 0, "one two\nthree\n"},
+      {"Bulletins: /a/very/long/bulletin/directory/talmer.asc and b", 20, 11,
+       "Bulletins:\n           /a/very/long/bulletin/directory/talmer.asc\n           and b\n"},
+      {"", 80, 4, "\n"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.text);
+    EXPECT_EQ(wrapped(c.text, c.width, c.indent), c.lines);
+  }
 }
 
 // What the preview says is what the run then does: the same words, the
@@ -230,7 +317,10 @@ TEST_F(DryRunTest, VerdictsAgreeWithTheRunThatFollows) {
     const auto level = static_cast<std::int16_t>(static_cast<unsigned char>(record[132]) |
                                                  (static_cast<unsigned char>(record[133]) << 8));
     EXPECT_EQ(level, v.level_after);
-    EXPECT_EQ(hex_flags(record), v.flags_after.empty() ? hex_flags(old_record) : v.flags_after);
+    std::uint8_t flags[4];
+    for (int set = 0; set < 4; ++set) flags[set] = static_cast<std::uint8_t>(old_record[120 + set]);
+    v.apply_flag_changes(flags);
+    EXPECT_EQ(record.substr(120, 4), std::string(flags, flags + 4));
     // The listing shows a name's control bytes, never sends them.
     std::string shown = name;
     for (char& ch : shown)

@@ -78,29 +78,36 @@ struct LocalTime {
   int second = 0;
 };
 
-/// The text console: the screen the BBS's sysop watches. Text written here
-/// is code page 437 as the BBS stores it; the console shows it as best the
-/// terminal can. Standard output and the coloured text share one ordered
-/// stream, so nothing written to standard output is held back behind a
-/// later coloured write; the error stream is written at once, after
-/// whatever standard output holds.
+/// The text console: the screen the BBS's sysop watches, or the pipe or
+/// file he sends it to. Text written here is code page 437 as the BBS
+/// stores it, and goes out as the sysop's locale reads text: under a UTF-8
+/// locale as the Unicode characters code page 437 stands for (box
+/// characters, accented names), on a terminal or not; under any other
+/// locale as the bytes are stored. The error stream follows the same rule.
+/// Colours and screen clearing go to a terminal only, and never when
+/// NO_COLOR is set to a non-empty value. Standard output and the coloured
+/// text share one ordered stream, so nothing written to standard output is
+/// held back behind a later coloured write; the error stream is written at
+/// once, after whatever standard output holds.
 class Console {
  public:
   virtual ~Console() = default;
 
-  /// Clears the screen (only when standard output is a terminal).
+  /// Clears the screen (only on a terminal, and not under NO_COLOR).
   virtual void clear_screen() = 0;
   /// Sets the text foreground from the PC palette (2 green, 3 cyan),
-  /// keeping the background.
+  /// keeping the background (only on a terminal, and not under NO_COLOR).
   virtual void set_text_colour(int colour) = 0;
   /// Sets the whole PC character attribute: low four bits foreground,
-  /// next three bits background (31 is bright white on blue).
+  /// next three bits background (31 is bright white on blue); only on a
+  /// terminal, and not under NO_COLOR.
   virtual void set_text_attribute(int attribute) = 0;
   /// Writes text at the cursor in the current colour.
   virtual void write_coloured(std::string_view text) = 0;
   /// Writes text that comes from the BBS's files (a caller's name) at the
   /// cursor in the current colour: its control bytes are shown, never
-  /// obeyed by the terminal.
+  /// obeyed by the terminal (as their code page 437 glyphs under a UTF-8
+  /// locale, as '?' under any other).
   virtual void write_shown(std::string_view text) = 0;
   /// Writes text to standard output.
   virtual void write_out(std::string_view text) = 0;
@@ -109,6 +116,9 @@ class Console {
   /// Pushes out whatever standard output still holds; false when that
   /// failed (a closed pipe, a full disk).
   [[nodiscard]] virtual bool flush() = 0;
+  /// The terminal's width in columns, 0 when standard output is no terminal
+  /// (or the terminal does not tell its width).
+  virtual int columns() = 0;
 };
 
 /// The whole operating system as the run sees it.

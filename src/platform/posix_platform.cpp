@@ -11,6 +11,7 @@
 #include <fcntl.h>
 #include <langinfo.h>
 #include <sys/file.h>
+#include <sys/ioctl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -367,14 +368,17 @@ LocalTime PosixPlatform::read_clock() {
 
 PosixConsole::PosixConsole() {
   terminal_ = ::isatty(STDOUT_FILENO) == 1;
-  if (terminal_) {
-    const char* no_color = std::getenv("NO_COLOR");
-    colour_ = no_color == nullptr || no_color[0] == '\0';
-    std::setlocale(LC_CTYPE, "");
-    const char* codeset = nl_langinfo(CODESET);
-    utf8_ = codeset && (std::strcmp(codeset, "UTF-8") == 0 || std::strcmp(codeset, "utf8") == 0);
-    std::setlocale(LC_CTYPE, "C");
-  }
+  // A sysop who sets NO_COLOR wants his terminal left as it is: no colours,
+  // and no clearing of what he had on the screen either.
+  const char* no_color = std::getenv("NO_COLOR");
+  colour_ = terminal_ && (no_color == nullptr || no_color[0] == '\0');
+  // The locale decides the bytes wherever the text goes: a listing piped
+  // into a file or a pager under a UTF-8 locale is read as UTF-8 there too,
+  // and raw code page 437 would show as invalid characters.
+  std::setlocale(LC_CTYPE, "");
+  const char* codeset = nl_langinfo(CODESET);
+  utf8_ = codeset && (std::strcmp(codeset, "UTF-8") == 0 || std::strcmp(codeset, "utf8") == 0);
+  std::setlocale(LC_CTYPE, "C");
 }
 
 PosixConsole::~PosixConsole() {
@@ -397,7 +401,7 @@ void PosixConsole::put_ready() {
 }
 
 void PosixConsole::clear_screen() {
-  if (terminal_) put("\x1b[2J\x1b[H");
+  if (colour_) put("\x1b[2J\x1b[H");
 }
 
 void PosixConsole::set_text_colour(int colour) {
@@ -426,8 +430,10 @@ void PosixConsole::write_out(std::string_view text) { put(text); }
 
 void PosixConsole::write_err(std::string_view text) {
   flush();
+  // The error stream follows the locale as standard output does; its line
+  // feeds stay as they are, since only bytes from 0x80 up are converted.
   std::string bytes;
-  if (::isatty(STDERR_FILENO) == 1 && utf8_)
+  if (utf8_)
     append_cp437_as_utf8(bytes, text);
   else
     bytes.assign(text);
@@ -457,4 +463,11 @@ bool PosixConsole::flush() {
   }
   pending_.clear();
   return !failed_;
+}
+
+int PosixConsole::columns() {
+  if (!terminal_) return 0;
+  struct winsize size {};
+  if (::ioctl(STDOUT_FILENO, TIOCGWINSZ, &size) != 0) return 0;
+  return size.ws_col;
 }

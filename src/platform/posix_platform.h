@@ -12,9 +12,11 @@
 
 class PosixConsole : public Console {
  public:
-  /// Looks at standard output once: a terminal gets colour (unless NO_COLOR
-  /// is set) and, under a UTF-8 locale, code page 437 shown as Unicode;
-  /// anything else gets the plain bytes.
+  /// Looks at standard output and the locale once: a terminal gets colour
+  /// and screen clearing (unless NO_COLOR is set, non-empty); under a UTF-8
+  /// locale code page 437 goes out as UTF-8 to a terminal, a pipe or a file
+  /// alike, on standard output and the error stream; under any other
+  /// locale the bytes go as stored. The locale is left as C afterwards.
   PosixConsole();
   ~PosixConsole() override;
 
@@ -22,12 +24,14 @@ class PosixConsole : public Console {
   void set_text_colour(int colour) override;
   void set_text_attribute(int attribute) override;
   void write_coloured(std::string_view text) override;
-  /// Code page 437 glyphs for the control bytes under a UTF-8 terminal,
-  /// '?' for them anywhere else: never a raw control byte.
+  /// Code page 437 glyphs for the control bytes under a UTF-8 locale, '?'
+  /// for them under any other: never a raw control byte.
   void write_shown(std::string_view text) override;
   void write_out(std::string_view text) override;
   void write_err(std::string_view text) override;
   bool flush() override;
+  /// The width the terminal reports (TIOCGWINSZ); 0 off a terminal.
+  int columns() override;
 
  private:
   void put(std::string_view text);
@@ -35,7 +39,7 @@ class PosixConsole : public Console {
   void put_ready();
 
   bool terminal_ = false;
-  bool colour_ = false;
+  bool colour_ = false;  // colours and screen clearing
   bool utf8_ = false;
   bool coloured_anything_ = false;
   bool failed_ = false;

@@ -15,9 +15,11 @@
 #include <iterator>
 #include <csignal>
 #include <string>
+#include <sys/ioctl.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
+#include <termios.h>
 #include <unistd.h>
 
 #include "testing/child_process.h"
@@ -591,8 +593,8 @@ TEST_F(PosixPlatformTest, LockDirectoryLetsOneRunAtATime) {
 }
 
 // A caller's name may hold any byte he typed; on the console its control
-// bytes are shown, never sent as they are. Into a pipe each becomes '?';
-// on a UTF-8 terminal each becomes the PC's glyph for it.
+// bytes are shown, never sent as they are. Under the C locale each becomes
+// '?'; on a UTF-8 terminal each becomes the PC's glyph for it.
 TEST_F(PosixPlatformTest, WriteShownNeverSendsAControlByte) {
   std::string name = "A\x1b]0;owned\x07\r\x7f\x80 B";
   name += '\0';
@@ -601,6 +603,7 @@ TEST_F(PosixPlatformTest, WriteShownNeverSendsAControlByte) {
     if (::pipe(out) != 0 || ::dup2(out[1], STDOUT_FILENO) != STDOUT_FILENO)
       return std::string("no pipe");
     ::close(out[1]);
+    ::setenv("LC_ALL", "C", 1);
     {
       PosixConsole console;
       console.write_shown(name);
@@ -641,4 +644,94 @@ TEST_F(PosixPlatformTest, WriteShownNeverSendsAControlByte) {
     return bytes;
   });
   EXPECT_EQ(shown, glyphs);
+}
+
+// What the console sends, by where standard output goes and the sysop's
+// locale: a listing piped into a file or a pager under a UTF-8 locale reads
+// as UTF-8 there, as on the terminal; the C locale gets the BBS's bytes;
+// colours and clearing reach a terminal only, and not under NO_COLOR. The
+// error stream, a pipe here, follows the locale alike, its line feed kept.
+TEST_F(PosixPlatformTest, ConsoleTextFollowsTheLocaleOnATerminalOrNot) {
+  if (std::setlocale(LC_CTYPE, "C.UTF-8") == nullptr) GTEST_SKIP() << "no UTF-8 locale";
+  std::setlocale(LC_CTYPE, "C");
+  // "Ren\x82 " and a box line and cross, then a caller's escape shown.
+  const std::string utf8_text = "Ren\xC3\xA9 \xE2\x94\x80\xE2\x94\xBC\xE2\x86\x90";
+  const std::string cp437_text = "Ren\x82 \xC4\xC5?";
+  struct Case {
+    const char* what;
+    bool terminal;
+    const char* lc_all;
+    const char* no_color;  // null: not set
+    std::string out;
+    std::string err;
+    int columns;
+  } cases[] = {
+      {"pipe, UTF-8", false, "C.UTF-8", nullptr, utf8_text, "Err \xC3\xA9\n", 0},
+      {"pipe, C", false, "C", nullptr, cp437_text, "Err \x82\n", 0},
+      {"terminal, UTF-8", true, "C.UTF-8", nullptr,
+       "\x1b[2J\x1b[H\x1b[36m" + utf8_text + "\x1b[0m", "Err \xC3\xA9\n", 100},
+      {"terminal, UTF-8, NO_COLOR", true, "C.UTF-8", "1", utf8_text, "Err \xC3\xA9\n", 100},
+      {"terminal, C, NO_COLOR empty", true, "C", "",
+       "\x1b[2J\x1b[H\x1b[36m" + cp437_text + "\x1b[0m", "Err \x82\n", 100},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    const std::string seen = in_child([&c] {
+      int out[2], err[2], master = -1;
+      if (::pipe(out) != 0 || ::pipe(err) != 0 || ::dup2(err[1], STDERR_FILENO) < 0)
+        return std::string("no pipe");
+      ::close(err[1]);
+      if (c.terminal) {
+        master = ::posix_openpt(O_RDWR | O_NOCTTY);
+        if (master < 0 || ::grantpt(master) != 0 || ::unlockpt(master) != 0)
+          return std::string("no pty");
+        const int terminal = ::open(::ptsname(master), O_RDWR | O_NOCTTY);
+        struct termios raw {};
+        const struct winsize size {24, 100, 0, 0};
+        if (terminal < 0 || ::tcgetattr(terminal, &raw) != 0) return std::string("no pty");
+        ::cfmakeraw(&raw);
+        if (::tcsetattr(terminal, TCSANOW, &raw) != 0 ||
+            ::ioctl(master, TIOCSWINSZ, &size) != 0 ||
+            ::dup2(terminal, STDOUT_FILENO) != STDOUT_FILENO)
+          return std::string("no pty");
+        ::close(terminal);
+      } else if (::dup2(out[1], STDOUT_FILENO) != STDOUT_FILENO) {
+        return std::string("no pipe");
+      }
+      ::close(out[1]);
+      ::setenv("LC_ALL", c.lc_all, 1);
+      if (c.no_color)
+        ::setenv("NO_COLOR", c.no_color, 1);
+      else
+        ::unsetenv("NO_COLOR");
+      int columns = -1;
+      {
+        PosixConsole console;
+        console.clear_screen();
+        console.set_text_colour(3);
+        console.write_out("Ren\x82 \xC4\xC5");
+        console.write_shown("\x1b");
+        console.write_err("Err \x82\n");
+        columns = console.columns();
+      }
+      std::string bytes;
+      char buffer[256];
+      if (c.terminal) {
+        // The terminal's side stays open; what was sent is read up to its length.
+        while (bytes.size() < c.out.size()) {
+          const ssize_t n = ::read(master, buffer, sizeof buffer);
+          if (n <= 0) break;
+          bytes.append(buffer, n);
+        }
+      } else {
+        ::close(STDOUT_FILENO);
+        for (ssize_t n; (n = ::read(out[0], buffer, sizeof buffer)) > 0;) bytes.append(buffer, n);
+      }
+      bytes += '|';
+      ::close(STDERR_FILENO);
+      for (ssize_t n; (n = ::read(err[0], buffer, sizeof buffer)) > 0;) bytes.append(buffer, n);
+      return bytes + '|' + std::to_string(columns);
+    });
+    EXPECT_EQ(seen, c.out + '|' + c.err + '|' + std::to_string(c.columns));
+  }
 }
