@@ -5,7 +5,7 @@
 
 namespace {
 
-constexpr std::string_view FIRST_LINE = "TALMERUNE undo record 1";
+constexpr std::string_view FIRST_LINE = "TALMERUNE undo record 2";
 constexpr std::string_view MADE_BY = "made-by ";
 constexpr std::string_view LINE_END = "\r\n";
 
@@ -45,13 +45,13 @@ std::optional<std::uint64_t> parse_size(std::string_view text) {
   return value;
 }
 
-std::optional<std::uint32_t> parse_crc(std::string_view text) {
-  if (text.size() != 8) return std::nullopt;
-  std::uint32_t value = 0;
+std::optional<std::uint64_t> parse_hash(std::string_view text) {
+  if (text.size() != 16) return std::nullopt;
+  std::uint64_t value = 0;
   for (char c : text) {
     const int digit = hex_value(c);
     if (digit < 0) return std::nullopt;
-    value = (value << 4) | static_cast<std::uint32_t>(digit);
+    value = (value << 4) | static_cast<std::uint64_t>(digit);
   }
   return value;
 }
@@ -68,7 +68,8 @@ void append_entry(std::string& out, const UndoEntry& entry) {
   out += ' ';
   out += std::to_string(entry.digest.size);
   out += ' ';
-  for (int shift = 28; shift >= 0; shift -= 4) out.push_back(HEX[(entry.digest.crc >> shift) & 0xF]);
+  for (int shift = 60; shift >= 0; shift -= 4)
+    out.push_back(HEX[(entry.digest.hash >> shift) & 0xF]);
   out += LINE_END;
 }
 
@@ -84,17 +85,17 @@ bool parse_entry(std::string_view line, int line_number, const char* expected, U
   const std::size_t second_blank =
       first_blank == std::string_view::npos ? first_blank : line.find(' ', first_blank + 1);
   if (second_blank == std::string_view::npos)
-    return refuse(why, where + "not a file name, a size and a CRC-32");
+    return refuse(why, where + "not a file name, a size and a checksum");
   const std::string_view name = line.substr(0, first_blank);
   const std::string_view size = line.substr(first_blank + 1, second_blank - first_blank - 1);
-  const std::string_view crc = line.substr(second_blank + 1);
+  const std::string_view hash = line.substr(second_blank + 1);
   if (!same_ignoring_case(name, expected)) return refuse(why, where + "not " + expected);
   std::optional<std::uint64_t> size_value = parse_size(size);
   if (!size_value) return refuse(why, where + "the size is not a number below 2^63");
-  std::optional<std::uint32_t> crc_value = parse_crc(crc);
-  if (!crc_value) return refuse(why, where + "the CRC-32 is not eight hexadecimal digits");
+  std::optional<std::uint64_t> hash_value = parse_hash(hash);
+  if (!hash_value) return refuse(why, where + "the checksum is not sixteen hexadecimal digits");
   entry->name = std::string(name);
-  entry->digest = {*size_value, *crc_value};
+  entry->digest = {*size_value, *hash_value};
   return true;
 }
 
@@ -144,7 +145,7 @@ std::optional<UndoRecord> parse_undo_record(std::string_view bytes, std::string*
     }
   }
   if (lines.empty() || lines[0] != FIRST_LINE) {
-    refuse(why, "line 1: not \"TALMERUNE undo record 1\"");
+    refuse(why, "line 1: not \"TALMERUNE undo record 2\"");
     return std::nullopt;
   }
   if (lines.size() != 8) {

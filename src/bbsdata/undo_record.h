@@ -3,21 +3,27 @@
 // the run wrote; an undo swaps them back. Before it does, it must know that
 // the three .BAK files are still one whole earlier version, not a file the
 // sysop has since copied over or the BBS rewritten, so the swap writes down
-// the size and CRC-32 of all six files as it left them. The note is a short
-// plain text (ASCII, CR LF line ends) that the sysop can read inside the
-// emulator as well as on the host:
+// the size and checksum (XXH64, bbsdata/checksum.h) of all six files as it
+// left them. The note is a short plain text (ASCII, CR LF line ends) that
+// the sysop can read inside the emulator as well as on the host:
 //
-//   TALMERUNE undo record 1
+//   TALMERUNE undo record 2
 //   made-by run 2026-12-20T12:00:00
-//   USERS.BBS 7584 1a2b3c4d
-//   USERS.BAK 9480 0badf00d
+//   USERS.BBS 7584 1a2b3c4d5e6f7081
+//   USERS.BAK 9480 00000000badf00d5
 //   LASTREAD.BBS 12000 ...
 //   LASTREAD.BAK ...
 //   COMBINED.BBS ...
 //   COMBINED.BAK ...
 //
 // Each file line is the name as it is on disk, in its own case, the size in
-// decimal and the CRC-32 in eight hexadecimal digits.
+// decimal and the checksum in sixteen hexadecimal digits.
+//
+// Version 1 of the record carried a CRC-32 in eight digits. This version
+// does not read it: a version 1 record is refused like any other malformed
+// one, and so an undo refuses after an update of the program until the next
+// completed run writes a version 2 record. That is the safe side: a swap
+// the program cannot check is not made.
 #pragma once
 
 #include <cstddef>
@@ -38,7 +44,7 @@ constexpr std::size_t UNDO_RECORD_MAX_SIZE = 512;
 constexpr std::size_t UNDO_RECORD_MAX_WHEN = 64;
 
 /// One of the six files: its name as it is on disk ("USERS.BBS",
-/// "users.bbs") and its size and CRC-32.
+/// "users.bbs") and its size and checksum.
 struct UndoEntry {
   std::string name;
   FileDigest digest;
@@ -58,7 +64,7 @@ struct UndoRecord {
 };
 
 /// The bytes of MAINT.UND for `record`: the eight lines shown above, each
-/// ending in CR LF, the CRCs in lower-case hexadecimal. The record is
+/// ending in CR LF, the checksums in sixteen lower-case hexadecimal digits. The record is
 /// written as given; parse_undo_record reads it back only when it is one
 /// parse_undo_record could accept (made_by "run" or "undo"; `when` 1 to 64
 /// bytes 0x21 to 0x7E; names that match, ignoring case, USERS.BBS,
@@ -68,13 +74,14 @@ std::string format_undo_record(const UndoRecord& record);
 /// Reads the bytes of MAINT.UND. Refuses, with the reason in `*why` (when
 /// `why` is not null) and nothing returned, anything but exactly the eight
 /// lines of format_undo_record, each ending in CR LF:
-/// - the first line "TALMERUNE undo record 1";
+/// - the first line "TALMERUNE undo record 2" (a record of version 1, or of
+///   any other, is refused);
 /// - "made-by ", "run" or "undo", one blank, and the date and time, 1 to 64
 ///   bytes 0x21 to 0x7E;
 /// - the six file lines in order, each a name equal ignoring ASCII case to
 ///   the one expected there, one blank, the size (decimal digits, no sign,
-///   no leading zero but in "0", below 2^63), one blank, and the CRC (eight
-///   hexadecimal digits, either case).
+///   no leading zero but in "0", below 2^63), one blank, and the checksum
+///   (sixteen hexadecimal digits, either case).
 /// Nothing may follow the last CR LF; a bare LF, a missing line, an extra
 /// line or blank, or a record longer than UNDO_RECORD_MAX_SIZE is refused.
 /// `why` reads like "line 3: the size is not a number below 2^63".

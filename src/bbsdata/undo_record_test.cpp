@@ -13,16 +13,28 @@ UndoRecord sample_record() {
   UndoRecord record;
   record.made_by = "run";
   record.when = "2026-12-20T12:00:00";
-  record.bbs[0] = {"USERS.BBS", {7584, 0x1a2b3c4du}};
-  record.bak[0] = {"USERS.BAK", {9480, 0x0badf00du}};
-  record.bbs[1] = {"LASTREAD.BBS", {19200, 0x00000000u}};
-  record.bak[1] = {"LASTREAD.BAK", {24000, 0xffffffffu}};
-  record.bbs[2] = {"COMBINED.BBS", {0, 0x12345678u}};
-  record.bak[2] = {"COMBINED.BAK", {12000, 0x9abcdef0u}};
+  record.bbs[0] = {"USERS.BBS", {7584, 0x1a2b3c4d5e6f7081ull}};
+  record.bak[0] = {"USERS.BAK", {9480, 0x00000000badf00d5ull}};
+  record.bbs[1] = {"LASTREAD.BBS", {19200, 0x0000000000000000ull}};
+  record.bak[1] = {"LASTREAD.BAK", {24000, 0xffffffffffffffffull}};
+  record.bbs[2] = {"COMBINED.BBS", {0, 0xef46db3751d8e999ull}};
+  record.bak[2] = {"COMBINED.BAK", {12000, 0x9abcdef012345678ull}};
   return record;
 }
 
 constexpr std::string_view SAMPLE_BYTES =
+    "TALMERUNE undo record 2\r\n"
+    "made-by run 2026-12-20T12:00:00\r\n"
+    "USERS.BBS 7584 1a2b3c4d5e6f7081\r\n"
+    "USERS.BAK 9480 00000000badf00d5\r\n"
+    "LASTREAD.BBS 19200 0000000000000000\r\n"
+    "LASTREAD.BAK 24000 ffffffffffffffff\r\n"
+    "COMBINED.BBS 0 ef46db3751d8e999\r\n"
+    "COMBINED.BAK 12000 9abcdef012345678\r\n";
+
+// A record as the program wrote it before its sums were XXH64: CRC-32s in
+// eight digits under version 1.
+constexpr std::string_view VERSION_1_BYTES =
     "TALMERUNE undo record 1\r\n"
     "made-by run 2026-12-20T12:00:00\r\n"
     "USERS.BBS 7584 1a2b3c4d\r\n"
@@ -59,10 +71,10 @@ TEST(UndoRecord, ReadsTheSampleAndHexInEitherCase) {
   EXPECT_EQ(*read, sample_record());
 
   std::string upper(SAMPLE_BYTES);
-  upper.replace(upper.find("9abcdef0"), 8, "9ABCDEF0");
+  upper.replace(upper.find("9abcdef012345678"), 16, "9ABCDEF012345678");
   read = parse_undo_record(upper, nullptr);
   ASSERT_TRUE(read.has_value());
-  EXPECT_EQ(read->bak[2].digest.crc, 0x9abcdef0u);
+  EXPECT_EQ(read->bak[2].digest.hash, 0x9abcdef012345678ull);
 }
 
 // The sample with the first `from` replaced by `to`.
@@ -80,22 +92,28 @@ TEST(UndoRecord, RefusesAnythingMalformed) {
     std::string bytes;
     std::string_view why;
   } cases[] = {
-      {"empty", "", "line 1: not \"TALMERUNE undo record 1\""},
-      {"another file", "USERS.BBS 7584 1a2b3c4d\r\n", "line 1: not \"TALMERUNE undo record 1\""},
-      {"another version", changed("record 1", "record 2"),
-       "line 1: not \"TALMERUNE undo record 1\""},
+      {"empty", "", "line 1: not \"TALMERUNE undo record 2\""},
+      {"another file", "USERS.BBS 7584 1a2b3c4d\r\n", "line 1: not \"TALMERUNE undo record 2\""},
+      {"a later version", changed("record 2", "record 3"),
+       "line 1: not \"TALMERUNE undo record 2\""},
+      {"version 1, with CRC-32s", std::string(VERSION_1_BYTES),
+       "line 1: not \"TALMERUNE undo record 2\""},
+      {"CRC-32s under the version 2 line",
+       "TALMERUNE undo record 2\r\n" + std::string(VERSION_1_BYTES.substr(25)),
+       "line 3: the checksum is not sixteen hexadecimal digits"},
       {"first line in lower case", changed("TALMERUNE", "talmerune"),
-       "line 1: not \"TALMERUNE undo record 1\""},
-      {"line ends of a Unix editor", "TALMERUNE undo record 1\n",
+       "line 1: not \"TALMERUNE undo record 2\""},
+      {"line ends of a Unix editor", "TALMERUNE undo record 2\n",
        "line 1 does not end in CR LF"},
-      {"bare line feed inside", changed("7584 1a2b3c4d\r\n", "7584 1a2b3c4d\n\r\n"),
+      {"bare line feed inside", changed("7584 1a2b3c4d5e6f7081\r\n", "7584 1a2b3c4d5e6f7081\n\r\n"),
        "line 3 holds a bare line end"},
       {"cut short after the last line's end", std::string(SAMPLE_BYTES.substr(0, 100)),
        "line 4 does not end in CR LF"},
       {"last CR LF missing", std::string(SAMPLE_BYTES.substr(0, SAMPLE_BYTES.size() - 2)),
        "line 8 does not end in CR LF"},
-      {"line missing", changed("USERS.BAK 9480 0badf00d\r\n", ""), "7 lines, not 8"},
-      {"extra line", std::string(SAMPLE_BYTES) + "MAINT.TMP 0 00000000\r\n", "9 lines, not 8"},
+      {"line missing", changed("USERS.BAK 9480 00000000badf00d5\r\n", ""), "7 lines, not 8"},
+      {"extra line", std::string(SAMPLE_BYTES) + "MAINT.TMP 0 0000000000000000\r\n",
+       "9 lines, not 8"},
       {"blank line at the end", std::string(SAMPLE_BYTES) + "\r\n", "9 lines, not 8"},
       {"trailing byte", std::string(SAMPLE_BYTES) + " ", "line 9 does not end in CR LF"},
       {"made-by missing", changed("made-by ", "made "),
@@ -115,21 +133,21 @@ TEST(UndoRecord, RefusesAnythingMalformed) {
       {"date too long", changed("2026-12-20T12:00:00", std::string(65, '9')),
        "line 2: the date and time is not 1 to 64 visible characters"},
       {"files out of order",
-       changed("USERS.BBS 7584 1a2b3c4d\r\nUSERS.BAK 9480 0badf00d",
-               "USERS.BAK 9480 0badf00d\r\nUSERS.BBS 7584 1a2b3c4d"),
+       changed("USERS.BBS 7584 1a2b3c4d5e6f7081\r\nUSERS.BAK 9480 00000000badf00d5",
+               "USERS.BAK 9480 00000000badf00d5\r\nUSERS.BBS 7584 1a2b3c4d5e6f7081"),
        "line 3: not USERS.BBS"},
       {"another file's name", changed("LASTREAD.BAK", "LASTREAD.BBS"), "line 6: not LASTREAD.BAK"},
       {"a name with a directory", changed("COMBINED.BBS", "../COMBINED.BBS"),
        "line 7: not COMBINED.BBS"},
-      {"name only", changed("USERS.BBS 7584 1a2b3c4d", "USERS.BBS"),
-       "line 3: not a file name, a size and a CRC-32"},
-      {"CRC missing", changed("USERS.BBS 7584 1a2b3c4d", "USERS.BBS 7584"),
-       "line 3: not a file name, a size and a CRC-32"},
+      {"name only", changed("USERS.BBS 7584 1a2b3c4d5e6f7081", "USERS.BBS"),
+       "line 3: not a file name, a size and a checksum"},
+      {"checksum missing", changed("USERS.BBS 7584 1a2b3c4d5e6f7081", "USERS.BBS 7584"),
+       "line 3: not a file name, a size and a checksum"},
       {"two blanks", changed("USERS.BBS 7584", "USERS.BBS  7584"),
        "line 3: the size is not a number below 2^63"},
       {"blank first", changed("USERS.BBS 7584", " USERS.BBS 7584"), "line 3: not USERS.BBS"},
       {"tab for a blank", changed("USERS.BBS 7584", "USERS.BBS\t7584"),
-       "line 3: not a file name, a size and a CRC-32"},
+       "line 3: not a file name, a size and a checksum"},
       {"size not a number", changed("9480", "94x0"), "line 4: the size is not a number below 2^63"},
       {"size with a sign", changed("9480", "+9480"), "line 4: the size is not a number below 2^63"},
       {"size negative", changed("9480", "-9480"), "line 4: the size is not a number below 2^63"},
@@ -141,16 +159,18 @@ TEST(UndoRecord, RefusesAnythingMalformed) {
        "line 4: the size is not a number below 2^63"},
       {"size of many digits", changed("9480", "99999999999999999999999999"),
        "line 4: the size is not a number below 2^63"},
-      {"CRC too short", changed("0badf00d", "badf00d"),
-       "line 4: the CRC-32 is not eight hexadecimal digits"},
-      {"CRC too long", changed("0badf00d", "0badf00d0"),
-       "line 4: the CRC-32 is not eight hexadecimal digits"},
-      {"CRC not hexadecimal", changed("0badf00d", "0badg00d"),
-       "line 4: the CRC-32 is not eight hexadecimal digits"},
-      {"CRC with 0x", changed("0badf00d", "0x0badf0"),
-       "line 4: the CRC-32 is not eight hexadecimal digits"},
-      {"blank after the CRC", changed("9abcdef0", "9abcdef0 "),
-       "line 8: the CRC-32 is not eight hexadecimal digits"},
+      {"checksum too short", changed("00000000badf00d5", "0000000badf00d5"),
+       "line 4: the checksum is not sixteen hexadecimal digits"},
+      {"checksum too long", changed("00000000badf00d5", "00000000badf00d50"),
+       "line 4: the checksum is not sixteen hexadecimal digits"},
+      {"checksum of eight digits", changed("00000000badf00d5", "badf00d5"),
+       "line 4: the checksum is not sixteen hexadecimal digits"},
+      {"checksum not hexadecimal", changed("00000000badf00d5", "00000000badg00d5"),
+       "line 4: the checksum is not sixteen hexadecimal digits"},
+      {"checksum with 0x", changed("00000000badf00d5", "0x000000badf00d5"),
+       "line 4: the checksum is not sixteen hexadecimal digits"},
+      {"blank after the checksum", changed("9abcdef012345678", "9abcdef012345678 "),
+       "line 8: the checksum is not sixteen hexadecimal digits"},
       {"longer than any record", std::string(SAMPLE_BYTES) + std::string(600, 'x'),
        "longer than any undo record"},
   };
