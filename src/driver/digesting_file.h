@@ -1,4 +1,4 @@
-// A file of the run that keeps the size and CRC-32 of every byte that goes
+// A file of the run that keeps the size and checksum of every byte that goes
 // through it, read or written. The record a completed swap leaves for a
 // later undo (MAINT.UND) holds the digests of the six files; taking them as
 // the run reads the BBS's files and writes the rewritten ones costs no

@@ -3,7 +3,7 @@
 // output becomes the backup, so undoing again redoes it). The danger is a
 // .BAK file that is no whole earlier version: a run that stopped or was
 // killed mid-pass leaves partial .BAK files, whose record counts may even
-// agree. So every completed swap leaves MAINT.UND, the sizes and CRC-32s of
+// agree. So every completed swap leaves MAINT.UND, the sizes and checksums of
 // the six files as they stand after it, and an undo goes ahead only when
 // the backups match it exactly, and the BBS's files too (unless --force:
 // callers may have logged in since, and undoing would lose that).
