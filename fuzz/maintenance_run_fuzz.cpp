@@ -7,6 +7,7 @@
 // or leave the BBS's files exactly as they were.
 #include <fuzzer/FuzzedDataProvider.h>
 
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
@@ -75,6 +76,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     fake.fail_call(failing_call, switches & 16 ? FakePlatform::Failure::short_write
                                                : FakePlatform::Failure::error);
 
+  std::vector<std::string> held_before;
+  for (const std::string& name : fake.file_names()) held_before.push_back(fake.contents(name));
   const int status = run_maintenance(fake, words);
 
   check(status == EXIT_DONE || status == EXIT_FAILED || status == EXIT_USAGE ||
@@ -83,6 +86,20 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   if (status == EXIT_USAGE) check(fake.call_log().empty());
   check(fake.violations().empty());
   check(fake.open_files().empty());
+  // The words that put a swap back or finish one only rename: whatever
+  // they do, every file's bytes are still under some name.
+  bool renames_only = false;
+  for (const std::string& w : words)
+    renames_only = renames_only || w == "--go-back" || w == "--finish-swap" || w == "--undo";
+  if (renames_only) {
+    std::vector<std::string> held_after;
+    for (const std::string& name : fake.file_names())
+      if (name != "MAINT.UND") held_after.push_back(fake.contents(name));
+    std::sort(held_before.begin(), held_before.end());
+    std::sort(held_after.begin(), held_after.end());
+    check(held_after == held_before);
+    return 0;
+  }
   if (switches & 1) check(fake.contents("MAINT.TMP") == "left from before");
 
   const bool untouched = fake.exists("USERS.BBS") && fake.contents("USERS.BBS") == users &&
