@@ -1,6 +1,13 @@
 #include "driver/swap_repair.h"
 
+#include <cstdint>
+#include <map>
+#include <optional>
 #include <string>
+#include <utility>
+#include <vector>
+
+#include "bbsdata/bbs_files.h"
 
 #include "driver/bbs_names.h"
 #include "driver/exit_status.h"
@@ -10,6 +17,35 @@
 
 namespace {
 
+
+// Where the renames would leave the BBS's three files: in step (whole
+// records, as many users in each) or not. Traces that only look like a swap
+// cut short (a stray MAINT.TMP beside a backup deleted by hand) fail this,
+// and the renames are then left to the sysop.
+bool leaves_files_in_step(Platform& platform, const BbsNames& names,
+                          const std::vector<std::pair<std::string, std::string>>& renames) {
+  std::map<std::string, std::optional<std::uint64_t>> sizes;
+  auto size_of = [&](const std::string& name) -> std::optional<std::uint64_t>& {
+    auto it = sizes.find(name);
+    if (it == sizes.end()) it = sizes.emplace(name, platform.file_size(name)).first;
+    return it->second;
+  };
+  for (const auto& [from, to] : renames) {
+    std::optional<std::uint64_t> moved = size_of(from);
+    if (!moved || size_of(to)) return false;
+    size_of(to) = moved;
+    size_of(from).reset();
+  }
+  std::optional<std::uint64_t> users;
+  for (std::size_t i = 0; i < 3; ++i) {
+    const std::optional<std::uint64_t> size = size_of(names.bbs[i]);
+    if (!size || *size % USER_FILES[i].record_size != 0) return false;
+    const std::uint64_t records = *size / USER_FILES[i].record_size;
+    if (users && records != *users) return false;
+    users = records;
+  }
+  return true;
+}
 
 }  // namespace
 
@@ -30,6 +66,13 @@ int run_swap_repair(Platform& platform, const CommandLine& line) {
                     std::string(line.go_back ? "go back from" : "finish") +
                     ". Nothing was changed.\n");
 
+  if (!leaves_files_in_step(platform, found.names, renames))
+    return finish_with(console, EXIT_FAILED,
+                       cut.report + "\nThese renames would not leave " + found.names.bbs[0] +
+                           ", " + found.names.bbs[1] + " and " + found.names.bbs[2] +
+                           " whole and in step: the files are not what a swap cut short "
+                           "leaves. Look at them and put them right by hand. Nothing was "
+                           "changed.\n");
   const std::string verb = line.dry_run ? "would rename " : "renamed ";
   for (std::size_t i = 0; i < renames.size(); ++i) {
     const auto& [from, to] = renames[i];

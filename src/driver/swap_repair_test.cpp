@@ -69,6 +69,26 @@ TEST(SwapRepair, EachWordPutsTheFilesInStepFromEveryCut) {
   }
 }
 
+// A backup deleted by hand beside a stray MAINT.TMP looks like a swap cut
+// after its second rename; but going back would put the stray file in the
+// BBS's place, out of step with the others, so it is refused. (Finishing
+// would only name the stray file USERS.BAK, and the BBS's files stay.)
+TEST(SwapRepair, TracesThatAreNoCutSwapAreLeftToTheSysop) {
+  FakePlatform fake;
+  add_sample_bbs(fake, 10);
+  ASSERT_EQ(run_maintenance(fake, FULL_RUN), EXIT_DONE);
+  std::string error;
+  ASSERT_TRUE(fake.remove("USERS.BAK", &error));
+  fake.add_file("MAINT.TMP", "not a user file at all");
+  const auto left = snapshot(fake);
+  EXPECT_EQ(run_maintenance(fake, {"talmerune", "--go-back"}), EXIT_FAILED);
+  EXPECT_NE(fake.fake_console().err.find("would not leave USERS.BBS, LASTREAD.BBS and "
+                                         "COMBINED.BBS whole and in step"),
+            std::string::npos)
+      << fake.fake_console().err;
+  EXPECT_TRUE(snapshot(fake) == left);
+}
+
 TEST(SwapRepair, NothingToDoWhenNoSwapIsCutShort) {
   FakePlatform fake;
   add_sample_bbs(fake, 10);
