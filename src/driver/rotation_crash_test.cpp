@@ -330,6 +330,7 @@ namespace {
 struct Bbs {
   const char* what;
   void (*put)(FakePlatform& fake);
+  std::vector<std::string> night = FULL_RUN;  // what the night's event runs
 };
 
 const Bbs BBSES[] = {
@@ -351,6 +352,15 @@ const Bbs BBSES[] = {
        add_sample_bbs(fake, USERS);
        fake.without_noreplace_flag = true;
      }},
+    // The morning after, the sysop undoes last night's run: its swap back
+    // and its new MAINT.UND are cut as a run's are.
+    {"an undo of the last run",
+     [](FakePlatform& fake) {
+       add_sample_bbs(fake, USERS);
+       EXPECT_EQ(run_maintenance(fake, FULL_RUN), EXIT_DONE);
+       fake.fake_console() = FakeConsole{};
+     },
+     {"talmerune", "--undo"}},
 };
 
 /// Puts `bbs` in place, then makes its night's run, stopped just before the
@@ -361,7 +371,7 @@ std::optional<int> cut_power(FakePlatform& fake, const Bbs& bbs, long n) {
   std::optional<int> status;
   fake.stop_at_call(n == 0 ? 0 : fake.calls() + n);
   try {
-    status = run_maintenance(fake, FULL_RUN);
+    status = run_maintenance(fake, bbs.night);
   } catch (const ProcessStopped&) {
   }
   fake.stop_at_call(0);
@@ -401,7 +411,7 @@ TEST(RotationCrash, PowerCutAtAnyCallLeavesTheBbsFilesInStepOrTheNextRunSaysHow)
       bbs.put(fake);
       const long before = fake.calls();
       for (int i = 0; i < 3; ++i) v.previous[i] = fake.contents(BBS_FILES[i]);
-      ASSERT_EQ(run_maintenance(fake, FULL_RUN), EXIT_DONE);
+      ASSERT_EQ(run_maintenance(fake, bbs.night), EXIT_DONE);
       calls.assign(fake.call_log().begin() + before, fake.call_log().end());
       for (int i = 0; i < 3; ++i) v.rewritten[i] = fake.contents(BBS_FILES[i]);
       for (int i = 0; i < 3; ++i) ASSERT_TRUE(v.previous[i] != v.rewritten[i]) << BBS_FILES[i];
