@@ -272,6 +272,14 @@ TEST(HostileDirectory, EscapeSequencesInANameAreShownNotObeyed) {
     EXPECT_NE(text.find("?]0;owned\x07?[2J"), std::string::npos);
     EXPECT_EQ(text.find('\x1b'), std::string::npos);
   }
+  // The preview under a UTF-8 locale shows the PC's glyphs for them.
+  const RunOutput preview =
+      run_program(bbs.dir.path(), {"--dry-run"}, TEST_TIME, {"LC_ALL=C.UTF-8"});
+  ASSERT_EQ(preview.status, 0) << preview.err;
+  EXPECT_NE(preview.out.find("\xe2\x86\x90]0;owned\xe2\x80\xa2\xe2\x86\x90[2J"),
+            std::string::npos)
+      << preview.out;
+  EXPECT_EQ(preview.out.find('\x1b'), std::string::npos);
   // The colour bulletin keeps its own escapes, and only those.
   const std::string ans = bbs.dir.get("BULL/talmer.ans");
   EXPECT_NE(ans.find("?]0;owned\x07?[2J"), std::string::npos);

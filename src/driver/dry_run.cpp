@@ -53,17 +53,18 @@ std::string switch_word(const char* keyword, const FlagSwitch& flag) {
 
 bool names_a_flag(const FlagRef& flag) { return flag.bit >= 0 && flag.bit <= 7; }
 
-/// A name as the sysop's terminal may show it: the BBS stores whatever a
-/// caller typed, and a control character (an escape, say) would act on the
-/// terminal instead of showing. One byte stays one column, so the columns
-/// after the name line up whatever the locale.
-std::string shown_name(const std::string& name) {
-  std::string text = name;
-  for (char& c : text) {
-    const auto byte = static_cast<unsigned char>(c);
-    if (byte < 0x20 || byte == 0x7f) c = '?';
+/// Writes text whose lines may hold what a caller typed (a name) or what
+/// CONFIG.BBS holds: each line through the console's shown text, so that a
+/// control byte shows as the PC's glyph (or '?') and is never obeyed; one
+/// byte stays one column, so the columns after a name line up.
+void write_shown_lines(Console& console, std::string_view text) {
+  while (!text.empty()) {
+    const std::size_t end = text.find('\n');
+    console.write_shown(text.substr(0, end));
+    if (end == std::string_view::npos) break;
+    console.write_out("\n");
+    text.remove_prefix(end + 1);
   }
-  return text;
 }
 
 /// The flags switched by name, "D4 on, C5 off"; "" when none changed.
@@ -192,7 +193,7 @@ std::string preview_user_lines(const PreviewUser& user, const RunSettings& setti
   if (number.size() < NUMBER_WIDTH) line.append(NUMBER_WIDTH - number.size(), ' ');
   line += number;
   line += "  ";
-  append_left(line, shown_name(user.name), NAME_WIDTH);
+  append_left(line, user.name, NAME_WIDTH);
   line += "  ";
   append_left(line, verdict_word(a), VERDICT_WIDTH);
   line += ' ';
@@ -308,7 +309,7 @@ class PreviewSink : public PassSink {
     user.before = before;
     user.after = entry.user;
     user.assessment = assessment;
-    console_.write_out(preview_user_lines(user, settings_, width_));
+    write_shown_lines(console_, preview_user_lines(user, settings_, width_));
     tally_user(tally, user);
     return true;
   }
@@ -354,7 +355,7 @@ int run_dry_run(Platform& platform, const CommandLine& line) {
       wrapped("Today: " + two_digit_date(start.date.month, start.date.day, start.date.year2, '-') +
                   " (last calls are counted from it; the BBS keeps two-digit years)",
               width, 7));
-  console.write_out(wrapped("Bulletins: " + asc_name + " and " + ans_name, width, 11) + "\n");
+  write_shown_lines(console, wrapped("Bulletins: " + asc_name + " and " + ans_name, width, 11) + "\n");
   console.write_out(preview_heading(width));
 
   PreviewSink sink(console, settings, width);

@@ -61,7 +61,8 @@ std::string preview_heading(std::size_t width);
 /// past Del, the bulletin row, the flags switched ("flags: D4 on, C5 off").
 /// They go on lines of their own indented under the name, as many as fit
 /// in `width` each; in a layout wider than 80 columns they start on the
-/// first line, in a column of their own, as far as they fit there.
+/// first line, in a column of their own, as far as they fit there. The name
+/// is as stored: the preview shows the lines as Console::write_shown does.
 std::string preview_user_lines(const PreviewUser& user, const RunSettings& settings,
                                std::size_t width);
 
