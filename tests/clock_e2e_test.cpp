@@ -16,10 +16,7 @@ void put_one_user(const ScratchDir& dir) {
   TestUser u;
   u.name = "Clock Watcher";
   u.last_call = "12-15-26";
-  dir.put("USERS.BBS", user_record(u));
-  dir.put("LASTREAD.BBS", random_bytes(400, 1));
-  dir.put("COMBINED.BBS", random_bytes(200, 2));
-  dir.put("CONFIG.BBS", config_file(""));
+  put_one_user_bbs(dir, u);
 }
 
 std::string log_header_date(const ScratchDir& dir) {

@@ -18,6 +18,8 @@
 #include <string>
 #include <vector>
 
+#include "testing/user_records.h"
+
 extern char** environ;
 
 namespace e2e {
@@ -73,6 +75,15 @@ class ScratchDir {
  private:
   fs::path path_;
 };
+
+/// A BBS of the one user `user` in `dir`: companion records random,
+/// CONFIG.BBS naming the BBS's own directory for the bulletins.
+inline void put_one_user_bbs(const ScratchDir& dir, const TestUser& user) {
+  dir.put("USERS.BBS", user_record(user));
+  dir.put("LASTREAD.BBS", random_bytes(400, 1));
+  dir.put("COMBINED.BBS", random_bytes(200, 2));
+  dir.put("CONFIG.BBS", config_file(""));
+}
 
 /// Everything that could show a change: every entry under the directory
 /// with its bytes, size, inode and modification time to the nanosecond,

@@ -32,6 +32,20 @@ void put_one_bar_row_bbs(const ScratchDir& dir) {
   dir.put("CONFIG.BBS", config_file(""));
 }
 
+// In a child process: the program with `words`, its clock at the tests'
+// time, `env` added to the environment. Never returns.
+[[noreturn]] void exec_program(const std::vector<std::string>& words,
+                               const std::vector<std::string>& env) {
+  for (const auto& e : env) putenv(const_cast<char*>(e.c_str()));
+  std::vector<char*> argv{const_cast<char*>(TALMERUNE_BINARY)};
+  for (const auto& w : words) argv.push_back(const_cast<char*>(w.c_str()));
+  std::string now = std::string("--now=") + TEST_TIME;
+  argv.push_back(now.data());
+  argv.push_back(nullptr);
+  execv(TALMERUNE_BINARY, argv.data());
+  _exit(127);
+}
+
 // Runs the program on a pseudo-terminal, as a sysop at a terminal would,
 // and returns everything the terminal received.
 std::string run_on_terminal(const fs::path& dir, const std::vector<std::string>& words,
@@ -40,14 +54,7 @@ std::string run_on_terminal(const fs::path& dir, const std::vector<std::string>&
   pid_t pid = forkpty(&master, nullptr, nullptr, nullptr);
   if (pid == 0) {
     if (chdir(dir.c_str()) != 0) _exit(126);
-    for (const auto& e : env) putenv(const_cast<char*>(e.c_str()));
-    std::vector<char*> argv{const_cast<char*>(TALMERUNE_BINARY)};
-    for (const auto& w : words) argv.push_back(const_cast<char*>(w.c_str()));
-    std::string now = std::string("--now=") + TEST_TIME;
-    argv.push_back(now.data());
-    argv.push_back(nullptr);
-    execv(TALMERUNE_BINARY, argv.data());
-    _exit(127);
+    exec_program(words, env);
   }
   std::string seen;
   char buffer[4096];
@@ -81,14 +88,7 @@ std::pair<std::string, std::string> run_into_pipes(const fs::path& dir,
     close(out[1]);
     close(err[0]);
     close(err[1]);
-    for (const auto& e : env) putenv(const_cast<char*>(e.c_str()));
-    std::vector<char*> argv{const_cast<char*>(TALMERUNE_BINARY)};
-    for (const auto& w : words) argv.push_back(const_cast<char*>(w.c_str()));
-    std::string now = std::string("--now=") + TEST_TIME;
-    argv.push_back(now.data());
-    argv.push_back(nullptr);
-    execv(TALMERUNE_BINARY, argv.data());
-    _exit(127);
+    exec_program(words, env);
   }
   close(out[1]);
   close(err[1]);
@@ -227,10 +227,7 @@ TEST(Terminal, PipedListingFollowsTheLocaleWithoutEscapes) {
     TestUser u;
     u.name = "Ren\x82 Gagnon";
     u.last_call = "12-15-26";
-    dir.put("USERS.BBS", user_record(u));
-    dir.put("LASTREAD.BBS", random_bytes(400, 1));
-    dir.put("COMBINED.BBS", random_bytes(200, 2));
-    dir.put("CONFIG.BBS", config_file(""));
+    put_one_user_bbs(dir, u);
     const auto [out, err] =
         run_into_pipes(dir.path(), {"Ram3", "Caf\x82"}, {c.locale, "TERM=xterm"});
     // The name's 11 characters filled to 30 columns, whatever its bytes.

@@ -22,10 +22,7 @@ struct Outcome {
 Outcome run_one(const TestUser& user, const std::vector<std::string>& words,
                 const char* clock) {
   ScratchDir dir;
-  dir.put("USERS.BBS", user_record(user));
-  dir.put("LASTREAD.BBS", random_bytes(400, 1));
-  dir.put("COMBINED.BBS", random_bytes(200, 2));
-  dir.put("CONFIG.BBS", config_file(""));
+  put_one_user_bbs(dir, user);
   RunOutput r = run_program(dir.path(), words, clock);
   EXPECT_EQ(r.status, 0) << r.err;
   std::string users = dir.get("USERS.BBS");
