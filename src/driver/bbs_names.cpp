@@ -33,30 +33,33 @@ NamesResult find_bbs_names(Platform& platform) {
   const std::optional<std::vector<std::string>> entries = platform.list_directory(".");
   if (!entries) return result;
 
-  // The name found for `canonical`, or `otherwise` when it is not there.
-  auto find = [&](const std::string& canonical, const std::string& otherwise) {
-    const NameLookup lookup = find_dos_name(*entries, canonical);
-    if (!lookup.clashes.empty() && result.clash.empty())
-      result.clash = clash_message(canonical, lookup.clashes);
-    return lookup.found.value_or(otherwise);
+  // The entry that spells `canonical` whatever its case, if one does; two
+  // such entries are a clash.
+  auto lookup = [&](const char* canonical) {
+    const NameLookup found = find_dos_name(*entries, canonical);
+    if (!found.clashes.empty() && result.clash.empty())
+      result.clash = clash_message(canonical, found.clashes);
+    return found.found;
   };
-  // A file that is missing (renamed away by a swap cut short) is spelled
-  // as its pair is, or as the BBS's other files are.
-  names.config = find(CONFIG_FILE, CONFIG_FILE);
+  names.config = lookup(CONFIG_FILE).value_or(CONFIG_FILE);
   std::optional<std::string> bbs[3], bak[3];
   std::string model = names.config;
   for (std::size_t i = 0; i < 3; ++i) {
-    bbs[i] = find_dos_name(*entries, USER_FILES[i].bbs).found;
-    bak[i] = find_dos_name(*entries, USER_FILES[i].bak).found;
+    bbs[i] = lookup(USER_FILES[i].bbs);
+    bak[i] = lookup(USER_FILES[i].bak);
     if (bbs[i]) model = *bbs[i];
   }
+  // A file that is missing (renamed away by a swap cut short) is spelled
+  // as its pair is, or as the BBS's other files are.
   for (std::size_t i = 0; i < 3; ++i) {
-    names.bbs[i] = find(USER_FILES[i].bbs,
-                        follow_case(bak[i] ? *bak[i] : model, USER_FILES[i].bbs));
-    names.bak[i] = find(USER_FILES[i].bak, follow_case(names.bbs[i], USER_FILES[i].bak));
+    names.bbs[i] = bbs[i].value_or(follow_case(bak[i] ? *bak[i] : model, USER_FILES[i].bbs));
+    names.bak[i] = bak[i].value_or(follow_case(names.bbs[i], USER_FILES[i].bak));
   }
-  names.temp = find(SWAP_TEMP, follow_case(names.bbs[0], SWAP_TEMP));
-  names.undo_record = find(UNDO_RECORD_NAME, follow_case(names.bbs[0], UNDO_RECORD_NAME));
-  names.undo_draft = find(UNDO_DRAFT, follow_case(names.bbs[0], UNDO_DRAFT));
+  auto beside_users = [&](const char* canonical) {
+    return lookup(canonical).value_or(follow_case(names.bbs[USERS], canonical));
+  };
+  names.temp = beside_users(SWAP_TEMP);
+  names.undo_record = beside_users(UNDO_RECORD_NAME);
+  names.undo_draft = beside_users(UNDO_DRAFT);
   return result;
 }

@@ -94,6 +94,19 @@ std::string name_problems(Platform& platform, const BbsNames& names,
   return text;
 }
 
+// Where the bulletins go: the sysop's --bulletin-dir, or CONFIG.BBS's DOS
+// path found on this host.
+std::optional<std::string> bulletin_directory(Platform& platform, const CommandLine& line,
+                                              const std::string& dos_path) {
+  if (line.bulletin_dir) return as_directory_prefix(*line.bulletin_dir);
+  const HostDirectory found = resolve_dos_directory(
+      dos_path, "", line.drives,
+      [&](const std::string& directory) { return platform.list_directory(directory); });
+  if (found.ok()) return found.path;
+  platform.console().write_err(found.error + WHAT_TO_DO + "\n");
+  return std::nullopt;
+}
+
 }  // namespace
 
 std::string swap_problems(Platform& platform, const BbsNames& names) {
@@ -114,32 +127,20 @@ std::string swap_problems(Platform& platform, const BbsNames& names) {
   return text;
 }
 
-namespace {
-
-// Where the bulletins go: the sysop's --bulletin-dir, or CONFIG.BBS's DOS
-// path found on this host.
-std::optional<std::string> bulletin_directory(Platform& platform, const CommandLine& line,
-                                              const std::string& dos_path) {
-  if (line.bulletin_dir) return as_directory_prefix(*line.bulletin_dir);
-  const HostDirectory found = resolve_dos_directory(
-      dos_path, "", line.drives,
-      [&](const std::string& directory) { return platform.list_directory(directory); });
-  if (found.ok()) return found.path;
-  platform.console().write_err(found.error + WHAT_TO_DO + "\n");
-  return std::nullopt;
-}
-
-}  // namespace
-
-bool take_directory(Platform& platform, BbsNames* names) {
-  Console& console = platform.console();
+bool lock_and_find_names(Platform& platform, BbsNames* names) {
   if (!take_lock(platform)) return false;
   const NamesResult found = find_bbs_names(platform);
   if (!found.clash.empty()) {
-    console.write_err(found.clash);
+    platform.console().write_err(found.clash);
     return false;
   }
   *names = found.names;
+  return true;
+}
+
+bool take_directory(Platform& platform, BbsNames* names) {
+  Console& console = platform.console();
+  if (!lock_and_find_names(platform, names)) return false;
 
   // Before anything is emptied: tell the sysop if an earlier swap was cut
   // short, while the other versions are still where it left them.

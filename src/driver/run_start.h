@@ -66,6 +66,11 @@ StartResult check_and_open(Platform& platform, const CommandLine& line);
 /// well.
 std::string swap_problems(Platform& platform, const BbsNames& names);
 
+/// The directory's lock, then the BBS's names whatever their case: what
+/// every command that changes the directory takes first. Reports what stops
+/// it and gives false.
+bool lock_and_find_names(Platform& platform, BbsNames* names);
+
 /// The first checks of a run and of an undo alike: the directory's lock,
 /// the BBS's names whatever their case, and the traces of a swap cut short.
 /// Reports what stops it and gives false.

@@ -8,15 +8,14 @@
 #include <vector>
 
 #include "bbsdata/bbs_files.h"
-
 #include "driver/bbs_names.h"
 #include "driver/exit_status.h"
-#include "driver/run_messages.h"
 #include "driver/interrupted_rotation.h"
+#include "driver/run_messages.h"
+#include "driver/run_start.h"
 #include "driver/user_file_swap.h"
 
 namespace {
-
 
 // Where the renames would leave the BBS's three files: in step (whole
 // records, as many users in each) or not. Traces that only look like a swap
@@ -51,14 +50,10 @@ bool leaves_files_in_step(Platform& platform, const BbsNames& names,
 
 int run_swap_repair(Platform& platform, const CommandLine& line) {
   Console& console = platform.console();
-  std::string error;
-  if (!platform.lock_directory(".", &error))
-    return finish_with(console, EXIT_FAILED,
-                "\nUnable to lock the BBS directory: " + error + ".\nNothing was changed.\n");
-  const NamesResult found = find_bbs_names(platform);
-  if (!found.clash.empty()) return finish_with(console, EXIT_FAILED, found.clash);
+  BbsNames names;
+  if (!lock_and_find_names(platform, &names)) return finish_with(console, EXIT_FAILED);
 
-  const InterruptedRotation cut = find_interrupted_rotation(platform, found.names);
+  const InterruptedRotation cut = find_interrupted_rotation(platform, names);
   const auto& renames = line.go_back ? cut.go_back : cut.finish;
   if (renames.empty())
     return finish_with(console, EXIT_FAILED,
@@ -66,21 +61,22 @@ int run_swap_repair(Platform& platform, const CommandLine& line) {
                     std::string(line.go_back ? "go back from" : "finish") +
                     ". Nothing was changed.\n");
 
-  if (!leaves_files_in_step(platform, found.names, renames))
+  if (!leaves_files_in_step(platform, names, renames))
     return finish_with(console, EXIT_FAILED,
-                       cut.report + "\nThese renames would not leave " + found.names.bbs[0] +
-                           ", " + found.names.bbs[1] + " and " + found.names.bbs[2] +
+                       cut.report + "\nThese renames would not leave " + names.bbs[0] +
+                           ", " + names.bbs[1] + " and " + names.bbs[2] +
                            " whole and in step: the files are not what a swap cut short "
                            "leaves. Look at them and put them right by hand. Nothing was "
                            "changed.\n");
   const std::string verb = line.dry_run ? "would rename " : "renamed ";
   for (std::size_t i = 0; i < renames.size(); ++i) {
     const auto& [from, to] = renames[i];
+    std::string error;
     if (!line.dry_run && !platform.rename_noreplace(from, to, &error)) {
       // Told as the next start would tell it: where every file is now.
       return finish_with(console, EXIT_NOT_ROTATED,
                   "\nUnable to rename " + from + " to " + to + ": " + error +
-                      find_interrupted_rotation(platform, found.names).report + "\n");
+                      find_interrupted_rotation(platform, names).report + "\n");
     }
     console.write_out(verb + from + " to " + to + "\n");
   }

@@ -14,7 +14,6 @@
 
 namespace {
 
-
 const char* const NOTHING_CHANGED = " Nothing was changed.\n";
 
 // Reads the whole of `name`, giving its digest; nothing (and the report
@@ -144,7 +143,8 @@ int run_undo(Platform& platform, const CommandLine& line) {
 
   std::string why;
   const std::optional<UndoRecord> record = read_undo_record(platform, names, &why);
-  if (!record) return finish_with(console, EXIT_FAILED, "\nNothing to undo: " + why + "." + NOTHING_CHANGED);
+  if (!record)
+    return finish_with(console, EXIT_FAILED, "\nNothing to undo: " + why + "." + NOTHING_CHANGED);
   const Check check = check_against(platform, names, *record);
   if (!check.stop.empty())
     return finish_with(console, EXIT_FAILED, check.stop + NOTHING_CHANGED);
@@ -164,7 +164,11 @@ int run_undo(Platform& platform, const CommandLine& line) {
     return finish_with(console, EXIT_DONE);
   }
 
-  if (!swap_user_files(platform, names)) return finish_with(console, EXIT_NOT_ROTATED);
+  // As a run's swap: what was put back after a failure is synced too.
+  if (!swap_user_files(platform, names)) {
+    (void)sync_names(platform, {"."});
+    return finish_with(console, EXIT_NOT_ROTATED);
+  }
   UndoRecord undone;
   undone.made_by = "undo";
   undone.when = undo_time_text(platform.read_clock());
@@ -173,11 +177,10 @@ int run_undo(Platform& platform, const CommandLine& line) {
     undone.bak[i] = UndoEntry{names.bak[i], check.bbs[i]};
   }
   const bool recorded = write_undo_record(platform, names, undone);
-  if (!sync_names(platform, {"."})) return finish_with(console, EXIT_NOT_ROTATED);
+  const bool synced = sync_names(platform, {"."});
   console.write_out("TALMERUNE undo: " + names.bbs[USERS] + ", " + names.bbs[LAST_READ] +
                     " and " + names.bbs[COMBINED] + " hold " + back +
                     " users again; the " + now +
                     " of before are the .BAK files (--undo again puts them back).\n");
-  (void)recorded;
-  return finish_with(console, EXIT_DONE);
+  return finish_with(console, recorded && synced ? EXIT_DONE : EXIT_NOT_ROTATED);
 }
