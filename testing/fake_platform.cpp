@@ -1,5 +1,7 @@
 #include "testing/fake_platform.h"
 
+#include "platform/shown_text.h"
+
 #include <algorithm>
 #include <cstring>
 
@@ -151,9 +153,8 @@ void FakeConsole::write_out(std::string_view text) {
 }
 void FakeConsole::write_shown(std::string_view text) {
   // As a pipe under the C locale receives it: no control byte goes out raw.
-  std::string shown(text);
-  for (char& c : shown)
-    if (static_cast<unsigned char>(c) < 0x20 || c == 0x7f) c = '?';
+  std::string shown;
+  append_shown(shown, text, false);
   write_coloured(shown);
 }
 void FakeConsole::write_err(std::string_view text) { err.append(text); }

@@ -1,6 +1,5 @@
 #include "driver/clock_option.h"
 
-#include <algorithm>
 
 namespace {
 
@@ -41,14 +40,6 @@ bool expect(std::string_view text, std::size_t& at, char c) {
   return true;
 }
 
-const char* const NOW_WORD = "--now";
-
-std::string refusal(const std::string& value) {
-  return "\nThe date of --now is not understood: \"" + value +
-         "\".\nGive a local date and time as YYYY-MM-DD or YYYY-MM-DDTHH:MM[:SS], for "
-         "instance --now 2027-01-31 or --now=2027-01-31T04:30.\n";
-}
-
 }  // namespace
 
 std::optional<LocalTime> parse_iso_local_time(std::string_view text) {
@@ -74,28 +65,4 @@ std::optional<LocalTime> parse_iso_local_time(std::string_view text) {
   const long days = days_from_epoch(t.year, t.month, t.day);
   t.weekday = static_cast<int>(((days % 7) + 7 + 4) % 7);
   return t;
-}
-
-ClockOption take_clock_option(std::vector<std::string>& words) {
-  ClockOption option;
-  std::vector<std::string> kept;
-  kept.reserve(words.size());
-  for (std::size_t i = 0; i < words.size(); ++i) {
-    const std::string& word = words[i];
-    std::optional<std::string> value;
-    if (i > 0 && word == NOW_WORD) {
-      value = i + 1 < words.size() ? words[++i] : std::string();
-    } else if (i > 0 && word.rfind(std::string(NOW_WORD) + "=", 0) == 0) {
-      value = word.substr(6);
-    } else {
-      kept.push_back(word);
-      continue;
-    }
-    if (option.given) continue;
-    option.given = true;
-    option.reading = parse_iso_local_time(*value);
-    if (!option.reading) option.error = refusal(*value);
-  }
-  words = std::move(kept);
-  return option;
 }

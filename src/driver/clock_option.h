@@ -7,7 +7,6 @@
 #include <optional>
 #include <string>
 #include <string_view>
-#include <vector>
 
 #include "platform/platform.h"
 
@@ -17,15 +16,3 @@
 /// calendar. Gives nothing for any other text. The weekday is worked out
 /// from the date.
 std::optional<LocalTime> parse_iso_local_time(std::string_view text);
-
-/// What taking --now out of the words found.
-struct ClockOption {
-  bool given = false;
-  std::optional<LocalTime> reading;  // set when given and understood
-  std::string error;                 // set when given and not understood
-};
-
-/// Takes "--now DATE" and "--now=DATE" out of `words` (the program name
-/// first, never looked at), leaving the other words in their order. The
-/// first occurrence decides, as for the option words.
-ClockOption take_clock_option(std::vector<std::string>& words);

@@ -3,7 +3,6 @@
 #include <gtest/gtest.h>
 
 #include <string>
-#include <vector>
 
 namespace {
 
@@ -44,35 +43,6 @@ TEST(ClockOption, RefusesWhatIsNoDateOnTheCalendar) {
         "2027-01-31T04:30Z", "2027-01-31 ", "0000-01-01", "+2027-01-31", "2027/01/31"}) {
     SCOPED_TRACE(text);
     EXPECT_FALSE(parse_iso_local_time(text).has_value());
-  }
-}
-
-TEST(ClockOption, TakenOutOfTheWordsInBothForms) {
-  struct Case {
-    std::vector<std::string> words;
-    std::vector<std::string> left;
-    bool given;
-    int day;  // of the reading, 0 when refused
-  } cases[] = {
-      {{"prog", "Ram3", "--now", "2027-01-31", "Log"}, {"prog", "Ram3", "Log"}, true, 31},
-      {{"prog", "--now=2027-01-30T04:30", "Ram3"}, {"prog", "Ram3"}, true, 30},
-      {{"prog", "--now=2027-01-29", "--now=2027-01-28"}, {"prog"}, true, 29},
-      {{"prog", "Ram3"}, {"prog", "Ram3"}, false, 0},
-      {{"prog", "--now"}, {"prog"}, true, 0},
-      {{"prog", "--now", "Ram3"}, {"prog"}, true, 0},
-      {{"prog", "--now=", "Log"}, {"prog", "Log"}, true, 0},
-      {{"--now", "2027-01-31"}, {"--now", "2027-01-31"}, false, 0},  // the program name
-  };
-  for (Case& c : cases) {
-    SCOPED_TRACE(testing::PrintToString(c.words));
-    const ClockOption option = take_clock_option(c.words);
-    EXPECT_EQ(c.words, c.left);
-    EXPECT_EQ(option.given, c.given);
-    EXPECT_EQ(option.reading.has_value(), c.day != 0);
-    if (option.reading) {
-      EXPECT_EQ(option.reading->day, c.day);
-    }
-    EXPECT_EQ(option.error.empty(), !c.given || c.day != 0);
   }
 }
 

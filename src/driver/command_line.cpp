@@ -4,16 +4,14 @@
 
 #include "driver/clock_option.h"
 #include "driver/option_words.h"
+#include "platform/shown_text.h"
 
 namespace {
 
 // A word as the messages show it: quoted, its control bytes made harmless.
 std::string shown_word(const std::string& word) {
   std::string text = "\"";
-  for (char c : word) {
-    const auto byte = static_cast<unsigned char>(c);
-    text += byte < 0x20 || byte == 0x7f ? '?' : c;
-  }
+  append_shown(text, word, false);
   return text + "\"";
 }
 
@@ -34,9 +32,18 @@ bool CommandLine::*switch_named(const std::string& word) {
   return nullptr;
 }
 
-// Takes the value of --drive or --bulletin-dir; gives why it is refused.
+// Takes the value of --now, --drive or --bulletin-dir; gives why it is
+// refused. The first --now and --bulletin-dir decide, as for the option
+// words.
 std::string take_value(CommandLine& line, const std::string& option, const std::string& value) {
-  if (option == "--drive") {
+  if (option == "--now") {
+    if (line.now) return std::string();
+    line.now = parse_iso_local_time(value);
+    if (!line.now)
+      return "\nThe date of --now is not understood: " + shown_word(value) +
+             ".\nGive a local date and time as YYYY-MM-DD or YYYY-MM-DDTHH:MM[:SS], for "
+             "instance --now 2027-01-31 or --now=2027-01-31T04:30.\n";
+  } else if (option == "--drive") {
     const std::optional<DriveMapping> drive = parse_drive_mapping(value);
     if (!drive)
       return "\nThe drive of --drive is not understood: " + shown_word(value) +
@@ -61,24 +68,19 @@ CommandLine read_command_line(const std::vector<std::string>& words) {
   // for the usage screen by its emptiness; --now alone still asks for a run.
   line.usage = words.size() <= 1;
 
-  std::vector<std::string> rest = words;
-  const ClockOption clock = take_clock_option(rest);
-  line.now = clock.reading;
-  line.refusal = clock.error;
-
   auto refuse = [&](const std::string& text) {
     if (line.refusal.empty()) line.refusal = text;
   };
-  for (std::size_t i = 1; i < rest.size(); ++i) {
-    const std::string& word = rest[i];
+  for (std::size_t i = 1; i < words.size(); ++i) {
+    const std::string& word = words[i];
     const std::string option = word.substr(0, word.find('='));
-    if (option == "--drive" || option == "--bulletin-dir") {
+    if (option == "--now" || option == "--drive" || option == "--bulletin-dir") {
       // The long options that take a value, as --opt=value or --opt value.
       std::string value;
       if (option.size() < word.size())
         value = word.substr(option.size() + 1);
-      else if (i + 1 < rest.size())
-        value = rest[++i];
+      else if (i + 1 < words.size())
+        value = words[++i];
       if (const std::string why = take_value(line, option, value); !why.empty()) refuse(why);
     } else if (bool CommandLine::*field = switch_named(word)) {
       line.*field = true;

@@ -1,5 +1,7 @@
 #include "driver/run_messages.h"
 
+#include "platform/shown_text.h"
+
 std::string open_failure_text(std::string_view label, std::string_view error) {
   std::string text = "\nUnable to open ";
   text += label;
@@ -30,10 +32,7 @@ std::string pass_failure_text(const ReadResult& read, std::uint64_t record,
     text += source_file_name(read.stream);
     text += " ends before USERS.BBS: it has no record for user " + std::to_string(record) + " (";
     // A caller's name, never obeyed by the sysop's terminal.
-    for (char c : name) {
-      const auto byte = static_cast<unsigned char>(c);
-      text += byte < 0x20 || byte == 0x7f ? '?' : c;
-    }
+    append_shown(text, name, false);
     text += ").";
   }
   return text;
