@@ -15,7 +15,7 @@
 #include <string>
 #include <vector>
 
-#include "driver/maintenance_run.h"
+#include "driver/commands/maintenance_run.h"
 #include "testing/fake_platform.h"
 
 namespace {

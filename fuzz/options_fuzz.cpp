@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "driver/option_words.h"
+#include "driver/command_line/option_words.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   std::vector<std::string> words(1);

@@ -2,8 +2,8 @@
 #include <string>
 #include <vector>
 
-#include "driver/exit_status.h"
-#include "driver/maintenance_run.h"
+#include "driver/command_line/exit_status.h"
+#include "driver/commands/maintenance_run.h"
 #include "platform/posix_platform.h"
 #include "platform/standard_streams.h"
 

@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "testing/user_records.h"
-#include "driver/maintenance_run.h"
+#include "driver/commands/maintenance_run.h"
 #include "testing/fake_platform.h"
 
 namespace test_bbs {

@@ -1,0 +1,29 @@
+#include "driver/bbs_directory/directory_lock.h"
+
+#include <string>
+
+namespace {
+
+// Another run in the same directory would empty the .BAK files this one is
+// writing, and two swaps would cancel out or mix the files: one at a time.
+bool take_lock(Platform& platform) {
+  std::string error;
+  if (platform.lock_directory(".", &error)) return true;
+  platform.console().write_err("\nUnable to lock the BBS directory for this run: " + error +
+                               ".\nNothing was changed; run again once the other run has "
+                               "ended.\n");
+  return false;
+}
+
+}  // namespace
+
+bool lock_and_find_names(Platform& platform, BbsNames* names) {
+  if (!take_lock(platform)) return false;
+  const NamesResult found = find_bbs_names(platform);
+  if (!found.clash.empty()) {
+    platform.console().write_err(found.clash);
+    return false;
+  }
+  *names = found.names;
+  return true;
+}

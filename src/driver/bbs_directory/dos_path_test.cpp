@@ -1,0 +1,214 @@
+#include "driver/bbs_directory/dos_path.h"
+
+#include <gtest/gtest.h>
+
+#include <map>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace {
+
+using Names = std::vector<std::string>;
+
+TEST(DosPath, DriveMappingOptionValues) {
+  struct Case {
+    std::string_view text;
+    bool ok;
+    char letter;
+    std::string_view directory;
+  } cases[] = {
+      {"C=/srv/dos/c", true, 'C', "/srv/dos/c"},
+      {"c=/srv/dos/c/", true, 'C', "/srv/dos/c/"},
+      {"a=dosa", true, 'A', "dosa"},
+      {"Z=/", true, 'Z', "/"},
+      {"D=/srv/with=sign", true, 'D', "/srv/with=sign"},
+      {"C=", false, 0, ""},
+      {"C", false, 0, ""},
+      {"C/srv/dos/c", false, 0, ""},
+      {"C:/srv/dos/c", false, 0, ""},
+      {"=/srv/dos/c", false, 0, ""},
+      {"", false, 0, ""},
+      {"1=/srv", false, 0, ""},
+      {"@=/srv", false, 0, ""},
+      {"CD=/srv", false, 0, ""},
+      {"\xc3\x89=/srv", false, 0, ""},
+      {"C=C:\\DOS", false, 0, ""},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::Message() << "value \"" << c.text << "\"");
+    std::optional<DriveMapping> mapping = parse_drive_mapping(c.text);
+    ASSERT_EQ(mapping.has_value(), c.ok);
+    if (!c.ok) continue;
+    EXPECT_EQ(mapping->letter, c.letter);
+    EXPECT_EQ(mapping->host_directory, c.directory);
+  }
+}
+
+TEST(DosPath, DirectoryPrefix) {
+  EXPECT_EQ(as_directory_prefix(""), "");
+  EXPECT_EQ(as_directory_prefix("/srv/bull"), "/srv/bull/");
+  EXPECT_EQ(as_directory_prefix("/srv/bull/"), "/srv/bull/");
+  EXPECT_EQ(as_directory_prefix("/"), "/");
+  EXPECT_EQ(as_directory_prefix("bull"), "bull/");
+}
+
+// A host whose directories are listed from a table; a directory not in the
+// table cannot be read. Every listing asked for is noted.
+class DosPathHost : public testing::Test {
+ protected:
+  std::map<std::string, Names> directories = {
+      {".", {"CONFIG.BBS", "USERS.BBS", "bull", "Menus", "TWICE", "twice", "BULL.TXT"}},
+      {"bull/", {"TALMER.ASC"}},
+      {"Menus/", {"main", "MAIN"}},
+      {"/srv/dos/c/", {"bbs", "DOS", "Games", "GAMES"}},
+      {"/srv/dos/c/bbs/", {"Bull", "FILES"}},
+      {"/srv/dos/c/bbs/Bull/", {"Old"}},
+      {"/srv/dos/d/", {"BULL"}},
+      {"/srv/dos/c/bbs/FILES/", {}},
+  };
+  std::vector<DriveMapping> drives = {{'C', "/srv/dos/c"}, {'D', "/srv/dos/d/"}};
+  Names listed;
+
+  ListDirectory lister() {
+    return [this](const std::string& host_directory) -> std::optional<Names> {
+      listed.push_back(host_directory);
+      auto it = directories.find(host_directory);
+      if (it == directories.end()) return std::nullopt;
+      return it->second;
+    };
+  }
+
+  HostDirectory resolve(std::string_view dos_path) {
+    return resolve_dos_directory(dos_path, "", drives, lister());
+  }
+};
+
+TEST_F(DosPathHost, FindsEachDirectoryAsDosWould) {
+  struct Case {
+    std::string_view dos_path;
+    std::string_view host;
+  } cases[] = {
+      // From the run's directory.
+      {"", ""},
+      {"BULL\\", "bull/"},
+      {"bull/", "bull/"},
+      {"BULL", "bull/"},
+      {"bull\\\\", "bull/"},
+      {".\\BULL\\", "./BULL/"},
+      {"..\\BULL\\", "../BULL/"},
+      {".", "./"},
+      // Not on the host: kept as written, for the open to report later.
+      {"NEWS\\", "NEWS/"},
+      {"NEWS\\Sub\\", "NEWS/Sub/"},
+      {"BULL\\NEW\\", "bull/NEW/"},
+      // An exact match wins over others that differ only in case.
+      {"TWICE\\", "TWICE/"},
+      {"twice\\", "twice/"},
+      {"Menus\\MAIN\\", "Menus/MAIN/"},
+      // On a mapped drive, in any case, with or without the root's separator.
+      {"C:\\BBS\\BULL\\", "/srv/dos/c/bbs/Bull/"},
+      {"c:\\bbs\\bull", "/srv/dos/c/bbs/Bull/"},
+      {"C:/BBS/BULL/", "/srv/dos/c/bbs/Bull/"},
+      {"C:BBS\\BULL\\", "/srv/dos/c/bbs/Bull/"},
+      {"C:\\BBS\\BULL\\OLD\\", "/srv/dos/c/bbs/Bull/Old/"},
+      {"C:\\", "/srv/dos/c/"},
+      {"C:", "/srv/dos/c/"},
+      {"C:\\BBS\\FILES\\..\\BULL\\", "/srv/dos/c/bbs/FILES/../BULL/"},
+      {"C:\\BBS\\NOWHERE\\", "/srv/dos/c/bbs/NOWHERE/"},
+      {"d:\\bull\\", "/srv/dos/d/BULL/"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::Message() << "DOS path \"" << c.dos_path << "\"");
+    HostDirectory result = resolve(c.dos_path);
+    EXPECT_EQ(result.error, "");
+    EXPECT_EQ(result.path, c.host);
+    EXPECT_EQ(result.path.find('\\'), std::string::npos);
+  }
+}
+
+TEST_F(DosPathHost, ListsEachParentAsBuiltSoFar) {
+  resolve("BULL\\SUB\\");
+  EXPECT_EQ(listed, (Names{".", "bull/"}));
+  listed.clear();
+  resolve("C:\\BBS\\BULL\\");
+  EXPECT_EQ(listed, (Names{"/srv/dos/c/", "/srv/dos/c/bbs/"}));
+  listed.clear();
+  // "." and ".." are never looked up.
+  resolve("..\\.\\");
+  EXPECT_EQ(listed, Names{});
+}
+
+TEST_F(DosPathHost, WorksWithoutALister) {
+  HostDirectory result = resolve_dos_directory("C:\\BBS\\BULL\\", "", drives, ListDirectory{});
+  EXPECT_EQ(result.error, "");
+  EXPECT_EQ(result.path, "/srv/dos/c/BBS/BULL/");
+}
+
+TEST_F(DosPathHost, UnmappedDriveIsRefusedWithTheOptionToAdd) {
+  HostDirectory result = resolve("C:\\BBS\\BULL\\");
+  ASSERT_EQ(result.error, "");
+  drives = {{'D', "/srv/dos/d"}};
+  listed.clear();
+  result = resolve("C:\\BBS\\BULL\\");
+  EXPECT_EQ(result.path, "");
+  EXPECT_EQ(result.error,
+            "\nCONFIG.BBS names the bulletin directory C:\\BBS\\BULL\\, on drive C:, which "
+            "this host does not know: add --drive C=DIR, DIR being the directory that holds "
+            "drive C:'s files (or give the directory with --bulletin-dir DIR).");
+  // The letter in the option is upper case; the path is quoted as written.
+  result = resolve("e:bull");
+  EXPECT_EQ(result.error,
+            "\nCONFIG.BBS names the bulletin directory e:bull, on drive E:, which this host "
+            "does not know: add --drive E=DIR, DIR being the directory that holds drive E:'s "
+            "files (or give the directory with --bulletin-dir DIR).");
+  EXPECT_TRUE(listed.empty());
+}
+
+TEST_F(DosPathHost, MappingWithABackslashIsRefused) {
+  drives = {{'C', "C:\\SRV"}};
+  HostDirectory result = resolve("C:\\BULL\\");
+  EXPECT_EQ(result.path, "");
+  EXPECT_NE(result.error, "");
+}
+
+TEST_F(DosPathHost, FirstMappingOfALetterIsUsed) {
+  drives = {{'c', "/srv/dos/c"}, {'C', "/elsewhere"}};
+  EXPECT_EQ(resolve("C:\\BBS\\").path, "/srv/dos/c/bbs/");
+}
+
+TEST_F(DosPathHost, RootOfTheCurrentDriveIsRefused) {
+  for (std::string_view dos_path : {"\\BBS\\BULL\\", "/BBS/BULL/", "\\"}) {
+    SCOPED_TRACE(dos_path);
+    HostDirectory result = resolve(dos_path);
+    EXPECT_EQ(result.path, "");
+    EXPECT_EQ(result.error, "\nCONFIG.BBS names the bulletin directory " +
+                                std::string(dos_path) +
+                                ", on the drive the BBS runs from, which this host cannot "
+                                "tell: give the directory with --bulletin-dir DIR.");
+  }
+}
+
+TEST_F(DosPathHost, DirectoriesDosCannotTellApartAreRefused) {
+  HostDirectory result = resolve("C:\\gaMes\\X\\");
+  EXPECT_EQ(result.path, "");
+  EXPECT_EQ(result.error,
+            "\nCONFIG.BBS names the bulletin directory C:\\gaMes\\X\\, and in /srv/dos/c/ its "
+            "directory gaMes is there twice, as GAMES and Games: DOS cannot tell them apart, "
+            "so the run cannot know which the BBS uses. Keep one (move the other away) and "
+            "run again, or give the directory with --bulletin-dir DIR.");
+
+  result = resolve("Twice\\");
+  EXPECT_EQ(result.error,
+            "\nCONFIG.BBS names the bulletin directory Twice\\, and in the BBS directory its "
+            "directory Twice is there twice, as TWICE and twice: DOS cannot tell them apart, "
+            "so the run cannot know which the BBS uses. Keep one (move the other away) and "
+            "run again, or give the directory with --bulletin-dir DIR.");
+
+  result = resolve_dos_directory("twicE", "/srv/bbs", drives, lister());
+  EXPECT_NE(result.error.find("and in /srv/bbs its directory twicE is there twice"),
+            std::string::npos)
+      << result.error;
+}
+
+}  // namespace

@@ -1,0 +1,40 @@
+// The command line as the run reads it: the long options a Unix sysop
+// types (--dry-run, --now, --version, --help) apart from the BBS's own
+// option words (Ram3, FnorD4, Log), which become the run settings.
+#pragma once
+
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "driver/bbs_directory/dos_path.h"
+#include "platform/platform.h"
+
+struct CommandLine {
+  std::string program = "talmerune";     // the first word, as typed
+  std::vector<std::string> option_words;  // the BBS's option words, in order
+  bool usage = false;    // nothing after the program name: the usage screen
+  bool help = false;     // asked for help by name
+  bool version = false;  // --version
+  bool dry_run = false;  // --dry-run
+  bool drop_surplus = false;  // --drop-surplus: companion records past the last user go
+  bool undo = false;          // --undo: swap the last run's backups back
+  bool force = false;         // --force: undo although the BBS's files changed since
+  bool go_back = false;       // --go-back: undo the renames of a swap cut short
+  bool finish_swap = false;   // --finish-swap: make the rest of a swap cut short
+  std::vector<DriveMapping> drives;         // --drive C=DIR, in their order
+  std::optional<std::string> bulletin_dir;  // --bulletin-dir DIR
+  std::optional<LocalTime> now;  // --now, understood
+  /// Why the command line is refused (lines beginning with a line feed);
+  /// empty when it is not.
+  std::string refusal;
+  /// The words the run ignores (they name no option), each named in a
+  /// warning line beginning with a line feed.
+  std::string warnings;
+};
+
+/// Reads the command line `words`, the program name first. A word that
+/// begins with "-" or "/" and is none of the long options is refused: no
+/// option word of the BBS's begins with either, so it can only be a typing
+/// slip (--dryrun), and going on would make a preview a full run.
+CommandLine read_command_line(const std::vector<std::string>& words);

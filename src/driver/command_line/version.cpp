@@ -1,0 +1,11 @@
+#include "driver/command_line/version.h"
+
+#include "version_number.h"
+
+const char* const VERSION_LINE = "talmerune " TALMERUNE_VERSION "\n";
+
+
+void show_version(Console& console) {
+  console.write_out(VERSION_LINE);
+  (void)console.flush();
+}

@@ -1,0 +1,378 @@
+#include "driver/commands/dry_run.h"
+
+#include <algorithm>
+#include <memory>
+#include <vector>
+
+#include "bbsdata/bbs_files.h"
+#include "bbsdata/record_format.h"
+#include "driver/command_line/exit_status.h"
+#include "driver/commands/run_start.h"
+#include "driver/commands/user_pass.h"
+#include "reports/count_text.h"
+#include "reports/flag_text.h"
+#include "reports/text_format.h"
+
+namespace {
+
+// The user lines, laid out for a sysop who reads them on an 80-column
+// terminal or pipes them into `less`. A name takes up to 35 columns and is
+// never cut, which leaves no room for a verdict in words, the level, the
+// ratio, the bulletin row and the flags on one line of 80. So the first
+// line holds what every user has, in fixed columns a sysop can run his eye
+// down (number, name, a one-word verdict, ratio, level), and what only some
+// users have (why the verdict, the bulletin row, the flags switched) goes
+// below it as notes, indented under the name, so that a user with nothing
+// more to say keeps to one line. A terminal wider than 80 columns takes the
+// notes on the first line, after the ratio and level.
+constexpr std::size_t LINE_WIDTH = 80;
+constexpr std::size_t NUMBER_WIDTH = 6;  // up to 999,999 users in line
+constexpr std::size_t NAME_WIDTH = 35;
+constexpr std::size_t VERDICT_WIDTH = 7;  // "dropped"
+constexpr std::size_t RATIO_WIDTH = 8;    // 65535.00, the most two counts give
+constexpr int LEVEL_BEFORE_WIDTH = 6;     // -32768
+// The first line at its widest: " -> -32768" after the level.
+constexpr std::size_t FIRST_LINE_WIDTH = NUMBER_WIDTH + 2 + NAME_WIDTH + 2 + VERDICT_WIDTH + 1 +
+                                         RATIO_WIDTH + 1 + LEVEL_BEFORE_WIDTH + 10;
+// The notes stand under the name.
+constexpr std::size_t NOTE_INDENT = NUMBER_WIDTH + 2;
+
+std::string number_text(long long value) { return std::to_string(value); }
+
+/// "D4": the set letter and the flag number of a set and a bit index.
+std::string flag_name(std::int16_t set, int bit) {
+  std::string text(1, static_cast<char>('A' + set));
+  return text + std::to_string(bit + 1);
+}
+
+std::string switch_word(const char* keyword, const FlagSwitch& flag) {
+  for (int bit = 0; bit < 8; ++bit)
+    if (flag.mask == (1u << bit)) return keyword + flag_name(flag.set, bit);
+  return std::string(keyword) + " names no flag";
+}
+
+bool names_a_flag(const FlagRef& flag) { return flag.bit >= 0 && flag.bit <= 7; }
+
+/// Writes text whose lines may hold what a caller typed (a name) or what
+/// CONFIG.BBS holds: each line through the console's shown text, so that a
+/// control byte shows as the PC's glyph (or '?') and is never obeyed; one
+/// byte stays one column, so the columns after a name line up.
+void write_shown_lines(Console& console, std::string_view text) {
+  while (!text.empty()) {
+    const std::size_t end = text.find('\n');
+    console.write_shown(text.substr(0, end));
+    if (end == std::string_view::npos) break;
+    console.write_out("\n");
+    text.remove_prefix(end + 1);
+  }
+}
+
+/// The flags switched by name, "D4 on, C5 off"; "" when none changed.
+std::string flags_switched(const UserRecord& before, const UserRecord& after) {
+  std::uint8_t old_flags[FLAG_SET_COUNT], new_flags[FLAG_SET_COUNT];
+  for (std::size_t set = 0; set < FLAG_SET_COUNT; ++set) {
+    old_flags[set] = before.flags(set);
+    new_flags[set] = after.flags(set);
+  }
+  return flag_changes(old_flags, new_flags);
+}
+
+bool flags_differ(const UserRecord& a, const UserRecord& b) {
+  for (std::size_t set = 0; set < FLAG_SET_COUNT; ++set)
+    if (a.flags(set) != b.flags(set)) return true;
+  return false;
+}
+
+/// Past Del, and kept only because attribute bit 4 says never to delete the
+/// user for inactivity.
+bool protected_by_attribute(const PreviewUser& user) {
+  return !user.assessment.dropped() && user.assessment.spared_by_attribute;
+}
+
+const char* verdict_word(const Assessment& a) {
+  if (a.dropped()) return "dropped";
+  if (a.exempt) return "exempt";
+  return "kept";
+}
+
+/// The notes on a user, in the order a sysop asks: why the verdict, then
+/// what the run writes for the user besides the record.
+std::vector<std::string> notes(const PreviewUser& user, const RunSettings& settings) {
+  const Assessment& a = user.assessment;
+  std::vector<std::string> out;
+  const std::string idle = number_text(a.days_since_last_call) +
+                           " days since the last call, past Del" + number_text(settings.del);
+  if (a.deleted_low_level)
+    out.push_back("level " + number_text(a.level_before) + " at or below Kil" +
+                  number_text(settings.kil));
+  if (a.deleted_inactive) out.push_back(idle);
+  if (protected_by_attribute(user)) out.push_back(idle + ", kept by attribute bit 4");
+  if (a.exempt && !a.dropped())
+    out.push_back("has flag " + flag_name(settings.fvip.set, settings.fvip.bit) + " (Fvip" +
+                  flag_name(settings.fvip.set, settings.fvip.bit) + ")");
+  if (a.row == BulletinRow::no_messages) out.push_back("bulletin row: no messages");
+  if (a.row == BulletinRow::bar) {
+    std::string text = "bulletin row: bar ";
+    append_fixed2(text, a.bar_value, 0);
+    out.push_back(text);
+  }
+  if (const std::string flags = flags_switched(user.before, user.after); !flags.empty())
+    out.push_back("flags: " + flags);
+  return out;
+}
+
+}  // namespace
+
+std::size_t preview_width(int columns) {
+  return columns > static_cast<int>(LINE_WIDTH) ? static_cast<std::size_t>(columns) : LINE_WIDTH;
+}
+
+std::string wrapped(std::string_view text, std::size_t width, std::size_t indent) {
+  std::string out;
+  std::string line;
+  bool line_empty = true;  // nothing but the indent on it yet
+  std::size_t at = 0;
+  while (at <= text.size()) {
+    std::size_t end = text.find(' ', at);
+    if (end == std::string_view::npos) end = text.size();
+    const std::string_view word = text.substr(at, end - at);
+    at = end + 1;
+    if (word.empty()) continue;
+    if (!line_empty && line.size() + 1 + word.size() > width) {
+      out += line + "\n";
+      line.assign(indent, ' ');
+      line_empty = true;
+    }
+    if (!line_empty) line += ' ';
+    line += word;
+    line_empty = false;
+  }
+  return out + line + "\n";
+}
+
+
+std::string preview_settings_text(const RunSettings& settings) {
+  std::string text = "Ram" + number_text(settings.ram) + " Del" + number_text(settings.del) +
+                     " Kil" + number_text(settings.kil);
+  if (settings.levels_mode)
+    text += ", levels Llow" + number_text(settings.llow) + " Lnor" + number_text(settings.lnor) +
+            " Lvip" + number_text(settings.lvip);
+  else
+    text += ", levels not switched";
+  if (settings.flags_mode)
+    text += ", flags " + switch_word("Fnor", settings.fnor) + " " + switch_word("Flow", settings.flow);
+  else
+    text += ", flags not switched";
+  if (names_a_flag(settings.fvip))
+    text += ", exempt Fvip" + flag_name(settings.fvip.set, settings.fvip.bit);
+  else
+    text += ", nobody exempt (Fvip names no flag)";
+  text += settings.log ? ", Log" : ", no Log";
+  return text;
+}
+
+std::string preview_heading(std::size_t width) {
+  std::string text(NUMBER_WIDTH - 1, ' ');
+  text += "#  ";
+  append_left(text, "User", NAME_WIDTH);
+  text += "  ";
+  append_left(text, "Verdict", VERDICT_WIDTH);
+  text += "    Ratio  Level";
+  if (width > LINE_WIDTH) {
+    text.append(FIRST_LINE_WIDTH - text.size(), ' ');
+    text += "  Notes";
+  }
+  return text + "\n";
+}
+
+std::string preview_user_lines(const PreviewUser& user, const RunSettings& settings,
+                               std::size_t width) {
+  const Assessment& a = user.assessment;
+  std::string line;
+  const std::string number = number_text(static_cast<long long>(user.number));
+  if (number.size() < NUMBER_WIDTH) line.append(NUMBER_WIDTH - number.size(), ' ');
+  line += number;
+  line += "  ";
+  append_left(line, user.name, NAME_WIDTH);
+  line += "  ";
+  append_left(line, verdict_word(a), VERDICT_WIDTH);
+  line += ' ';
+  append_fixed2(line, a.ratio, static_cast<int>(RATIO_WIDTH));
+  line += ' ';
+  append_int(line, a.level_before, LEVEL_BEFORE_WIDTH);
+  if (a.level_after != a.level_before) line += " -> " + number_text(a.level_after);
+
+  // Each note goes where it fits: after a "; " on the line being filled,
+  // or on a new line under the name. On 80 columns the notes start below
+  // the first line, which may take 78 of them; a wider terminal starts them
+  // on the first line, in a column of their own.
+  std::string text;
+  std::string filling;  // the line the notes are going on
+  bool fresh;           // `filling` is a line of notes with none on it yet
+  bool has_notes = false;
+  if (width > LINE_WIDTH) {
+    filling = line;
+    filling.append(FIRST_LINE_WIDTH + 2 - std::min(line.size(), FIRST_LINE_WIDTH), ' ');
+    fresh = false;
+  } else {
+    text = line + "\n";
+    filling.assign(NOTE_INDENT, ' ');
+    fresh = true;
+  }
+  for (const std::string& note : notes(user, settings)) {
+    std::string_view separator = has_notes ? "; " : "";
+    if (!fresh && filling.size() + separator.size() + note.size() > width) {
+      text += (has_notes ? filling : line) + "\n";
+      filling.assign(NOTE_INDENT, ' ');
+      has_notes = false;
+      separator = "";
+    }
+    filling += separator;
+    filling += note;
+    has_notes = true;
+    fresh = false;
+  }
+  if (has_notes) text += filling + "\n";
+  else if (text.empty()) text = line + "\n";
+  return text;
+}
+
+void tally_user(PreviewTally& tally, const PreviewUser& user) {
+  const Assessment& a = user.assessment;
+  ++tally.read;
+  if (a.dropped()) {
+    ++tally.dropped;
+    if (a.deleted_low_level) ++tally.dropped_for_level;
+    if (a.deleted_inactive) ++tally.dropped_for_inactivity;
+    if (a.deleted_low_level && a.deleted_inactive) ++tally.dropped_for_both;
+    return;
+  }
+  if (protected_by_attribute(user)) ++tally.protected_by_attribute;
+  if (a.exempt) {
+    ++tally.exempt;
+    return;
+  }
+  ++tally.kept;
+  if (a.level_after > a.level_before) ++tally.levels_raised;
+  if (a.level_after < a.level_before) ++tally.levels_lowered;
+  if (flags_differ(user.before, user.after)) ++tally.flags_changed;
+  if (a.row == BulletinRow::bar) ++tally.bar_rows;
+  if (a.row == BulletinRow::no_messages) ++tally.no_messages_rows;
+}
+
+std::string preview_summary(const PreviewTally& tally, const RunSettings& settings) {
+  // The counts right-aligned in nine columns, as far as 999,999,999: a user
+  // base of a million callers still reads in line.
+  std::string text;
+  auto line = [&](const char* label, std::uint64_t count, const std::string& note) {
+    append_left(text, label, 16);
+    const std::string number = grouped(count);
+    if (number.size() < 9) text.append(9 - number.size(), ' ');
+    text += number;
+    if (!note.empty()) text += "  (" + note + ")";
+    text += "\n";
+  };
+  const std::string fvip = names_a_flag(settings.fvip)
+                               ? "flag " + flag_name(settings.fvip.set, settings.fvip.bit)
+                               : "Fvip names no flag";
+  line("Users read", tally.read, "");
+  line("Kept", tally.kept, "");
+  line("Exempt", tally.exempt, fvip);
+  line("Dropped", tally.dropped,
+       "for level " + grouped(tally.dropped_for_level) + ", for inactivity " +
+           grouped(tally.dropped_for_inactivity) + ", " + grouped(tally.dropped_for_both) +
+           " of them for both");
+  line("Levels raised", tally.levels_raised, "");
+  line("Levels lowered", tally.levels_lowered, "");
+  line("Flags changed", tally.flags_changed, "");
+  line("Past Del, kept", tally.protected_by_attribute, "attribute bit 4");
+  std::string mark;
+  append_int(mark, static_cast<std::int16_t>(settings.ram * 5), 0);
+  line("Bulletin rows", tally.bar_rows + tally.no_messages_rows,
+       grouped(tally.bar_rows) + " bars, the mark at cell " + mark + "; " +
+           grouped(tally.no_messages_rows) + " without messages");
+  return text;
+}
+
+namespace {
+
+// The preview's side of the pass: a line per user, and the tally.
+class PreviewSink : public PassSink {
+ public:
+  PreviewSink(Console& console, const RunSettings& settings, std::size_t width)
+      : console_(console), settings_(settings), width_(width) {}
+  bool take(std::uint64_t number, std::string_view name, const UserRecord& before,
+            const UserEntry& entry, const Assessment& assessment) override {
+    PreviewUser user;
+    user.number = number;
+    user.name = std::string(name);
+    user.before = before;
+    user.after = entry.user;
+    user.assessment = assessment;
+    write_shown_lines(console_, preview_user_lines(user, settings_, width_));
+    tally_user(tally, user);
+    return true;
+  }
+  PreviewTally tally;
+
+ private:
+  Console& console_;
+  const RunSettings& settings_;
+  std::size_t width_;
+};
+
+int stop(Console& console, const std::string& text) {
+  console.write_err(text);
+  (void)console.flush();
+  return EXIT_FAILED;
+}
+
+}  // namespace
+
+int run_dry_run(Platform& platform, const CommandLine& line) {
+  Console& console = platform.console();
+  console.write_out("TALMERUNE dry run: no file is created, emptied, written or renamed.\n");
+
+  // The run's own start, with its checks: where the run would stop before
+  // touching a file, the preview stops too. It opens only the files a run
+  // reads, and only for reading.
+  StartResult started = check_and_open(platform, line);
+  if (!started.start)
+    return stop(console, started.stop == StartStop::refused
+                             ? "\nA run would stop there too, before it touches any file.\n"
+                             : "\nA run with these words would stop there too; nothing was "
+                               "changed.\n");
+  RunStart& start = *started.start;
+  const RunSettings& settings = start.settings;
+
+  const std::string asc_name = start.bulletin_directory + ASC_BULLETIN;
+  const std::string ans_name = start.bulletin_directory + ANS_BULLETIN;
+  // Prose lines are broken at blanks to fit the layout, so that nothing
+  // the preview says runs past the sysop's screen.
+  const std::size_t width = preview_width(console.columns());
+  console.write_out(wrapped("Settings: " + preview_settings_text(settings), width, 10));
+  console.write_out(
+      wrapped("Today: " + two_digit_date(start.date.month, start.date.day, start.date.year2, '-') +
+                  " (last calls are counted from it; the BBS keeps two-digit years)",
+              width, 7));
+  write_shown_lines(console, wrapped("Bulletins: " + asc_name + " and " + ans_name, width, 11) + "\n");
+  console.write_out(preview_heading(width));
+
+  PreviewSink sink(console, settings, width);
+  const PassResult pass = run_user_pass(start, sink);
+  for (auto& source : start.sources) (void)source->close();
+  if (!pass.failure.empty())
+    return stop(console, pass.failure +
+                             "\nA run with these words would stop there and swap nothing; "
+                             "put the files back in step (or restore them from a backup) "
+                             "first.\n");
+
+  console.write_out("\n" + preview_summary(sink.tally, settings));
+  console.write_out("\n" + wrapped("Nothing was written. A run with these words would write "
+                                   "USERS.BAK, LASTREAD.BAK, COMBINED.BAK, " +
+                                       asc_name + ", " + ans_name +
+                                       (settings.log ? ", RATIO.LOG" : "") +
+                                       ", then swap each .BAK file with its .BBS file.",
+                                   width, 0));
+  return console.flush() ? EXIT_DONE : EXIT_FAILED;
+}

@@ -1,0 +1,89 @@
+// The preview of a run: what a maintenance run with the same option words
+// would do to every user, shown before the sysop lets it loose on the only
+// copy of the user base. It reads the four BBS files and assesses every
+// user exactly as the run does, but creates, empties, writes and renames no
+// file at all: no .BAK file, no bulletin, no RATIO.LOG.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "bbsdata/user_record.h"
+#include "driver/command_line/command_line.h"
+#include "platform/platform.h"
+#include "policy/run_settings.h"
+#include "policy/assessment.h"
+
+
+/// The preview for the command line `line` (its --dry-run word anywhere):
+/// the run's own start and pass, the option words read as a run reads
+/// them. Shows each user's lines and a summary on standard output, laid
+/// out for preview_width(console's columns); returns
+/// EXIT_DONE, or EXIT_FAILED where the run would stop before any rename.
+int run_dry_run(Platform& platform, const CommandLine& line);
+
+/// One user as the preview sees it: the record before and after the
+/// assessment.
+struct PreviewUser {
+  std::uint64_t number = 0;  // 1 for the first record of USERS.BBS
+  std::string name;
+  UserRecord before;
+  UserRecord after;
+  Assessment assessment;
+};
+
+/// The settings in the words of the command line, defaults filled in:
+/// "Ram3 Del30 Kil5, levels Llow10 Lnor20 Lvip50, flags FnorD4 FlowC5,
+/// exempt FvipD1, Log".
+std::string preview_settings_text(const RunSettings& settings);
+
+/// The width the preview is laid out for: 80 columns, or the terminal's
+/// when `columns` (Console::columns(), 0 off a terminal) says it is wider.
+std::size_t preview_width(int columns);
+
+/// `text` broken at blanks into lines of at most `width` columns, each
+/// ending with a line feed, the lines after the first indented by `indent`
+/// blanks. A word longer than a line stands whole on a line of its own.
+std::string wrapped(std::string_view text, std::size_t width, std::size_t indent);
+
+/// The column heads of the user lines, ending with a line feed; a layout
+/// wider than 80 columns heads the notes column too.
+std::string preview_heading(std::size_t width);
+
+/// The user's lines, each ending with a line feed. The first holds the
+/// number, the name (35 columns, never cut), the verdict ("kept", "exempt"
+/// or "dropped"), the ratio and the level (before, and "-> after" when it
+/// changes): 78 columns at most for any base of under a million users. The
+/// notes follow, joined by "; ": why the user is dropped, exempt or kept
+/// past Del, the bulletin row, the flags switched ("flags: D4 on, C5 off").
+/// They go on lines of their own indented under the name, as many as fit
+/// in `width` each; in a layout wider than 80 columns they start on the
+/// first line, in a column of their own, as far as they fit there. The name
+/// is as stored: the preview shows the lines as Console::write_shown does.
+std::string preview_user_lines(const PreviewUser& user, const RunSettings& settings,
+                               std::size_t width);
+
+/// What the users of the pass add up to.
+struct PreviewTally {
+  std::uint64_t read = 0;
+  std::uint64_t kept = 0;  // written and assessed (not exempt)
+  std::uint64_t exempt = 0;
+  std::uint64_t dropped = 0;
+  std::uint64_t dropped_for_level = 0;
+  std::uint64_t dropped_for_inactivity = 0;
+  std::uint64_t dropped_for_both = 0;
+  std::uint64_t protected_by_attribute = 0;  // past Del, kept by attribute bit 4
+  std::uint64_t levels_raised = 0;
+  std::uint64_t levels_lowered = 0;
+  std::uint64_t flags_changed = 0;
+  std::uint64_t bar_rows = 0;
+  std::uint64_t no_messages_rows = 0;
+};
+
+void tally_user(PreviewTally& tally, const PreviewUser& user);
+
+/// The summary lines, each ending with a line feed.
+std::string preview_summary(const PreviewTally& tally, const RunSettings& settings);

@@ -1,0 +1,479 @@
+#include "driver/commands/dry_run.h"
+#include "driver/command_line/option_words.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <map>
+#include <string>
+#include <vector>
+
+#include "testing/user_records.h"
+#include "driver/commands/maintenance_run.h"
+#include "testing/fake_platform.h"
+#include "testing/preview_columns.h"
+
+namespace {
+
+const std::vector<std::string> THRESHOLD_WORDS = {"Ram3",   "Llow10", "Lnor20", "Lvip50", "FnorD4",
+                                           "FlowC5", "Del30",  "Kil5",   "FvipD1", "Log"};
+
+// A BBS directory in memory, on 20 December 2026, with one user for each
+// verdict the preview gives, and the files a run would empty or replace
+// already there from an earlier night: none of them may change.
+class DryRunTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    fake.clock = LocalTime{2026, 12, 20, 0, 3, 14, 15};
+    const TestUser users[] = {
+        {"Low Level", 5, 40, 10, "12-17-26", 0, {0, 0, 0, 0}},
+        {"Gone Away", 20, 100, 10, "11-15-25", 0, {0, 0, 0, 0}},
+        {"Both Rules", 5, 50, 1, "11-15-25", 0, {0, 0, 0, 0x01}},
+        {"Sysop", 100, 100, 1, "12-15-26", 0, {0, 0, 0, 0x09}},
+        {"Protected", 20, 100, 10, "11-15-25", 0x10, {0, 0, 0, 0}},
+        {"Ren\x82 Bonus", 30, 12, 12, "12-18-26", 0, {0, 0, 0, 0}},
+        {"Lurker", 30, 7, 0, "12-18-26", 0, {0, 0, 0, 0x08}},
+        {"Esc\x1b[2J", 8, 10, 3, "12-20-26", 0, {0, 0, 0, 0}},
+        {"Maximilian Alexander v. Wuerttember", 20, 6, 3, "12-12-26", 0, {0x01, 0, 0, 0}},
+    };
+    std::string user_file;
+    unsigned seed = 40;
+    for (const TestUser& u : users) user_file += user_record(u, seed++);
+    const std::size_t count = std::size(users);
+    fake.add_file("USERS.BBS", user_file);
+    fake.add_file("LASTREAD.BBS", random_bytes(count * 400, 1));
+    fake.add_file("COMBINED.BBS", random_bytes(count * 200, 2));
+    fake.add_file("CONFIG.BBS", config_file("BULL/"));
+    fake.add_directory("BULL/");
+    fake.add_file("USERS.BAK", "last night's users");
+    fake.add_file("LASTREAD.BAK", "last night's last reads");
+    fake.add_file("COMBINED.BAK", "last night's boards");
+    fake.add_file("BULL/talmer.asc", "last night's bulletin");
+    fake.add_file("BULL/talmer.ans", "last night's colour bulletin");
+    fake.add_file("RATIO.LOG", "last night's log");
+    snapshot = files();
+  }
+
+  std::map<std::string, std::string> files() const {
+    std::map<std::string, std::string> all;
+    for (const std::string& name : fake.file_names()) all[name] = fake.contents(name);
+    return all;
+  }
+
+  int run(std::vector<std::string> words) {
+    words.insert(words.begin(), "talmerune");
+    return run_maintenance(fake, words);
+  }
+
+  /// Every call the preview made was the directory's lock, or an open, a
+  /// look at, a read, a seek or a close of one of the four files a run
+  /// reads.
+  void expect_only_reads() {
+    const std::string readable[] = {"USERS.BBS", "LASTREAD.BBS", "COMBINED.BBS", "CONFIG.BBS"};
+    for (const std::string& call : fake.call_log()) {
+      bool allowed = call == "lock .";
+      for (const char* verb : {"open ", "info ", "read ", "seek ", "close "})
+        for (const std::string& name : readable) allowed |= call == verb + name;
+      EXPECT_TRUE(allowed) << call;
+    }
+    EXPECT_TRUE(fake.violations().empty());
+    EXPECT_TRUE(fake.open_files().empty());
+    EXPECT_EQ(fake.fake_console().screen.find("<clear>"), std::string::npos);
+  }
+
+  FakePlatform fake;
+  std::map<std::string, std::string> snapshot;
+};
+
+TEST_F(DryRunTest, NoWordsCreateWriteOrRenameAnything) {
+  const std::vector<std::string> cases[] = {
+      {"--dry-run"},
+      {"--dry-run", "Log"},
+      {"Log", "--dry-run", "Ram3"},
+      {"--dry-run", "Ram3", "Llow10", "Lnor20", "Lvip50", "FnorD4", "FlowC5", "Del30", "Kil5",
+       "FvipD1", "Log"},
+      {"--dry-run", "Ram", "3", "help", "--dry-run"},
+      {"--dry-run", "Del-5", "Kil32767", "FnorD9", "FvipC0"},
+  };
+  for (const auto& words : cases) {
+    std::string trace;
+    for (const std::string& w : words) trace += w + " ";
+    SCOPED_TRACE(trace);
+    fake = FakePlatform();
+    SetUp();
+    EXPECT_EQ(run(words), EXIT_DONE);
+    EXPECT_EQ(files(), snapshot);
+    expect_only_reads();
+    EXPECT_EQ(fake.clock_reads, 1);
+    // Words that name no option are only named in a warning.
+    EXPECT_EQ(fake.fake_console().err,
+              words == cases[4] ? "\nIgnored: \"3\" is no option word (see talmerune --help)."
+                                  "\nIgnored: \"help\" is no option word (see talmerune "
+                                  "--help).\n"
+                                : "");
+    EXPECT_EQ(fake.fake_console().out.rfind("TALMERUNE dry run: no file is created", 0), 0u);
+  }
+}
+
+// On 80 columns: each user's first line in fixed columns, the notes under
+// the name, the prose broken at blanks; no line longer than 80.
+TEST_F(DryRunTest, EveryVerdictLineAndTheSummary) {
+  std::vector<std::string> words = THRESHOLD_WORDS;
+  words.insert(words.begin() + 4, "--dry-run");
+  ASSERT_EQ(run(words), EXIT_DONE);
+  EXPECT_EQ(
+      fake.fake_console().out,
+      "TALMERUNE dry run: no file is created, emptied, written or renamed.\n"
+      "Settings: Ram3 Del30 Kil5, levels Llow10 Lnor20 Lvip50, flags FnorD4 FlowC5,\n"
+      "          exempt FvipD1, Log\n"
+      "Today: 12-20-26 (last calls are counted from it; the BBS keeps two-digit years)\n"
+      "Bulletins: BULL/talmer.asc and BULL/talmer.ans\n"
+      "\n"
+      "     #  User                                 Verdict    Ratio  Level\n"
+      "     1  Low Level                            dropped     4.00      5\n"
+      "        level 5 at or below Kil5\n"
+      "     2  Gone Away                            dropped    10.00     20\n"
+      "        401 days since the last call, past Del30\n"
+      "     3  Both Rules                           dropped    50.00      5\n"
+      "        level 5 at or below Kil5; 401 days since the last call, past Del30\n"
+      "     4  Sysop                                exempt    100.00    100\n"
+      "        has flag D1 (FvipD1)\n"
+      "     5  Protected                            kept       10.00     20 -> 10\n"
+      "        401 days since the last call, past Del30, kept by attribute bit 4\n"
+      "        bulletin row: bar 50.00; flags: C5 on\n"
+      "     6  Ren\x82 Bonus                           kept        1.00     30 -> 50\n"
+      "        flags: D4 on\n"
+      "     7  Lurker                               kept     1000.00     30 -> 10\n"
+      "        bulletin row: no messages; flags: C5 on, D4 off\n"
+      "     8  Esc?[2J                              kept        3.33      8\n"
+      "        bulletin row: bar 16.67; flags: C5 on\n"
+      "     9  Maximilian Alexander v. Wuerttember  kept        2.00     20\n"
+      "        flags: D4 on\n"
+      "\n"
+      "Users read              9\n"
+      "Kept                    5\n"
+      "Exempt                  1  (flag D1)\n"
+      "Dropped                 3  (for level 2, for inactivity 2, 1 of them for both)\n"
+      "Levels raised           1\n"
+      "Levels lowered          2\n"
+      "Flags changed           5\n"
+      "Past Del, kept          1  (attribute bit 4)\n"
+      "Bulletin rows           3  (2 bars, the mark at cell 15; 1 without messages)\n"
+      "\n"
+      "Nothing was written. A run with these words would write USERS.BAK, LASTREAD.BAK,\n"
+      "COMBINED.BAK, BULL/talmer.asc, BULL/talmer.ans, RATIO.LOG, then swap each .BAK\n"
+      "file with its .BBS file.\n");
+}
+
+// A terminal wider than 80 columns takes the notes on the first line, in a
+// column of their own, as far as they fit; what does not fit goes under
+// the name as on 80 columns. A terminal of 80 or fewer gets the 80-column
+// layout.
+TEST_F(DryRunTest, WiderTerminalTakesTheNotesBesideTheFirstLine) {
+  struct Case {
+    int columns;
+    const char* heading;
+    const char* protected_user;  // user 5's lines
+    const char* lurker;          // user 7's lines
+  } cases[] = {
+      {132,
+       "     #  User                                 Verdict    Ratio  Level            "
+       "Notes\n",
+       "     5  Protected                            kept       10.00     20 -> 10\n"
+       "        401 days since the last call, past Del30, kept by attribute bit 4; bulletin "
+       "row: bar 50.00; flags: C5 on\n",
+       "     7  Lurker                               kept     1000.00     30 -> 10      "
+       "bulletin row: no messages; flags: C5 on, D4 off\n"},
+      {100,
+       "     #  User                                 Verdict    Ratio  Level            "
+       "Notes\n",
+       "     5  Protected                            kept       10.00     20 -> 10\n"
+       "        401 days since the last call, past Del30, kept by attribute bit 4; bulletin "
+       "row: bar 50.00\n"
+       "        flags: C5 on\n",
+       "     7  Lurker                               kept     1000.00     30 -> 10\n"
+       "        bulletin row: no messages; flags: C5 on, D4 off\n"},
+      {80,
+       "     #  User                                 Verdict    Ratio  Level\n",
+       "     5  Protected                            kept       10.00     20 -> 10\n"
+       "        401 days since the last call, past Del30, kept by attribute bit 4\n"
+       "        bulletin row: bar 50.00; flags: C5 on\n",
+       "     7  Lurker                               kept     1000.00     30 -> 10\n"
+       "        bulletin row: no messages; flags: C5 on, D4 off\n"},
+      {40,
+       "     #  User                                 Verdict    Ratio  Level\n",
+       "     5  Protected                            kept       10.00     20 -> 10\n"
+       "        401 days since the last call, past Del30, kept by attribute bit 4\n"
+       "        bulletin row: bar 50.00; flags: C5 on\n",
+       "     7  Lurker                               kept     1000.00     30 -> 10\n"
+       "        bulletin row: no messages; flags: C5 on, D4 off\n"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.columns);
+    fake = FakePlatform();
+    SetUp();
+    fake.fake_console().columns_ = c.columns;
+    std::vector<std::string> words = THRESHOLD_WORDS;
+    words.push_back("--dry-run");
+    ASSERT_EQ(run(words), EXIT_DONE);
+    const std::string& out = fake.fake_console().out;
+    EXPECT_NE(out.find("\n\n" + std::string(c.heading)), std::string::npos) << out;
+    EXPECT_NE(out.find("\n" + std::string(c.protected_user) + "     6  "), std::string::npos)
+        << out;
+    EXPECT_NE(out.find("\n" + std::string(c.lurker) + "     8  "), std::string::npos) << out;
+    // Whatever the width, the columns read the same.
+    const std::vector<PreviewVerdict> users = preview_verdicts(out);
+    ASSERT_EQ(users.size(), 9u);
+    EXPECT_EQ(users[6].name, "Lurker");
+    EXPECT_EQ(users[6].row(), "no messages");
+    EXPECT_EQ(users[6].note("flags: "), "C5 on, D4 off");
+    const std::size_t width = c.columns > 80 ? static_cast<std::size_t>(c.columns) : 80;
+    std::size_t at = 0;
+    for (std::size_t end; (end = out.find('\n', at)) != std::string::npos; at = end + 1)
+      EXPECT_LE(end - at, width) << out.substr(at, end - at);
+  }
+}
+
+// The counts a sysop of a large base reads at a glance.
+TEST(PreviewSummary, CountsWithTheirThousandsSetApart) {
+  RunSettings settings = parse_options({"Ram3", "FvipD1"});
+  apply_defaults(settings);
+  PreviewTally tally;
+  tally.read = 1'000'000;
+  tally.kept = 998'765;
+  tally.exempt = 12;
+  tally.dropped = 1'223;
+  tally.dropped_for_level = 1'000;
+  tally.dropped_for_inactivity = 1'200;
+  tally.dropped_for_both = 977;
+  tally.levels_lowered = 54'321;
+  tally.bar_rows = 4'000;
+  tally.no_messages_rows = 321;
+  EXPECT_EQ(preview_summary(tally, settings),
+            "Users read      1,000,000\n"
+            "Kept              998,765\n"
+            "Exempt                 12  (flag D1)\n"
+            "Dropped             1,223  (for level 1,000, for inactivity 1,200, 977 of them "
+            "for both)\n"
+            "Levels raised           0\n"
+            "Levels lowered     54,321\n"
+            "Flags changed           0\n"
+            "Past Del, kept          0  (attribute bit 4)\n"
+            "Bulletin rows       4,321  (4,000 bars, the mark at cell 15; 321 without "
+            "messages)\n");
+}
+
+// Prose is broken at blanks, never inside a word; a word longer than a line
+// (a deep bulletin directory) stands whole.
+TEST(PreviewProse, BrokenAtBlanksToTheWidth) {
+  struct Case {
+    const char* text;
+    std::size_t width, indent;
+    const char* lines;
+  } cases[] = {
+      {"Bulletins: a and b", 80, 11, "Bulletins: a and b\n"},
+      {"one two three four", 9, 2, "one two\n  three\n  four\n"},
+      {"one two three", 7, 0, "one two\nthree\n"},
+      {"Bulletins: /a/very/long/bulletin/directory/talmer.asc and b", 20, 11,
+       "Bulletins:\n           /a/very/long/bulletin/directory/talmer.asc\n           and b\n"},
+      {"", 80, 4, "\n"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.text);
+    EXPECT_EQ(wrapped(c.text, c.width, c.indent), c.lines);
+  }
+}
+
+// What the preview says is what the run then does: the same words, the
+// same base, the same day.
+TEST_F(DryRunTest, VerdictsAgreeWithTheRunThatFollows) {
+  std::vector<std::string> words = THRESHOLD_WORDS;
+  words.push_back("--dry-run");
+  ASSERT_EQ(run(words), EXIT_DONE);
+  const std::vector<PreviewVerdict> verdicts = preview_verdicts(fake.fake_console().out);
+  const std::string before = fake.contents("USERS.BBS");
+  ASSERT_EQ(verdicts.size(), before.size() / 158);
+
+  fake.fake_console().out.clear();
+  ASSERT_EQ(run(THRESHOLD_WORDS), EXIT_DONE);
+  const std::string& listing = fake.fake_console().out;
+  const std::string rewritten = fake.contents("USERS.BBS");
+  std::size_t written = 0;
+  for (std::size_t i = 0; i < verdicts.size(); ++i) {
+    const PreviewVerdict& v = verdicts[i];
+    SCOPED_TRACE(v.name);
+    const std::string old_record = before.substr(i * 158, 158);
+    const std::string name = old_record.substr(1, static_cast<unsigned char>(old_record[0]));
+    if (v.verdict.rfind("dropped", 0) == 0) {
+      // Gone from the rewritten file: the next record written is a later user's.
+      EXPECT_TRUE(written * 158 >= rewritten.size() ||
+                  rewritten.substr(written * 158 + 1, name.size()) != name);
+      continue;
+    }
+    ASSERT_GE(rewritten.size(), (written + 1) * 158);
+    const std::string record = rewritten.substr(written++ * 158, 158);
+    EXPECT_EQ(record.substr(1, name.size()), name);
+    const auto level = static_cast<std::int16_t>(static_cast<unsigned char>(record[132]) |
+                                                 (static_cast<unsigned char>(record[133]) << 8));
+    EXPECT_EQ(level, v.level_after);
+    std::uint8_t flags[4];
+    for (int set = 0; set < 4; ++set) flags[set] = static_cast<std::uint8_t>(old_record[120 + set]);
+    v.apply_flag_changes(flags);
+    EXPECT_EQ(record.substr(120, 4), std::string(flags, flags + 4));
+    // The listing shows a name's control bytes, never sends them.
+    std::string shown = name;
+    for (char& ch : shown)
+      if (static_cast<unsigned char>(ch) < 0x20 || ch == 0x7f) ch = '?';
+    const bool listed = listing.find("  > User : " + shown) != std::string::npos;
+    EXPECT_EQ(listed, v.verdict.rfind("exempt", 0) != 0);
+  }
+  EXPECT_EQ(rewritten.size(), written * 158);
+}
+
+TEST_F(DryRunTest, SettingsAsTheSysopWroteThem) {
+  struct Case {
+    std::vector<std::string> words;
+    const char* text;
+  } cases[] = {
+      {{"Log"}, "Ram10 Del1000 Kil0, levels not switched, flags not switched, exempt FvipA1, Log"},
+      {{"Lnor25", "ram5", "RAM7"},
+       "Ram5 Del1000 Kil0, levels Llow15 Lnor25 Lvip50, flags not switched, exempt FvipA1, no "
+       "Log"},
+      {{"FnorD9", "Flowb3", "FvipC9"},
+       "Ram10 Del1000 Kil0, levels not switched, flags Fnor names no flag FlowB3, nobody exempt "
+       "(Fvip names no flag), no Log"},
+      {{"Ram", "3", "Del-5", "Kil5"},
+       "Ram10 Del-5 Kil5, levels not switched, flags not switched, exempt FvipA1, no Log"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.text);
+    RunSettings settings = parse_options(c.words);
+    apply_defaults(settings);
+    EXPECT_EQ(preview_settings_text(settings), c.text);
+  }
+}
+
+TEST_F(DryRunTest, FileThatCannotBeReadEndsLikeARunButCreatesNothing) {
+  struct Case {
+    const char* file;
+    const char* report;
+  } cases[] = {
+      {"USERS.BBS", "\nUnable to open USERS.BBS: Permission denied\n"},
+      {"LASTREAD.BBS", "\nUnable to open LASTREAD.BBS: Permission denied\n"},
+      {"COMBINED.BBS", "\nUnable to open COMBINED.BBS: Permission denied\n"},
+      {"CONFIG.BBS", "\nUnable to open CONFIG.BBS: Permission denied\n"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.file);
+    fake = FakePlatform();
+    SetUp();
+    fake.fail_open(c.file, "Permission denied");
+    EXPECT_EQ(run({"--dry-run", "Ram3"}), EXIT_FAILED);
+    EXPECT_EQ(fake.fake_console().err,
+              std::string(c.report) +
+                  "\nA run with these words would stop there too; nothing was changed.\n");
+    EXPECT_EQ(files(), snapshot);
+    expect_only_reads();
+  }
+}
+
+TEST_F(DryRunTest, CompanionFileEndingEarlyStopsThePreviewAsTheRunWouldStop) {
+  fake.add_file("COMBINED.BBS", random_bytes(3 * 200 + 199, 2));
+  snapshot = files();
+  EXPECT_EQ(run({"--dry-run"}), EXIT_FAILED);
+  // Known from the sizes, before any user is read.
+  EXPECT_EQ(fake.fake_console().err,
+            "\nCOMBINED.BBS holds 3 records and USERS.BBS 9 users: users 4 to 9 have no "
+            "COMBINED.BBS record, and a run would drop them. Put the files back in step (or "
+            "restore them from a backup), then run again. Nothing was changed.\n"
+            "\nA run would stop there too, before it touches any file.\n");
+  EXPECT_EQ(fake.fake_console().out.find("Both Rules"), std::string::npos);
+  EXPECT_EQ(fake.fake_console().out.find("Users read"), std::string::npos);
+  EXPECT_EQ(files(), snapshot);
+  expect_only_reads();
+}
+
+TEST_F(DryRunTest, InterruptedSwapIsReportedAndLeftAlone) {
+  fake.add_file("MAINT.TMP", "a previous USERS.BBS");
+  snapshot = files();
+  EXPECT_EQ(run({"--dry-run", "Ram3"}), EXIT_FAILED);
+  EXPECT_NE(fake.fake_console().err.find("MAINT.TMP is left from an interrupted run"),
+            std::string::npos);
+  EXPECT_EQ(files(), snapshot);
+  expect_only_reads();
+}
+
+// Where a run would stop before touching anything, the preview stops too,
+// with the run's status.
+TEST_F(DryRunTest, StopsWhereTheRunWouldStop) {
+  struct Case {
+    const char* what;
+    void (*prepare)(FakePlatform&);
+    const char* report;  // part of the error stream
+  } cases[] = {
+      {"a swap of LASTREAD.BBS cut after its first rename",
+       [](FakePlatform& f) {
+         std::string error;
+         f.rename_noreplace("LASTREAD.BBS", "MAINT.TMP", &error);
+       },
+       "\nA run would stop there too, before it touches any file.\n"},
+      {"CONFIG.BBS that cannot be read",
+       [](FakePlatform& f) {
+         // Count the calls up to the read of CONFIG.BBS on a copy first.
+         FakePlatform probe = f;
+         run_maintenance(probe, {"talmerune", "--dry-run"});
+         const auto& log = probe.call_log();
+         const auto at = std::find(log.begin(), log.end(), "read CONFIG.BBS") - log.begin();
+         f.fail_call(at + 1);
+       },
+       "\nUnable to read CONFIG.BBS: Input/output error"
+       "\nA run with these words would stop there too; nothing was changed.\n"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    for (bool preview : {true, false}) {
+      fake = FakePlatform();
+      SetUp();
+      c.prepare(fake);
+      snapshot = files();
+      std::vector<std::string> words = {"Ram3"};
+      if (preview) words.push_back("--dry-run");
+      EXPECT_EQ(run(words), EXIT_FAILED) << (preview ? "preview" : "run");
+      EXPECT_TRUE(fake.open_files().empty());
+      if (!preview) continue;
+      EXPECT_NE(fake.fake_console().err.find(c.report), std::string::npos)
+          << fake.fake_console().err;
+      EXPECT_EQ(fake.fake_console().out.find("Users read"), std::string::npos);
+      EXPECT_EQ(files(), snapshot);
+    }
+  }
+}
+
+TEST_F(DryRunTest, VersionAndHelpWinAndTouchNothing) {
+  struct Case {
+    std::vector<std::string> words;
+    const char* out_start;
+  } cases[] = {
+      {{"--version"}, "talmerune 1.21\n"},
+      {{"--dry-run", "--version", "Ram3"}, "talmerune 1.21\n"},
+      {{"--dry-run", "--help"}, "\n\n\t\tTALMERUNE  - Call/ Message Ratio Checker - vers.: 1.21\n"
+                                "\nSyntax:"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.out_start);
+    fake = FakePlatform();
+    SetUp();
+    EXPECT_EQ(run(c.words), EXIT_DONE);
+    const std::string& out = fake.fake_console().out;
+    EXPECT_EQ(out.rfind(c.out_start, 0), 0u);
+    EXPECT_TRUE(fake.call_log().empty());
+    EXPECT_EQ(files(), snapshot);
+  }
+  fake = FakePlatform();
+  EXPECT_EQ(run({"--version"}), EXIT_DONE);
+  EXPECT_EQ(fake.fake_console().out, "talmerune 1.21\n");
+  EXPECT_EQ(fake.fake_console().screen, "talmerune 1.21\n");
+}
+
+}  // namespace

@@ -1,0 +1,52 @@
+#include "driver/commands/repair_words.h"
+
+#include <string>
+
+#include "driver/bbs_directory/directory_lock.h"
+#include "driver/command_line/exit_status.h"
+#include "driver/commands/run_messages.h"
+#include "driver/swap/interrupted_rotation.h"
+#include "driver/swap/swap_repair.h"
+#include "driver/swap/user_file_swap.h"
+
+int run_swap_repair(Platform& platform, const CommandLine& line) {
+  Console& console = platform.console();
+  BbsNames names;
+  if (!lock_and_find_names(platform, &names)) return finish_with(console, EXIT_FAILED);
+
+  const InterruptedRotation cut = find_interrupted_rotation(platform, names);
+  const auto& renames = line.go_back ? cut.go_back : cut.finish;
+  if (renames.empty())
+    return finish_with(console, EXIT_FAILED,
+                "\nNo swap is cut short here: there is nothing to " +
+                    std::string(line.go_back ? "go back from" : "finish") +
+                    ". Nothing was changed.\n");
+
+  if (!leaves_files_in_step(platform, names, renames))
+    return finish_with(console, EXIT_FAILED,
+                       cut.report + "\nThese renames would not leave " + names.bbs[0] +
+                           ", " + names.bbs[1] + " and " + names.bbs[2] +
+                           " whole and in step: the files are not what a swap cut short "
+                           "leaves. Look at them and put them right by hand. Nothing was "
+                           "changed.\n");
+  const std::string verb = line.dry_run ? "would rename " : "renamed ";
+  for (std::size_t i = 0; i < renames.size(); ++i) {
+    const auto& [from, to] = renames[i];
+    std::string error;
+    if (!line.dry_run && !platform.rename_noreplace(from, to, &error)) {
+      // Told as the next start would tell it: where every file is now.
+      return finish_with(console, EXIT_NOT_ROTATED,
+                  "\nUnable to rename " + from + " to " + to + ": " + error +
+                      find_interrupted_rotation(platform, names).report + "\n");
+    }
+    console.write_out(verb + from + " to " + to + "\n");
+  }
+  if (line.dry_run) {
+    console.write_out("Nothing was changed.\n");
+    return finish_with(console, EXIT_DONE, "");
+  }
+  const bool synced = sync_names(platform, {"."});
+  console.write_out(line.go_back ? "The BBS's files are as they were before the cut run.\n"
+                                 : "The cut run's swap is finished.\n");
+  return finish_with(console, synced ? EXIT_DONE : EXIT_NOT_ROTATED, "");
+}

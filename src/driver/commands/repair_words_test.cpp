@@ -1,0 +1,102 @@
+#include "driver/commands/repair_words.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "driver/commands/maintenance_run.h"
+#include "testing/fake_platform.h"
+#include "testing/sample_bbs.h"
+
+using namespace test_bbs;
+
+namespace {
+
+struct Versions {
+  std::string previous[3], rewritten[3];
+};
+
+// The night's run on a sample BBS, stopped just before its `n`-th rename
+// (1 to 9), so that its swap is cut short there.
+Versions cut_before_rename(FakePlatform& fake, int n) {
+  Versions v;
+  FakePlatform clean;
+  add_sample_bbs(clean, 40);
+  for (int i = 0; i < 3; ++i) v.previous[i] = clean.contents(BBS_FILES[i]);
+  EXPECT_EQ(run_maintenance(clean, FULL_RUN), EXIT_DONE);
+  for (int i = 0; i < 3; ++i) v.rewritten[i] = clean.contents(BBS_FILES[i]);
+  long call = 0;
+  for (int seen = 0; call < static_cast<long>(clean.call_log().size()); ++call)
+    if (clean.call_log()[call].rfind("rename ", 0) == 0 && ++seen == n) break;
+  add_sample_bbs(fake, 40);
+  fake.stop_at_call(call + 1);
+  EXPECT_THROW(run_maintenance(fake, FULL_RUN), ProcessStopped);
+  fake.stop_at_call(0);
+  fake.fake_console() = FakeConsole{};
+  return v;
+}
+
+// At every gap of the swap where the files are not in step, each word puts
+// them in step: --go-back as they were, --finish-swap as the run made them.
+TEST(SwapRepair, EachWordPutsTheFilesInStepFromEveryCut) {
+  for (int n = 2; n <= 9; ++n) {
+    for (const char* word : {"--go-back", "--finish-swap"}) {
+      SCOPED_TRACE(std::string(word) + " after a cut before rename " + std::to_string(n));
+      FakePlatform fake;
+      const Versions v = cut_before_rename(fake, n);
+      // The preview names the renames and makes none.
+      FakePlatform preview = fake;
+      const std::size_t before = preview.call_log().size();
+      EXPECT_EQ(run_maintenance(preview, {"talmerune", word, "--dry-run"}), EXIT_DONE);
+      EXPECT_NE(preview.fake_console().out.find("would rename "), std::string::npos);
+      for (std::size_t i = before; i < preview.call_log().size(); ++i)
+        EXPECT_NE(preview.call_log()[i].rfind("rename ", 0), 0u) << preview.call_log()[i];
+
+      ASSERT_EQ(run_maintenance(fake, {"talmerune", word}), EXIT_DONE)
+          << fake.fake_console().err;
+      const bool back = std::string(word) == "--go-back";
+      for (int i = 0; i < 3; ++i) {
+        EXPECT_EQ(fake.contents(BBS_FILES[i]), back ? v.previous[i] : v.rewritten[i]) << i;
+        EXPECT_EQ(fake.contents(BAK_FILES[i]), back ? v.rewritten[i] : v.previous[i]) << i;
+      }
+      EXPECT_FALSE(fake.exists(TEMP));
+      EXPECT_TRUE(fake.violations().empty());
+      // And the next night's run goes as ever.
+      fake.fake_console() = FakeConsole{};
+      EXPECT_EQ(run_maintenance(fake, FULL_RUN), EXIT_DONE) << fake.fake_console().err;
+    }
+  }
+}
+
+// A backup deleted by hand beside a stray MAINT.TMP looks like a swap cut
+// after its second rename; but going back would put the stray file in the
+// BBS's place, out of step with the others, so it is refused. (Finishing
+// would only name the stray file USERS.BAK, and the BBS's files stay.)
+TEST(SwapRepair, TracesThatAreNoCutSwapAreLeftToTheSysop) {
+  FakePlatform fake;
+  add_sample_bbs(fake, 10);
+  ASSERT_EQ(run_maintenance(fake, FULL_RUN), EXIT_DONE);
+  std::string error;
+  ASSERT_TRUE(fake.remove("USERS.BAK", &error));
+  fake.add_file("MAINT.TMP", "not a user file at all");
+  const auto left = snapshot(fake);
+  EXPECT_EQ(run_maintenance(fake, {"talmerune", "--go-back"}), EXIT_FAILED);
+  EXPECT_NE(fake.fake_console().err.find("would not leave USERS.BBS, LASTREAD.BBS and "
+                                         "COMBINED.BBS whole and in step"),
+            std::string::npos)
+      << fake.fake_console().err;
+  EXPECT_TRUE(snapshot(fake) == left);
+}
+
+TEST(SwapRepair, NothingToDoWhenNoSwapIsCutShort) {
+  FakePlatform fake;
+  add_sample_bbs(fake, 10);
+  ASSERT_EQ(run_maintenance(fake, FULL_RUN), EXIT_DONE);
+  const auto left = snapshot(fake);
+  EXPECT_EQ(run_maintenance(fake, {"talmerune", "--finish-swap"}), EXIT_FAILED);
+  EXPECT_NE(fake.fake_console().err.find("No swap is cut short here"), std::string::npos);
+  EXPECT_TRUE(snapshot(fake) == left);
+}
+
+}  // namespace

@@ -1,0 +1,166 @@
+#include "driver/commands/run_outputs.h"
+
+#include <vector>
+
+#include "bbsdata/bbs_files.h"
+#include "driver/commands/run_messages.h"
+#include "reports/bulletin.h"
+#include "reports/escape_free.h"
+#include "reports/ratio_log.h"
+
+OutStream* RunOutputs::create_file(const std::string& name, const std::string& label,
+                                   OutStream::Form form, const FileInfo* model) {
+  std::string error;
+  std::unique_ptr<File> file = platform_.create(name, &error);
+  // A rewritten user file takes the place of the BBS's: it gets its mode,
+  // and its owner and group where the run may, before a byte goes in, so
+  // the BBS can still write it and the passwords in it are never readable
+  // by more accounts than before.
+  if (file && model && !file->take_owner_and_mode(*model)) {
+    error = "cannot give it the mode and owner of the file it replaces (" + file->error() +
+            "); run as the BBS's account or as root";
+    (void)file->close();
+    file.reset();
+  }
+  if (!file) {
+    platform_.console().write_err(open_failure_text(label, error));
+    return nullptr;
+  }
+  // The rewritten user files of a large base go out in larger writes.
+  const std::uint64_t expected = model ? model->size : 0;
+  OutputFile out{label, name, std::string(), std::move(file), nullptr, nullptr};
+  File* target = out.file.get();
+  if (model) {
+    out.digest = std::make_unique<DigestingFile>(*out.file);
+    target = out.digest.get();
+  }
+  out.stream = std::make_unique<OutStream>(*target, form, OutStream::buffer_size_for(expected));
+  files_.push_back(std::move(out));
+  return files_.back().stream.get();
+}
+
+OutStream* RunOutputs::create_report(const std::string& directory, const char* draft,
+                                     const char* name, const char* label) {
+  OutStream* stream = create_file(directory + draft, label, OutStream::Form::text);
+  if (stream) files_.back().final_name = directory + name;
+  return stream;
+}
+
+bool RunOutputs::create_all() {
+  for (std::size_t i = 0; i < 3; ++i) {
+    bak_[i] = create_file(start_.names.bak[i], start_.names.bak[i], OutStream::Form::binary,
+                          &start_.source_info[i]);
+    if (!bak_[i]) return false;
+  }
+  const std::string& directory = start_.bulletin_directory;
+  asc_ = create_report(directory, ASC_BULLETIN_DRAFT, ASC_BULLETIN, ASC_BULLETIN_LABEL);
+  if (!asc_) return false;
+  ans_ = create_report(directory, ANS_BULLETIN_DRAFT, ANS_BULLETIN, ANS_BULLETIN_LABEL);
+  if (!ans_) return false;
+  if (start_.settings.log) {
+    log_ = create_report("", RATIO_LOG_DRAFT, RATIO_LOG, RATIO_LOG);
+    if (!log_) return false;
+    write_log_header(*log_, start_.now);
+  }
+  write_bulletin_headers(*asc_, *ans_, start_.date.day, start_.date.month, start_.date.year2);
+  return true;
+}
+
+bool RunOutputs::take(std::uint64_t, std::string_view name, const UserRecord&,
+                      const UserEntry& entry, const Assessment& assessment) {
+  // A caller's name must not turn into escape sequences on every other
+  // caller's screen, nor on the terminal of whoever reads the log.
+  const std::string_view written = escape_free(name, name_buffer_);
+  if (assessment.dropped()) {
+    if (log_) log_deletions(*log_, written, assessment);
+    return true;
+  }
+  if (!assessment.exempt) {
+    show_user_line(platform_.console(), listing_, name, assessment.level_before,
+                   assessment.ratio);
+    write_bulletin_row(*asc_, *ans_, written, assessment);
+  }
+  write_user_entry(*bak_[0], *bak_[1], *bak_[2], entry);
+  if (log_) log_user_line(*log_, written, assessment.level_after, assessment.ratio);
+  return !write_failure();
+}
+
+std::optional<std::string> RunOutputs::write_failure() const {
+  for (const OutputFile& f : files_)
+    if (f.stream && !f.stream->ok()) return "\nUnable to write " + f.label + ": " + f.stream->error();
+  return std::nullopt;
+}
+
+std::optional<std::string> RunOutputs::finish() {
+  std::optional<std::string> failure = write_failure();
+  if (!failure) {
+    write_bulletin_trailers(*asc_, *ans_);
+    for (OutputFile& f : files_) (void)f.stream->flush();
+    failure = write_failure();
+  }
+  // The rewritten user files must be safely on the disk before the swap
+  // makes them the BBS's only copy.
+  for (std::size_t i = 0; i < 3 && !failure; ++i) {
+    File& file = *files_[i].file;
+    if (!file.sync())
+      failure = "\nUnable to write " + files_[i].label + " to the disk: " + file.error();
+  }
+  std::optional<std::string> close_failure = close();
+  return failure ? failure : close_failure;
+}
+
+std::optional<std::string> RunOutputs::close() {
+  std::optional<std::string> failure;
+  for (OutputFile& f : files_) {
+    if (!f.file) continue;
+    if (!f.file->close() && !failure)
+      failure = "\nUnable to close " + f.label + ": " + f.file->error();
+    f.stream.reset();
+    f.file.reset();
+  }
+  return failure;
+}
+
+std::optional<std::string> RunOutputs::put_reports_in_place() {
+  std::optional<std::string> failure;
+  for (const OutputFile& f : files_) {
+    if (f.final_name.empty()) continue;
+    std::string error;
+    if (!platform_.rename_replacing(f.name, f.final_name, &error) && !failure)
+      failure = "\nUnable to put " + f.label + " in place (rename " + f.name + " to " +
+                f.final_name + "): " + error;
+  }
+  return failure;
+}
+
+void RunOutputs::remove_report_drafts() {
+  (void)close();
+  for (const OutputFile& f : files_) {
+    std::string error;
+    if (!f.final_name.empty()) (void)platform_.remove(f.name, &error);
+  }
+}
+
+std::string RunOutputs::abandon() {
+  remove_report_drafts();
+  std::string emptied;
+  for (const OutputFile& f : files_)
+    if (f.final_name.empty()) emptied += (emptied.empty() ? "" : ", ") + f.name;
+  std::string text =
+      "\nThe run stopped before the swap: USERS.BBS, LASTREAD.BBS and COMBINED.BBS are "
+      "untouched, and so are the bulletins and RATIO.LOG.";
+  if (!emptied.empty())
+    text += " It had emptied " + emptied +
+            " (the backups of the last run) to write this run's files there; mend the cause "
+            "and run again.";
+  return text + "\n";
+}
+
+std::unique_ptr<RunOutputs> RunOutputs::create(Platform& platform, const RunStart& start) {
+  std::unique_ptr<RunOutputs> outputs(new RunOutputs(platform, start));
+  if (!outputs->create_all()) {
+    platform.console().write_err(outputs->abandon());
+    return nullptr;
+  }
+  return outputs;
+}

@@ -1,0 +1,179 @@
+#include "driver/commands/run_start.h"
+
+#include "bbsdata/bbs_files.h"
+#include "bbsdata/bulletin_directory.h"
+#include "driver/bbs_directory/directory_lock.h"
+#include "driver/bbs_directory/dos_path.h"
+#include "driver/swap/interrupted_rotation.h"
+#include "driver/command_line/option_words.h"
+#include "driver/commands/run_messages.h"
+
+namespace {
+
+const char* const WHAT_TO_DO = " Nothing was changed.";
+
+StartResult stopped(StartStop why) {
+  StartResult result;
+  result.stop = why;
+  return result;
+}
+
+StartResult refuse(Console& console, const std::string& text) {
+  console.write_err(text + "\n");
+  return stopped(StartStop::refused);
+}
+
+std::unique_ptr<File> open_source(Platform& platform, const std::string& name, FileInfo* info) {
+  std::string error;
+  std::unique_ptr<File> file = platform.open_read(name, &error);
+  if (file && !file->info(info)) {
+    error = file->error();
+    file.reset();
+  }
+  if (!file) platform.console().write_err(open_failure_text(name, error));
+  return file;
+}
+
+// The three files hold one record per user in the same order. A companion
+// with fewer records would leave users out of the rewritten files; more
+// records, or a partial record at the end of USERS.BBS, mean USERS.BBS may
+// have been cut short, and a run would make the loss permanent.
+std::string step_problem(const BbsNames& names, const FileInfo (&info)[3], bool drop_surplus) {
+  const std::uint64_t users = info[USERS].size / USER_RECORD_SIZE;
+  std::string text;
+  for (std::size_t i = LAST_READ; i <= COMBINED; ++i) {
+    const std::uint64_t records = info[i].size / USER_FILES[i].record_size;
+    const std::string counts = "\n" + names.bbs[i] + " holds " + std::to_string(records) +
+                               " records and " + names.bbs[USERS] + " " +
+                               std::to_string(users) + " users";
+    if (records < users)
+      text += counts + ": users " + std::to_string(records + 1) + " to " +
+              std::to_string(users) + " have no " + names.bbs[i] +
+              " record, and a run would drop them. Put the files back in step (or restore "
+              "them from a backup), then run again.";
+    else if (records > users && !drop_surplus)
+      text += counts + ": the " + std::to_string(records - users) +
+              " records past the last user would be dropped. If " + names.bbs[USERS] +
+              " was cut short, restore it from a backup; if the extra records are known to be "
+              "stale, run again with --drop-surplus.";
+  }
+  const std::uint64_t tail = info[USERS].size % USER_RECORD_SIZE;
+  if (tail != 0 && !drop_surplus)
+    text += "\n" + names.bbs[USERS] + " ends in a partial record (" + std::to_string(tail) +
+            " bytes after its " + std::to_string(users) + " users), which a run would drop. If " +
+            names.bbs[USERS] +
+            " was cut short, restore it from a backup; if the partial record is known to be "
+            "stale, run again with --drop-surplus.";
+  return text;
+}
+
+// The names the run will take, and the directories it writes in.
+std::string name_problems(Platform& platform, const BbsNames& names,
+                          const std::string& bulletin_directory, bool log) {
+  std::string text = swap_problems(platform, names);
+  std::string error;
+  const std::string shown_directory = bulletin_directory.empty() ? "." : bulletin_directory;
+  if (!platform.directory_writable(shown_directory, &error))
+    text += "\nThe bulletin directory " + shown_directory + " cannot be written (" + error +
+            "). Mend CONFIG.BBS's bulletin directory or the directory, then run again.";
+  for (const char* name : {ASC_BULLETIN, ANS_BULLETIN})
+    if (platform.entry_kind(bulletin_directory + name) == EntryKind::directory)
+      text += "\n" + bulletin_directory + name + " is a directory: move it away, then run again.";
+  if (log && platform.entry_kind(RATIO_LOG) == EntryKind::directory)
+    text += std::string("\n") + RATIO_LOG + " is a directory: move it away, then run again.";
+  return text;
+}
+
+// Where the bulletins go: the sysop's --bulletin-dir, or CONFIG.BBS's DOS
+// path found on this host.
+std::optional<std::string> bulletin_directory(Platform& platform, const CommandLine& line,
+                                              const std::string& dos_path) {
+  if (line.bulletin_dir) return as_directory_prefix(*line.bulletin_dir);
+  const HostDirectory found = resolve_dos_directory(
+      dos_path, "", line.drives,
+      [&](const std::string& directory) { return platform.list_directory(directory); });
+  if (found.ok()) return found.path;
+  platform.console().write_err(found.error + WHAT_TO_DO + "\n");
+  return std::nullopt;
+}
+
+}  // namespace
+
+std::string swap_problems(Platform& platform, const BbsNames& names) {
+  std::string text;
+  std::string error;
+  if (platform.entry_kind(names.temp) != EntryKind::none)
+    text += "\n" + names.temp +
+            " is in the way: the swap passes each file through that name. Move it away "
+            "(after seeing whether it holds a version of a BBS file), then run again.";
+  for (const std::string& bak : names.bak)
+    if (platform.entry_kind(bak) == EntryKind::directory)
+      text += "\n" + bak +
+              " is a directory: the run writes the rewritten file under that name. Move "
+              "it away, then run again.";
+  if (!platform.directory_writable(".", &error))
+    text += "\nThe BBS directory cannot be written (" + error +
+            "): the run writes the rewritten files beside the BBS's.";
+  return text;
+}
+
+bool take_directory(Platform& platform, BbsNames* names) {
+  Console& console = platform.console();
+  if (!lock_and_find_names(platform, names)) return false;
+
+  // Before anything is emptied: tell the sysop if an earlier swap was cut
+  // short, while the other versions are still where it left them.
+  const InterruptedRotation interrupted = find_interrupted_rotation(platform, *names);
+  if (!interrupted.report.empty()) console.write_err(interrupted.report + "\n");
+  return !interrupted.must_stop;
+}
+
+StartResult check_and_open(Platform& platform, const CommandLine& line) {
+  Console& console = platform.console();
+  RunStart start;
+  if (!take_directory(platform, &start.names)) return stopped(StartStop::refused);
+  const BbsNames& names = start.names;
+
+  for (std::size_t i = 0; i < 3; ++i) {
+    start.sources[i] = open_source(platform, names.bbs[i], &start.source_info[i]);
+    if (!start.sources[i]) return stopped(StartStop::open_failed);
+  }
+  FileInfo config_info;
+  std::unique_ptr<File> config_file = open_source(platform, names.config, &config_info);
+  if (!config_file) return stopped(StartStop::open_failed);
+  std::string dos_path;
+  {
+    InStream config(*config_file, 1024);
+    dos_path = read_bulletin_directory(config);
+    if (config.failed()) {
+      // Not a short file (that gives an empty directory): the disk failed,
+      // and the bulletins would go to the wrong place without a word.
+      console.write_err("\nUnable to read " + names.config + ": " + config.error());
+      return stopped(StartStop::read_failed);
+    }
+  }
+  (void)config_file->close();
+  const std::optional<std::string> directory = bulletin_directory(platform, line, dos_path);
+  if (!directory) return stopped(StartStop::refused);
+  start.bulletin_directory = *directory;
+
+  // Settings, the one clock reading, today, the defaults.
+  start.settings = parse_options(line.option_words);
+  start.now = platform.read_clock();
+  start.date = calendar_date(start.now.year, start.now.month, start.now.day);
+  start.today = day_number(start.date.day, start.date.month, start.date.year2);
+  apply_defaults(start.settings);
+
+  const std::string problems =
+      step_problem(names, start.source_info, line.drop_surplus) +
+      name_problems(platform, names, start.bulletin_directory, start.settings.log);
+  if (!problems.empty()) return refuse(console, problems + WHAT_TO_DO);
+
+  for (std::size_t i = 0; i < 3; ++i) {
+    start.digests[i] = std::make_unique<DigestingFile>(*start.sources[i]);
+    start.in[i] = std::make_unique<InStream>(*start.digests[i]);
+  }
+  StartResult result;
+  result.start = std::move(start);
+  return result;
+}

@@ -1,0 +1,72 @@
+// The start of a run, and of its preview: everything that can stop the run
+// is checked before the first file is created or emptied, and the files it
+// reads are opened. A run that cannot finish must change nothing, so every
+// failure that can be known in advance is found here: the lock of the
+// directory, the BBS's files (there, regular, readable, in step), the names
+// the run will take (MAINT.TMP free, no .BAK name a directory), and the
+// directories the run writes to. What passes is the run's basis: the BBS's
+// user files open for reading, where the bulletins go, the settings and the
+// one clock reading.
+#pragma once
+
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "bbsdata/day_number.h"
+#include "driver/bbs_directory/bbs_names.h"
+#include "driver/command_line/command_line.h"
+#include "driver/commands/digesting_file.h"
+#include "platform/in_stream.h"
+#include "platform/platform.h"
+#include "policy/run_settings.h"
+
+struct RunStart {
+  /// The BBS's files as this directory spells them.
+  BbsNames names;
+  /// USERS.BBS, LASTREAD.BBS and COMBINED.BBS, open for reading, with what
+  /// they were when opened.
+  std::unique_ptr<File> sources[3];
+  FileInfo source_info[3];
+  /// The sources as the pass reads them, keeping the digest of every byte.
+  std::unique_ptr<DigestingFile> digests[3];
+  std::unique_ptr<InStream> in[3];
+  /// Prefix of the bulletin file names: empty or ending with a separator.
+  std::string bulletin_directory;
+  RunSettings settings;  // defaults filled in
+  LocalTime now;         // the run's one clock reading
+  CalendarDate date;     // its date as the BBS counts: two-digit year
+  DayNumber today = 0;
+};
+
+/// Why the start stopped: each kind is reported on the error stream as it
+/// is found; the caller adds what it then does.
+enum class StartStop {
+  none,
+  open_failed,  // a BBS file could not be opened ("Unable to open ...")
+  read_failed,  // a BBS file could not be read; the report ends without a line end
+  refused,      // the directory is in a state no run may go on from
+};
+
+struct StartResult {
+  std::optional<RunStart> start;
+  StartStop stop = StartStop::none;
+};
+
+/// Takes the directory's lock, checks the BBS directory and opens the
+/// BBS's files for reading, in the order of the run; creates, empties and
+/// renames nothing. Warns of an earlier swap cut short even when the run
+/// may go on.
+StartResult check_and_open(Platform& platform, const CommandLine& line);
+
+/// The names a swap takes or writes in, as a run and an undo check them
+/// before touching anything: MAINT.TMP free, no .BAK name a directory, the
+/// directory writable. Lines beginning with a line feed; empty when all is
+/// well.
+std::string swap_problems(Platform& platform, const BbsNames& names);
+
+/// The first checks of a run and of an undo alike: the directory's lock,
+/// the BBS's names whatever their case, and the traces of a swap cut short.
+/// Reports what stops it and gives false.
+bool take_directory(Platform& platform, BbsNames* names);

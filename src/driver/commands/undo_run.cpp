@@ -1,0 +1,137 @@
+#include "driver/commands/undo_run.h"
+
+#include <memory>
+
+#include "bbsdata/bbs_files.h"
+#include "driver/commands/digesting_file.h"
+#include "driver/bbs_directory/dos_names.h"
+#include "driver/command_line/exit_status.h"
+#include "driver/commands/run_messages.h"
+#include "driver/commands/run_start.h"
+#include "driver/swap/undo_record_file.h"
+#include "driver/swap/user_file_swap.h"
+#include "reports/count_text.h"
+
+namespace {
+
+const char* const NOTHING_CHANGED = " Nothing was changed.\n";
+
+// Reads the whole of `name`, giving its digest; nothing (and the report
+// written) when it cannot be read.
+std::optional<FileDigest> digest_of(Platform& platform, const std::string& name) {
+  std::string error;
+  std::unique_ptr<File> file = platform.open_read(name, &error);
+  if (!file) {
+    platform.console().write_err(open_failure_text(name, error));
+    return std::nullopt;
+  }
+  DigestingFile digesting(*file);
+  if (!digesting.read_to_end()) {
+    platform.console().write_err("\nUnable to read " + name + ": " + file->error() + "\n");
+    return std::nullopt;
+  }
+  (void)file->close();
+  return digesting.digest();
+}
+
+
+std::string records_text(const FileDigest& digest, std::size_t record_size) {
+  return grouped(digest.size / record_size) + " records" +
+         (digest.size % record_size ? " and a partial one" : "");
+}
+
+// The state of the six files against the record of the last swap.
+struct Check {
+  FileDigest bbs[3];
+  FileDigest bak[3];
+  std::string stop;     // why the undo may not go ahead
+  std::string changed;  // the BBS's files that changed since, for --force
+};
+
+Check check_against(Platform& platform, const BbsNames& names, const UndoRecord& record) {
+  Check check;
+  for (std::size_t i = 0; i < 3; ++i) {
+    if (!same_dos_name(record.bbs[i].name, names.bbs[i]) ||
+        !same_dos_name(record.bak[i].name, names.bak[i])) {
+      check.stop += "\n" + names.undo_record + " names " + record.bbs[i].name + " and " +
+                    record.bak[i].name + ", not the files of this directory.";
+      continue;
+    }
+    const std::optional<FileDigest> bak = digest_of(platform, names.bak[i]);
+    const std::optional<FileDigest> bbs = digest_of(platform, names.bbs[i]);
+    if (!bak || !bbs) {
+      check.stop += "\nThe files to undo cannot all be read.";
+      return check;
+    }
+    check.bak[i] = *bak;
+    check.bbs[i] = *bbs;
+    const std::size_t size = USER_FILES[i].record_size;
+    if (!(*bak == record.bak[i].digest))
+      check.stop += "\n" + names.bak[i] + " is not the backup the last swap left: it holds " +
+                    records_text(*bak, size) + " where that swap left " +
+                    records_text(record.bak[i].digest, size) +
+                    (bak->size == record.bak[i].digest.size ? ", with other bytes" : "") +
+                    ". It is no whole earlier version of " + names.bbs[i] +
+                    ", and swapping it in would lose users.";
+    if (!(*bbs == record.bbs[i].digest))
+      check.changed += "\n" + names.bbs[i] + " changed since the last swap: " +
+                       records_text(record.bbs[i].digest, size) + " then, " +
+                       records_text(*bbs, size) + " now.";
+  }
+  return check;
+}
+
+}  // namespace
+
+
+
+int run_undo(Platform& platform, const CommandLine& line) {
+  Console& console = platform.console();
+  BbsNames names;
+  if (!take_directory(platform, &names)) return finish_with(console, EXIT_FAILED);
+  if (const std::string problems = swap_problems(platform, names); !problems.empty())
+    return finish_with(console, EXIT_FAILED, problems + NOTHING_CHANGED);
+
+  std::string why;
+  const std::optional<UndoRecord> record = read_undo_record(platform, names, &why);
+  if (!record)
+    return finish_with(console, EXIT_FAILED, "\nNothing to undo: " + why + "." + NOTHING_CHANGED);
+  const Check check = check_against(platform, names, *record);
+  if (!check.stop.empty())
+    return finish_with(console, EXIT_FAILED, check.stop + NOTHING_CHANGED);
+  if (!check.changed.empty() && !line.force)
+    return finish_with(console, EXIT_FAILED,
+                check.changed +
+                    "\nUndoing would lose those changes (callers who logged in or signed up "
+                    "since). Run with --undo --force to undo all the same." +
+                    NOTHING_CHANGED);
+
+  const std::string back = grouped(check.bak[USERS].size / USER_RECORD_SIZE);
+  const std::string now = grouped(check.bbs[USERS].size / USER_RECORD_SIZE);
+  if (line.dry_run) {
+    console.write_out("TALMERUNE undo, dry run: would put back " + back + " users; the last " +
+                      (record->made_by == "undo" ? "undo's " : "run's ") + now +
+                      " become the backup.\nNothing was changed.\n");
+    return finish_with(console, EXIT_DONE);
+  }
+
+  // As a run's swap: what was put back after a failure is synced too.
+  if (!swap_user_files(platform, names)) {
+    (void)sync_names(platform, {"."});
+    return finish_with(console, EXIT_NOT_ROTATED);
+  }
+  UndoRecord undone;
+  undone.made_by = "undo";
+  undone.when = undo_time_text(platform.read_clock());
+  for (std::size_t i = 0; i < 3; ++i) {
+    undone.bbs[i] = UndoEntry{names.bbs[i], check.bak[i]};
+    undone.bak[i] = UndoEntry{names.bak[i], check.bbs[i]};
+  }
+  const bool recorded = write_undo_record(platform, names, undone);
+  const bool synced = sync_names(platform, {"."});
+  console.write_out("TALMERUNE undo: " + names.bbs[USERS] + ", " + names.bbs[LAST_READ] +
+                    " and " + names.bbs[COMBINED] + " hold " + back +
+                    " users again; the " + now +
+                    " of before are the .BAK files (--undo again puts them back).\n");
+  return finish_with(console, recorded && synced ? EXIT_DONE : EXIT_NOT_ROTATED);
+}

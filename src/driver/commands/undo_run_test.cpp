@@ -1,0 +1,80 @@
+#include "driver/commands/undo_run.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "driver/commands/maintenance_run.h"
+#include "testing/fake_platform.h"
+#include "testing/sample_bbs.h"
+
+using namespace test_bbs;
+
+namespace {
+
+const std::vector<std::string> UNDO = {"talmerune", "--undo"};
+
+// The number of the first call of a run that writes `name`.
+long first_write_of(const std::vector<std::string>& calls, const std::string& name) {
+  for (std::size_t i = 0; i < calls.size(); ++i)
+    if (calls[i] == "write " + name) return static_cast<long>(i) + 1;
+  return 0;
+}
+
+// Last night's run completed; tonight's was killed in the middle of its
+// pass, after it had emptied the .BAK files and written part of the
+// rewritten base into them. Their records may even agree in number: only
+// the record of the last swap tells they are no whole earlier version.
+TEST(UndoRun, AfterARunKilledMidPassRefusesAndTouchesNothing) {
+  FakePlatform fake;
+  add_sample_bbs(fake, 60);
+  ASSERT_EQ(run_maintenance(fake, FULL_RUN), EXIT_DONE);
+  ASSERT_TRUE(fake.exists("MAINT.UND"));
+
+  FakePlatform probe = fake;
+  ASSERT_EQ(run_maintenance(probe, FULL_RUN), EXIT_DONE);
+  const long stop = first_write_of(probe.call_log(), "COMBINED.BAK") + 1;
+  ASSERT_GT(stop, 1);
+  fake.stop_at_call(fake.calls() + stop);
+  EXPECT_THROW(run_maintenance(fake, FULL_RUN), ProcessStopped);
+  fake.stop_at_call(0);
+
+  const auto left = snapshot(fake);
+  fake.fake_console().err.clear();
+  EXPECT_EQ(run_maintenance(fake, UNDO), EXIT_FAILED);
+  EXPECT_NE(fake.fake_console().err.find("is not the backup the last swap left"),
+            std::string::npos)
+      << fake.fake_console().err;
+  EXPECT_TRUE(snapshot(fake) == left);
+  EXPECT_TRUE(fake.violations().empty());
+}
+
+// A swap of the undo that fails is put back, as a run's is.
+TEST(UndoRun, AFailedSwapIsPutBack) {
+  FakePlatform fake;
+  add_sample_bbs(fake, 30);
+  ASSERT_EQ(run_maintenance(fake, FULL_RUN), EXIT_DONE);
+  const auto after_run = snapshot(fake);
+  fake.fail_rename("COMBINED.BBS", "Permission denied");
+  EXPECT_EQ(run_maintenance(fake, UNDO), EXIT_NOT_ROTATED);
+  for (int i = 0; i < 3; ++i) {
+    EXPECT_EQ(fake.contents(BBS_FILES[i]), after_run.at(BBS_FILES[i])) << BBS_FILES[i];
+    EXPECT_EQ(fake.contents(BAK_FILES[i]), after_run.at(BAK_FILES[i])) << BAK_FILES[i];
+  }
+  EXPECT_FALSE(fake.exists("MAINT.TMP"));
+}
+
+TEST(UndoRun, AnotherRunAtWorkStopsIt) {
+  FakePlatform fake;
+  add_sample_bbs(fake, 10);
+  ASSERT_EQ(run_maintenance(fake, FULL_RUN), EXIT_DONE);
+  const auto left = snapshot(fake);
+  fake.lock_held_elsewhere = true;
+  EXPECT_EQ(run_maintenance(fake, UNDO), EXIT_FAILED);
+  EXPECT_NE(fake.fake_console().err.find("another run of TALMERUNE is at work"),
+            std::string::npos);
+  EXPECT_TRUE(snapshot(fake) == left);
+}
+
+}  // namespace

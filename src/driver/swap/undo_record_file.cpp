@@ -1,0 +1,56 @@
+#include "driver/swap/undo_record_file.h"
+
+#include <cstdio>
+#include <memory>
+
+std::optional<UndoRecord> read_undo_record(Platform& platform, const BbsNames& names,
+                                           std::string* why) {
+  std::string error;
+  std::unique_ptr<File> file = platform.open_read(names.undo_record, &error);
+  if (!file) {
+    *why = names.undo_record + " cannot be opened (" + error +
+           "): there is no record of a completed swap to undo";
+    return std::nullopt;
+  }
+  std::string bytes(UNDO_RECORD_MAX_SIZE + 1, '\0');
+  std::size_t got = 0;
+  if (!file->read(bytes.data(), bytes.size(), &got)) {
+    *why = names.undo_record + " cannot be read (" + file->error() + ")";
+    return std::nullopt;
+  }
+  bytes.resize(got);
+  std::string reason;
+  std::optional<UndoRecord> record = parse_undo_record(bytes, &reason);
+  if (!record) *why = names.undo_record + " is not a record of a swap (" + reason + ")";
+  return record;
+}
+
+std::string undo_time_text(const LocalTime& t) {
+  char text[32];
+  std::snprintf(text, sizeof text, "%04d-%02d-%02dT%02d:%02d:%02d", t.year, t.month, t.day, t.hour,
+                t.minute, t.second);
+  return text;
+}
+
+bool write_undo_record(Platform& platform, const BbsNames& names, const UndoRecord& record) {
+  const std::string bytes = format_undo_record(record);
+  std::string error;
+  std::unique_ptr<File> file = platform.create(names.undo_draft, &error);
+  bool ok = file != nullptr;
+  if (ok) {
+    ok = file->write(bytes.data(), bytes.size()) && file->sync();
+    if (!ok) error = file->error();
+    if (!file->close() && ok) {
+      ok = false;
+      error = file->error();
+    }
+  }
+  if (ok && !platform.rename_replacing(names.undo_draft, names.undo_record, &error)) ok = false;
+  if (!ok) {
+    std::string ignored;
+    if (file) (void)platform.remove(names.undo_draft, &ignored);
+    platform.console().write_err("\nUnable to write " + names.undo_record + ": " + error +
+                                 "\nThe swap is made; only --undo will refuse to undo it.\n");
+  }
+  return ok;
+}
