@@ -1,3 +1,5 @@
+// The program: the standard streams made safe and SIGPIPE ignored, then the
+// run handed the POSIX platform and the command line.
 #include <csignal>
 #include <string>
 #include <vector>

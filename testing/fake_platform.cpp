@@ -1,3 +1,5 @@
+// The fake platform's files, renames, failures and power cut, for the tests;
+// never linked into the program.
 #include "testing/fake_platform.h"
 
 #include "platform/shown_text.h"

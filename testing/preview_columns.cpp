@@ -1,3 +1,5 @@
+// Taking the preview's user lines apart into their columns and notes, for the
+// tests that hold the preview against the run.
 #include "testing/preview_columns.h"
 
 #include <algorithm>

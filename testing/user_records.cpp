@@ -1,3 +1,5 @@
+// A test user's chosen fields put into its record image at the BBS's offsets;
+// the random bytes around them are the caller's.
 #include "testing/user_records.h"
 
 #include <cstring>

@@ -1,3 +1,5 @@
+// CONFIG.BBS's bulletin directory field read as its counted string; where the
+// DOS path it names lies on this host is left to bbs_directory/dos_path.
 #include "bbsdata/bulletin_directory.h"
 
 #include <array>

@@ -1,3 +1,5 @@
+// The XXH64 checksum and the digester that counts a file's size and checksum
+// as its bytes go by; which files are digested is left to the commands.
 #include "bbsdata/checksum.h"
 
 #include <bit>

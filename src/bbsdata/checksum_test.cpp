@@ -1,3 +1,5 @@
+// Tests that the checksum gives XXH64's published values, in one piece or in
+// many, and that the digester counts every byte.
 #include "bbsdata/checksum.h"
 
 #include <gtest/gtest.h>

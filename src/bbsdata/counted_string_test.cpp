@@ -1,3 +1,5 @@
+// Tests that a counted string gives only its counted characters and never
+// reads past the end of its field.
 #include "bbsdata/counted_string.h"
 
 #include <gtest/gtest.h>

@@ -1,3 +1,5 @@
+// The BBS's day numbers of dates, the last-call date text read as a date, and
+// the 16-bit difference of two days; what a difference means is policy's.
 #include "bbsdata/day_number.h"
 
 #include <array>

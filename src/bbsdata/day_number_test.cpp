@@ -1,3 +1,5 @@
+// Tests the day numbers of worked dates, their 16-bit differences, and the
+// reading of odd last-call date texts.
 #include "bbsdata/day_number.h"
 
 #include <gtest/gtest.h>

@@ -1,3 +1,5 @@
+// The 16-bit decimal reading shared by the option words and the date texts;
+// what each number means is left to its reader.
 #include "bbsdata/parse_decimal.h"
 
 #include <cstddef>

@@ -1,3 +1,5 @@
+// Tests that a decimal is read in 16 bits from the start of a text and never
+// past the end of the view it is given.
 #include "bbsdata/parse_decimal.h"
 
 #include <gtest/gtest.h>

@@ -1,3 +1,5 @@
+// MAINT.UND's bytes: the record formatted as its lines and read back, anything
+// malformed refused; the file on the disk is swap/undo_record_file's.
 #include "bbsdata/undo_record.h"
 
 #include <utility>

@@ -1,3 +1,5 @@
+// Tests MAINT.UND's lines: eight CR LF lines written and read back, hex in
+// either case, anything malformed refused, the longest within the read limit.
 #include "bbsdata/undo_record.h"
 
 #include <gtest/gtest.h>

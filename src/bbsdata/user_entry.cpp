@@ -1,3 +1,5 @@
+// One user's three records read and written in lockstep; what is done with a
+// user is left to policy and the pass.
 #include "bbsdata/user_entry.h"
 
 ReadResult read_user_entry(InStream& users, InStream& last_read, InStream& combined,

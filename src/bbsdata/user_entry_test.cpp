@@ -1,3 +1,5 @@
+// Tests that a user's three records are copied byte for byte in lockstep, the
+// ends of the files, the signed fields, and CONFIG.BBS's bulletin directory.
 #include "bbsdata/user_entry.h"
 
 #include <gtest/gtest.h>

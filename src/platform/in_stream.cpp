@@ -1,3 +1,5 @@
+// InStream's buffer: refilled in large sequential blocks, read through for
+// large reads, and seeking; what the records mean is bbsdata's.
 #include "platform/in_stream.h"
 
 #include <cstring>

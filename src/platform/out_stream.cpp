@@ -1,3 +1,5 @@
+// OutStream's buffer: text form's CR LF, whole-buffer writes, the first
+// failure kept; what goes into the stream is the reports' and bbsdata's.
 #include "platform/out_stream.h"
 
 #include <cstring>

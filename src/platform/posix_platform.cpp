@@ -1,3 +1,5 @@
+// The Platform of a POSIX host: files made anew and never written through,
+// renames, directory syncs, the lock, the clock and the terminal console.
 #include "platform/posix_platform.h"
 
 #include <cerrno>

@@ -1,3 +1,5 @@
+// The rename that fails rather than replace a file: RENAME_NOREPLACE where
+// the file system has it, else a look first, under the directory lock.
 #include "platform/rename_without_replacing.h"
 
 #include <cerrno>

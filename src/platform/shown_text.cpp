@@ -1,3 +1,5 @@
+// A file's text made safe for the sysop's terminal: control bytes shown as
+// the PC's glyphs under UTF-8, else as "?"; never sent raw.
 #include "platform/shown_text.h"
 
 #include <cstddef>

@@ -1,3 +1,5 @@
+// Tests that control bytes and escape sequences in a name are shown, never
+// obeyed, as the PC's glyphs under UTF-8.
 #include "platform/shown_text.h"
 
 #include <gtest/gtest.h>

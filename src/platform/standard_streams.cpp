@@ -1,3 +1,5 @@
+// Putting a closed standard input, output or error on /dev/null before the
+// first file is opened.
 #include "platform/standard_streams.h"
 
 #include <cerrno>

@@ -1,3 +1,5 @@
+// Tests OutStream's text and binary forms, its buffering and kept failure,
+// and InStream's reading of records across blocks.
 #include <gtest/gtest.h>
 
 #include <string>

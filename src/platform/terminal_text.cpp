@@ -1,3 +1,5 @@
+// Code page 437 bytes as UTF-8 and the PC's colours as SGR sequences, for the
+// console on a Unix terminal.
 #include "platform/terminal_text.h"
 
 #include <cstdint>

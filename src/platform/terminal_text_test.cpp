@@ -1,3 +1,5 @@
+// Tests that code page 437 box characters become UTF-8 and the PC's colours
+// SGR sequences.
 #include "platform/terminal_text.h"
 
 #include <gtest/gtest.h>

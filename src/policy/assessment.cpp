@@ -1,3 +1,5 @@
+// Assessing one user against the run settings: deletions, exemption, ratio,
+// level and flag switches, bulletin row; writing it out is left to others.
 #include "policy/assessment.h"
 
 #include <cfloat>

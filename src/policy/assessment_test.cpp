@@ -1,3 +1,5 @@
+// Tests the assessment of worked users and of users at the edges of each
+// setting.
 #include "policy/assessment.h"
 
 #include <gtest/gtest.h>

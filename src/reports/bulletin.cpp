@@ -1,3 +1,5 @@
+// Drawing talmer.asc and talmer.ans: header, one row per user with its bar
+// against the threshold, trailer; which users get a row is the assessment's.
 #include "reports/bulletin.h"
 
 #include <cstdint>

@@ -1,3 +1,5 @@
+// Tests both bulletins byte for byte: header and trailer, bar rows by the
+// rule for any value, long names written whole, 79 columns, no escape in .asc.
 #include "reports/bulletin.h"
 
 #include <gtest/gtest.h>

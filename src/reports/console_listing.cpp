@@ -1,3 +1,4 @@
+// The console listing's line for each user, in cyan and green by turns.
 #include "reports/console_listing.h"
 
 #include <string>

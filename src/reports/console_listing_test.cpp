@@ -1,3 +1,4 @@
+// Tests the listing's alternating colours and the text of each line.
 #include "reports/console_listing.h"
 
 #include <gtest/gtest.h>

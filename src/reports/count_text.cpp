@@ -1,3 +1,4 @@
+// A count with its thousands set apart by commas.
 #include "reports/count_text.h"
 
 #include <algorithm>

@@ -1,3 +1,4 @@
+// Tests that a count's thousands are set apart by commas.
 #include "reports/count_text.h"
 
 #include <gtest/gtest.h>

@@ -1,3 +1,5 @@
+// A caller's name with its escape bytes replaced, for the bulletins and
+// RATIO.LOG; a plain name is passed through as it is.
 #include "reports/escape_free.h"
 
 #include <algorithm>

@@ -1,3 +1,4 @@
+// Tests that escape bytes become question marks and nothing else changes.
 #include "reports/escape_free.h"
 
 #include <gtest/gtest.h>

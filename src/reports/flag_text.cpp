@@ -1,3 +1,4 @@
+// The text naming the flags a user had turned on and off.
 #include "reports/flag_text.h"
 
 namespace {

@@ -1,3 +1,4 @@
+// Tests that the flags turned on are named before those turned off.
 #include "reports/flag_text.h"
 
 #include <gtest/gtest.h>

@@ -1,3 +1,5 @@
+// RATIO.LOG's lines: the dated header, each user's deletion lines or level
+// line; when the log is written is the run's.
 #include "reports/ratio_log.h"
 
 #include <cstdio>

@@ -1,3 +1,5 @@
+// Tests RATIO.LOG byte for byte: the date text, the header, deletion and level
+// lines, and long names written whole.
 #include "reports/ratio_log.h"
 
 #include <gtest/gtest.h>

@@ -1,3 +1,5 @@
+// The reports' field conversions built by hand: names left-aligned and never
+// cut, 16-bit numbers, ratios to two decimals as printf gives them.
 #include "reports/text_format.h"
 
 #include <charconv>

@@ -1,3 +1,5 @@
+// Tests the field conversions against printf's over every value a user can
+// have, and that a name is never cut or read past its length.
 #include "reports/text_format.h"
 
 #include <gtest/gtest.h>

@@ -1,3 +1,4 @@
+// TextLine's move to the heap for a line longer than its buffer.
 #include "reports/text_line.h"
 
 void TextLine::move_to_heap() {

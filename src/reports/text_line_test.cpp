@@ -1,3 +1,5 @@
+// Tests that a line is built from its pieces in order and kept whole past its
+// buffer.
 #include "reports/text_line.h"
 
 #include <gtest/gtest.h>

@@ -1,3 +1,5 @@
+// Finding the BBS's files in this directory whatever their case, and naming
+// the files made beside them (.BAK, MAINT.TMP, MAINT.UND) to match.
 #include "driver/bbs_directory/bbs_names.h"
 
 #include <optional>

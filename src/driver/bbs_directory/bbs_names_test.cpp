@@ -1,3 +1,5 @@
+// Tests that the BBS's names are found whatever their case, that two spellings
+// of one name are a clash, and that a cut swap is found in lower case too.
 #include "driver/bbs_directory/bbs_names.h"
 
 #include <gtest/gtest.h>

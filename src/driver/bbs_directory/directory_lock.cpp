@@ -1,3 +1,5 @@
+// Taking the directory's lock, then finding the BBS's names under it; what
+// each command checks next is its own.
 #include "driver/bbs_directory/directory_lock.h"
 
 #include <string>

@@ -1,3 +1,5 @@
+// DOS names on the host: compared ignoring case, the one entry of a name
+// found, a new name written in its model's case, clashes listed.
 #include "driver/bbs_directory/dos_names.h"
 
 #include <algorithm>

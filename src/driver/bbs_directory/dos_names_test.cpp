@@ -1,3 +1,5 @@
+// Tests DOS name matching: ASCII case only, the one entry of a name, a new
+// name in its model's case, and the message that names every clash.
 #include "driver/bbs_directory/dos_names.h"
 
 #include <gtest/gtest.h>

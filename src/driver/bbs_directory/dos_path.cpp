@@ -1,3 +1,5 @@
+// A DOS path from CONFIG.BBS found on the host through the drive mappings,
+// each directory as DOS would find it; the paths it cannot place are refused.
 #include "driver/bbs_directory/dos_path.h"
 
 #include <cstddef>

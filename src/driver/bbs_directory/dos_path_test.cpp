@@ -1,3 +1,5 @@
+// Tests the --drive values and that each directory is found as DOS would,
+// with unmapped drives, the current drive's root and clashing names refused.
 #include "driver/bbs_directory/dos_path.h"
 
 #include <gtest/gtest.h>

@@ -1,3 +1,5 @@
+// --now's value read as an ISO local date and time and checked against the
+// calendar; setting the run's clock by it is left to the run.
 #include "driver/command_line/clock_option.h"
 
 

@@ -1,3 +1,5 @@
+// Tests that --now reads ISO local dates and times and refuses what is no
+// date on the calendar.
 #include "driver/command_line/clock_option.h"
 
 #include <gtest/gtest.h>

@@ -1,3 +1,5 @@
+// Reading the command line: the long options and their values taken out and
+// checked; the option words are kept for option_words to read.
 #include "driver/command_line/command_line.h"
 
 #include <algorithm>

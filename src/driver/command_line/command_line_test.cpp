@@ -1,3 +1,4 @@
+// Tests that --now is taken out of the words in both its forms.
 #include "driver/command_line/command_line.h"
 
 #include <gtest/gtest.h>

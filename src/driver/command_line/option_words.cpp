@@ -1,3 +1,5 @@
+// Each option word read into the run settings, and the defaults after them;
+// what the settings do to a user is left to policy.
 #include "driver/command_line/option_words.h"
 
 #include <cstddef>

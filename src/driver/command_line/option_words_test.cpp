@@ -1,3 +1,5 @@
+// Tests the option words over the defaults, flag words without a set letter,
+// the flag masks and the words that ask for help.
 #include "driver/command_line/option_words.h"
 
 #include <gtest/gtest.h>

@@ -1,3 +1,5 @@
+// The usage screen and the list of long options; when to show them is the
+// run's to decide.
 #include "driver/command_line/usage.h"
 
 #include <string>

@@ -1,3 +1,5 @@
+// Tests that the usage screen follows a clear and that the long options are
+// all named within eighty columns.
 #include "driver/command_line/usage.h"
 
 #include <gtest/gtest.h>

@@ -1,3 +1,4 @@
+// The --version line; the release itself comes from version_number.h.
 #include "driver/command_line/version.h"
 
 #include "version_number.h"

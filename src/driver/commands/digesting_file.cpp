@@ -1,3 +1,5 @@
+// Reading a digesting file to its end, so the undo record has the digest of
+// the whole BBS file; the rest of the wrapper is in the header.
 #include "driver/commands/digesting_file.h"
 
 #include <vector>

@@ -1,3 +1,5 @@
+// The preview (--dry-run): each user's verdict line and notes and the summary,
+// through the run's own start and pass; it creates and renames no file.
 #include "driver/commands/dry_run.h"
 
 #include <algorithm>

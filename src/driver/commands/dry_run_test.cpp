@@ -1,3 +1,5 @@
+// Tests the preview: it creates, writes and renames nothing, its verdicts agree
+// with the run that follows, and it stops where the run would stop.
 #include "driver/commands/dry_run.h"
 #include "driver/command_line/option_words.h"
 

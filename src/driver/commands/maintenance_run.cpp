@@ -1,3 +1,5 @@
+// The run as its named steps (check_and_open, RunOutputs::create,
+// write_the_run, swap_and_record), and which command the words ask for.
 #include "driver/commands/maintenance_run.h"
 
 #include <memory>

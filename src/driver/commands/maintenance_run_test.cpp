@@ -1,3 +1,5 @@
+// Tests whole runs on the fake platform: a completed swap keeps every byte,
+// the screens, and each failure before the swap leaving the BBS's files alone.
 #include "driver/commands/maintenance_run.h"
 
 #include <gtest/gtest.h>

@@ -1,3 +1,5 @@
+// --go-back and --finish-swap: the lock, the cut analysed, its renames checked
+// by swap_repair, then made one by one and the directory synced.
 #include "driver/commands/repair_words.h"
 
 #include <string>

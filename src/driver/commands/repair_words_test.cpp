@@ -1,3 +1,5 @@
+// Tests that each repair word puts the files in step from every cut, leaves
+// other traces to the sysop, and does nothing when no swap is cut short.
 #include "driver/commands/repair_words.h"
 
 #include <gtest/gtest.h>

@@ -1,3 +1,5 @@
+// The texts of a file that cannot be opened and of a pass that cannot go on,
+// and the ending of a command with its exit status.
 #include "driver/commands/run_messages.h"
 
 #include "platform/shown_text.h"

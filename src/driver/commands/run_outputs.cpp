@@ -1,3 +1,5 @@
+// The run's files created (the .BAK files, the reports under draft names),
+// each user written to them, completed, synced, closed; reports renamed in.
 #include "driver/commands/run_outputs.h"
 
 #include <vector>

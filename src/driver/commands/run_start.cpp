@@ -1,3 +1,5 @@
+// The checks of a start in order: the lock and names, a cut swap, the files
+// opened, the bulletin directory, the settings, the files in step, the names.
 #include "driver/commands/run_start.h"
 
 #include "bbsdata/bbs_files.h"

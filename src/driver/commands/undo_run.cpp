@@ -1,3 +1,5 @@
+// The undo (--undo): reads MAINT.UND, checks the six files against it, swaps
+// each pair back and writes the record of the undo.
 #include "driver/commands/undo_run.h"
 
 #include <memory>

@@ -1,3 +1,5 @@
+// Tests that an undo refuses after a run killed mid-pass, puts a failed swap
+// back, and stops while another command holds the directory.
 #include "driver/commands/undo_run.h"
 
 #include <gtest/gtest.h>

@@ -1,3 +1,5 @@
+// The loop over the users the run and the preview share: each user read,
+// assessed and handed to the sink, until the end or a failure.
 #include "driver/commands/user_pass.h"
 
 #include "driver/commands/run_messages.h"

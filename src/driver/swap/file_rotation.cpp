@@ -1,3 +1,5 @@
+// One pair's three renames through MAINT.TMP, their undoing, and the report
+// of a rotation that failed part way; the three pairs are user_file_swap's.
 #include "driver/swap/file_rotation.h"
 
 RotationResult rotate_file(Platform& platform, const std::string& bbs_name,

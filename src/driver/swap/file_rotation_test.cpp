@@ -1,3 +1,5 @@
+// Tests a pair's rotation by its first failing rename, a leftover MAINT.TMP
+// stopping every later rotation, and where the failure report puts each file.
 #include "driver/swap/file_rotation.h"
 
 #include <gtest/gtest.h>

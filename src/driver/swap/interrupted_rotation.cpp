@@ -1,3 +1,5 @@
+// The analysis of a cut swap: where each version of each pair is, whether the
+// run must stop, and the renames to go back or finish; it renames nothing.
 #include "driver/swap/interrupted_rotation.h"
 
 #include <cstdint>

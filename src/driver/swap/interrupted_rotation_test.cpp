@@ -1,3 +1,5 @@
+// Tests the report of a cut swap (where each version is, both ways out), what
+// stops a run and what is only told, and the order of the swap it reads.
 #include "driver/swap/interrupted_rotation.h"
 
 #include <gtest/gtest.h>

@@ -1,3 +1,5 @@
+// Following the sizes through a repair's renames: afterwards the three files
+// must hold whole records and as many users each.
 #include "driver/swap/swap_repair.h"
 
 #include <cstdint>

@@ -1,3 +1,5 @@
+// MAINT.UND read from the directory, and written under MAINT.UN$, synced and
+// renamed over it; the record's bytes are bbsdata/undo_record's.
 #include "driver/swap/undo_record_file.h"
 
 #include <cstdio>

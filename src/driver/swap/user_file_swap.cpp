@@ -1,3 +1,5 @@
+// The three pairs swapped all or none (a failed pair puts the others back),
+// and the directories' names synced to the disk.
 #include "driver/swap/user_file_swap.h"
 
 #include <string>
