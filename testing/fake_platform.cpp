@@ -180,7 +180,10 @@ void FakePlatform::add_symlink(const std::string& name, const std::string& targe
 
 void FakePlatform::add_special(const std::string& name) { specials_.insert(name); }
 
-void FakePlatform::add_directory(const std::string& name) { directories_.insert(name); }
+void FakePlatform::add_directory(const std::string& name) {
+  directories_.insert(name);
+  durable_directories_.insert(name);
+}
 
 void FakePlatform::make_read_only(const std::string& directory) {
   read_only_directories_.insert(directory_named(directory));
@@ -329,8 +332,13 @@ bool FakePlatform::rename_replacing(const std::string& from, const std::string& 
     *error = "Is a directory";
     return false;
   }
+  if (!directory_exists_for(to)) {
+    *error = NO_SUCH_FILE;
+    return false;
+  }
   symlinks_.erase(to);
   specials_.erase(to);
+  note_move(from, to);
   files_[to] = it->second;
   files_.erase(from);
   return true;
@@ -377,8 +385,69 @@ bool FakePlatform::rename_noreplace(const std::string& from, const std::string& 
     *error = "File exists";
     return false;
   }
+  if (!directory_exists_for(to)) {
+    *error = NO_SUCH_FILE;
+    return false;
+  }
+  note_move(from, to);
   files_[to] = it->second;
   files_.erase(from);
+  return true;
+}
+
+void FakePlatform::note_move(const std::string& from, const std::string& to) {
+  if (directory_of(from) == directory_of(to)) return;
+  PendingMove move{from, to, nullptr, nullptr};
+  if (auto it = durable_files_.find(from); it != durable_files_.end()) move.durable_from = it->second;
+  if (auto it = durable_files_.find(to); it != durable_files_.end()) move.durable_to = it->second;
+  pending_moves_.push_back(std::move(move));
+}
+
+bool FakePlatform::make_directory(const std::string& name, std::string* error) {
+  if (enter("mkdir " + name)) {
+    *error = INJECTED;
+    return false;
+  }
+  const std::string made = directory_named(name);
+  if (made.empty() || entry_kind(made) != EntryKind::none) {
+    *error = "File exists";
+    return false;
+  }
+  if (!directory_exists_for(made)) {
+    *error = NO_SUCH_FILE;
+    return false;
+  }
+  if (read_only_directories_.count(directory_of(made))) {
+    *error = "Permission denied";
+    return false;
+  }
+  directories_.insert(made);
+  return true;
+}
+
+bool FakePlatform::remove_directory(const std::string& name, std::string* error) {
+  if (enter("rmdir " + name)) {
+    *error = INJECTED;
+    return false;
+  }
+  const std::string removed = directory_named(name);
+  if (removed.empty() || entry_kind(removed) != EntryKind::directory) {
+    *error = entry_kind(removed) == EntryKind::none ? NO_SUCH_FILE : "Not a directory";
+    return false;
+  }
+  if (!list_directory(removed)->empty()) {
+    *error = "Directory not empty";
+    return false;
+  }
+  directories_.erase(removed);
+  directories_.erase(removed + "/");
+  return true;
+}
+
+bool FakePlatform::reachable(const std::string& directory,
+                             const std::set<std::string>& directories) {
+  for (std::string d = directory_named(directory); !d.empty(); d = directory_of(d))
+    if (!directories.count(d) && !directories.count(d + "/")) return false;
   return true;
 }
 
@@ -438,19 +507,63 @@ bool FakePlatform::sync_directory(const std::string& directory, std::string* err
     *error = INJECTED;
     return false;
   }
-  // The directory's names on the disk become those it has now.
   const std::string synced = directory_named(directory);
+  if (!synced.empty() && !is_directory(synced)) {
+    *error = NO_SUCH_FILE;
+    return false;
+  }
+  // The directory's names on the disk become those it has now: its files
+  // and the directories in it.
   std::erase_if(durable_files_,
                 [&](const auto& entry) { return directory_of(entry.first) == synced; });
   for (const auto& [name, stored] : files_)
     if (directory_of(name) == synced) durable_files_[name] = stored;
+  std::erase_if(durable_directories_, [&](const std::string& d) {
+    return directory_of(directory_named(d)) == synced;
+  });
+  for (const std::string& d : directories_)
+    if (directory_of(directory_named(d)) == synced) durable_directories_.insert(d);
+  // A move from another directory, or to one, stays unmade on the disk
+  // until both of its directories are synced.
+  for (PendingMove& move : pending_moves_) {
+    if (directory_of(move.from) == synced) move.from_synced = true;
+    if (directory_of(move.to) == synced) move.to_synced = true;
+  }
+  for (const PendingMove& move : pending_moves_) {
+    const bool kept = move.from_synced && move.to_synced;
+    for (const auto& [name, before] : {std::pair{move.from, move.durable_from},
+                                       std::pair{move.to, move.durable_to}}) {
+      if (!kept && directory_of(name) != synced) continue;
+      std::shared_ptr<FakeStoredFile> now;
+      if (kept) {
+        if (auto it = files_.find(name); it != files_.end()) now = it->second;
+      } else {
+        now = before;
+      }
+      if (now)
+        durable_files_[name] = now;
+      else
+        durable_files_.erase(name);
+    }
+  }
+  std::erase_if(pending_moves_,
+                [](const PendingMove& move) { return move.from_synced && move.to_synced; });
   return true;
 }
 
 void FakePlatform::power_cut() {
   for (auto* names : {&files_, &durable_files_})
     for (auto& [name, stored] : *names) stored->bytes = stored->durable;
+  // A directory whose name was never kept goes, with all that is in it.
+  directories_.clear();
+  for (const std::string& d : durable_directories_)
+    if (reachable(directory_of(directory_named(d)), durable_directories_)) directories_.insert(d);
+  durable_directories_ = directories_;
+  std::erase_if(durable_files_, [&](const auto& entry) {
+    return !reachable(directory_of(entry.first), directories_);
+  });
   files_ = durable_files_;
+  pending_moves_.clear();
   open_counts_.clear();
   ++power_cuts_;
 }

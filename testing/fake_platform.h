@@ -21,8 +21,13 @@
 //    synced). Every create of a new name and every rename since then is
 //    undone, the last first, which leaves the directory as its last sync
 //    saw it. A name's directory is what precedes its last '/'; names with
-//    none are in ".". (A rename from one directory to another is not
-//    modelled: the program makes none.)
+//    none are in ".".
+//  - A directory made by make_directory() is there after a power cut only
+//    once its parent was synced after it was made (and one removed stays
+//    gone only then); the files in a directory that does not come back go
+//    with it. A rename from one directory to another is kept only once
+//    both directories were synced after it: until then the file comes
+//    back under its old name only, whichever of the two was synced.
 //
 // power_cut() can come at any time: after stop_at_call() ended the process
 // in the middle of a run, or after a run that returned. The process's files
@@ -100,8 +105,12 @@ class FakePlatform : public Platform {
   std::vector<std::string> file_names() const;
 
   // -- the clock --
+  /// The run's clock: what read_clock() gives, and what set_clock() (the
+  /// sysop's --now) stands.
   LocalTime clock;
   int clock_reads = 0;
+  /// The host's own clock, which set_clock() leaves alone.
+  LocalTime host_clock;
 
   // -- injected failures --
   /// Opening or creating this file fails with this text.
@@ -144,6 +153,8 @@ class FakePlatform : public Platform {
   bool remove(const std::string& name, std::string* error) override;
   bool rename_noreplace(const std::string& from, const std::string& to,
                         std::string* error) override;
+  bool make_directory(const std::string& name, std::string* error) override;
+  bool remove_directory(const std::string& name, std::string* error) override;
   bool sync_directory(const std::string& directory, std::string* error) override;
   std::optional<std::uint64_t> file_size(const std::string& name) override;
   EntryKind entry_kind(const std::string& name) override;
@@ -154,6 +165,7 @@ class FakePlatform : public Platform {
   bool locked = false;
   LocalTime read_clock() override;
   void set_clock(const LocalTime& reading) override { clock = reading; }
+  LocalTime read_host_clock() override { return host_clock; }
   Console& console() override { return console_; }
   FakeConsole& fake_console() { return console_; }
 
@@ -165,13 +177,29 @@ class FakePlatform : public Platform {
 
  private:
   bool directory_exists_for(const std::string& name) const;
+  // Whether the directory and every one above it are in `directories`.
+  static bool reachable(const std::string& directory, const std::set<std::string>& directories);
   bool is_directory(const std::string& name) const;
   bool fail_injected(const std::string& what, const std::string& name, std::string* error);
+  // Notes a rename from one directory to another, which the disk keeps
+  // only once both directories are synced.
+  void note_move(const std::string& from, const std::string& to);
+
+  // A rename between two directories not yet kept by the disk: what the
+  // disk had under `from` before it, and which sides were synced since.
+  struct PendingMove {
+    std::string from, to;
+    std::shared_ptr<FakeStoredFile> durable_from;  // null: nothing was kept there
+    std::shared_ptr<FakeStoredFile> durable_to;
+    bool from_synced = false, to_synced = false;
+  };
 
   // The names as the program sees them, and as the disk would keep them.
   std::map<std::string, std::shared_ptr<FakeStoredFile>> files_;
   std::map<std::string, std::shared_ptr<FakeStoredFile>> durable_files_;
   std::set<std::string> directories_;
+  std::set<std::string> durable_directories_;
+  std::vector<PendingMove> pending_moves_;
   std::set<std::string> read_only_directories_;
   std::map<std::string, std::string> symlinks_;
   std::set<std::string> specials_;

@@ -428,3 +428,126 @@ TEST(FakePlatformPowerCut, FilesOpenBeforeTheCutAreDead) {
   out.reset();
   EXPECT_EQ(fake.open_files(), std::vector<std::string>{"USERS.BAK"});
 }
+
+// Directories as the store of earlier versions uses them: made, listed,
+// removed when empty, and files moved into them and out.
+TEST(FakePlatform, DirectoriesAreMadeListedAndRemovedWhenEmpty) {
+  FakePlatform fake;
+  fake.add_file("USERS.BAK", "previous");
+  std::string error;
+  ASSERT_TRUE(fake.make_directory("MAINT.OLD", &error)) << error;
+  EXPECT_EQ(fake.entry_kind("MAINT.OLD"), EntryKind::directory);
+  EXPECT_FALSE(fake.make_directory("MAINT.OLD", &error));
+  EXPECT_EQ(error, "File exists");
+  EXPECT_FALSE(fake.make_directory("USERS.BAK", &error));
+  EXPECT_FALSE(fake.make_directory("NOWHERE/X", &error));
+  EXPECT_EQ(error, "No such file or directory");
+  ASSERT_TRUE(fake.make_directory("MAINT.OLD/20261220.001", &error));
+  ASSERT_TRUE(fake.rename_noreplace("USERS.BAK", "MAINT.OLD/20261220.001/USERS.BAK", &error));
+  EXPECT_FALSE(fake.rename_noreplace("MAINT.OLD/20261220.001/USERS.BAK", "NOWHERE/USERS.BAK",
+                                     &error));
+  EXPECT_EQ(fake.list_directory("MAINT.OLD"), std::vector<std::string>{"20261220.001"});
+  EXPECT_EQ(fake.list_directory("MAINT.OLD/20261220.001"), std::vector<std::string>{"USERS.BAK"});
+  EXPECT_EQ(fake.contents("MAINT.OLD/20261220.001/USERS.BAK"), "previous");
+  EXPECT_FALSE(fake.remove_directory("MAINT.OLD/20261220.001", &error));
+  EXPECT_EQ(error, "Directory not empty");
+  EXPECT_FALSE(fake.remove("MAINT.OLD/20261220.001", &error));  // a file's remove takes no directory
+  ASSERT_TRUE(fake.remove("MAINT.OLD/20261220.001/USERS.BAK", &error));
+  ASSERT_TRUE(fake.remove_directory("MAINT.OLD/20261220.001", &error)) << error;
+  EXPECT_EQ(fake.entry_kind("MAINT.OLD/20261220.001"), EntryKind::none);
+  EXPECT_FALSE(fake.remove_directory("MISSING", &error));
+  EXPECT_FALSE(fake.sync_directory("MISSING", &error));
+}
+
+// What a power cut leaves of directories and of moves between them: a new
+// directory only once its parent is synced, a move only once both of its
+// directories are; until then the file is back under its old name only.
+TEST(FakePlatformPowerCut, DirectoriesAndMovesBetweenThemSurviveOnlyWhenSynced) {
+  using Disk = std::map<std::string, std::string>;
+  const char* const STORED = "MAINT.OLD/V/USERS.BAK";
+  auto ok = [](bool done, const std::string& error) { ASSERT_TRUE(done) << error; };
+  auto sync = [&](FakePlatform& f, const char* directory) {
+    std::string error;
+    ok(f.sync_directory(directory, &error), error);
+  };
+  // MAINT.OLD and MAINT.OLD/V made, USERS.BAK moved into V.
+  auto store = [&](FakePlatform& f) {
+    std::string error;
+    ok(f.make_directory("MAINT.OLD", &error), error);
+    ok(f.make_directory("MAINT.OLD/V", &error), error);
+    ok(f.rename_noreplace("USERS.BAK", STORED, &error), error);
+  };
+  const Disk before = {{"USERS.BAK", "previous"}};
+  const Disk moved = {{STORED, "previous"}};
+  struct Case {
+    const char* what;
+    std::function<void(FakePlatform&)> act;
+    Disk kept;
+    EntryKind store_kind;  // what MAINT.OLD is after the cut
+  } cases[] = {
+      {"nothing synced", store, before, EntryKind::none},
+      {"only the new directories synced",
+       [&](FakePlatform& f) { store(f); sync(f, "MAINT.OLD"); sync(f, "MAINT.OLD/V"); },
+       before, EntryKind::none},
+      {"the parents synced, the move's source too, its target not",
+       [&](FakePlatform& f) { store(f); sync(f, "."); sync(f, "MAINT.OLD"); },
+       before, EntryKind::directory},
+      {"the move's target synced, its source not",
+       [&](FakePlatform& f) {
+         store(f);
+         sync(f, "MAINT.OLD");
+         sync(f, "MAINT.OLD/V");
+       },
+       before, EntryKind::none},
+      {"everything synced, the target last",
+       [&](FakePlatform& f) {
+         store(f);
+         sync(f, ".");
+         sync(f, "MAINT.OLD");
+         sync(f, "MAINT.OLD/V");
+       },
+       moved, EntryKind::directory},
+      {"everything synced, the source last",
+       [&](FakePlatform& f) {
+         store(f);
+         sync(f, "MAINT.OLD/V");
+         sync(f, "MAINT.OLD");
+         sync(f, ".");
+       },
+       moved, EntryKind::directory},
+      {"moved back out before the syncs",
+       [&](FakePlatform& f) {
+         store(f);
+         std::string error;
+         ok(f.rename_noreplace(STORED, "USERS.BAK", &error), error);
+         sync(f, ".");
+         sync(f, "MAINT.OLD");
+         sync(f, "MAINT.OLD/V");
+       },
+       before, EntryKind::directory},
+      {"a directory removed, its parent synced",
+       [&](FakePlatform& f) {
+         store(f);
+         sync(f, ".");
+         sync(f, "MAINT.OLD");
+         sync(f, "MAINT.OLD/V");
+         std::string error;
+         ok(f.rename_noreplace(STORED, "USERS.BAK", &error), error);
+         sync(f, "MAINT.OLD/V");
+         sync(f, ".");
+         ok(f.remove_directory("MAINT.OLD/V", &error), error);
+         ok(f.remove_directory("MAINT.OLD", &error), error);
+         sync(f, ".");
+       },
+       before, EntryKind::none},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    FakePlatform fake;
+    fake.add_file("USERS.BAK", "previous");
+    c.act(fake);
+    fake.power_cut();
+    EXPECT_EQ(disk(fake), c.kept);
+    EXPECT_EQ(fake.entry_kind("MAINT.OLD"), c.store_kind);
+  }
+}

@@ -144,7 +144,8 @@ class Platform {
   /// Gives file `from` the name `to`, replacing the file or link that stood
   /// there (never a directory) in one step: a reader sees the old file or
   /// the new one, never neither. For the reports, which a run writes under
-  /// a name of their own first.
+  /// a name of their own first. `to` may be in another directory of the
+  /// same file system (see rename_noreplace).
   [[nodiscard]] virtual bool rename_replacing(const std::string& from, const std::string& to,
                                               std::string* error) = 0;
 
@@ -157,8 +158,24 @@ class Platform {
   /// file system that cannot refuse to replace by itself, the target is
   /// seen to be free first and then renamed in one step; the directory
   /// lock keeps another run from taking the name in between.
+  ///
+  /// `to` may be in another directory than `from` (a version moving into
+  /// the store of earlier versions): the move survives a power failure
+  /// only once both directories are synced; until then the file may come
+  /// back under its old name. Between two file systems no rename is made:
+  /// it fails, changing nothing, and the caller copies instead.
   [[nodiscard]] virtual bool rename_noreplace(const std::string& from, const std::string& to,
                                 std::string* error) = 0;
+
+  /// Makes a new, empty directory. Fails, changing nothing, when anything
+  /// at all stands under the name (a directory too) or its parent does not
+  /// exist. The new directory survives a power failure only once its
+  /// parent is synced (sync_directory of the parent).
+  [[nodiscard]] virtual bool make_directory(const std::string& name, std::string* error) = 0;
+
+  /// Removes an empty directory (never a link, never one that holds a
+  /// name). The removal survives a power failure once the parent is synced.
+  [[nodiscard]] virtual bool remove_directory(const std::string& name, std::string* error) = 0;
 
   /// Forces the directory's entries (after renames) to stable storage.
   [[nodiscard]] virtual bool sync_directory(const std::string& directory,
@@ -196,6 +213,11 @@ class Platform {
   /// sysop's --now comes in here, so the run itself reads the clock as
   /// always.
   virtual void set_clock(const LocalTime& reading) = 0;
+
+  /// The host's own clock, whatever set_clock() stood the run's clock at:
+  /// what a wrong --now cannot change (the dates of the stored versions,
+  /// the check that the clock did not go back).
+  virtual LocalTime read_host_clock() = 0;
 
   virtual Console& console() = 0;
 };

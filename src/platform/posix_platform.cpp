@@ -267,6 +267,28 @@ bool PosixPlatform::rename_noreplace(const std::string& from, const std::string&
   return false;
 }
 
+bool PosixPlatform::make_directory(const std::string& name, std::string* error) {
+  // As the shell's mkdir makes it: the umask decides who may look in.
+  if (::mkdir(name.c_str(), 0777) != 0) {
+    *error = error_text(errno);
+    return false;
+  }
+  return true;
+}
+
+bool PosixPlatform::remove_directory(const std::string& name, std::string* error) {
+  struct stat st;
+  if (::lstat(name.c_str(), &st) == 0 && !S_ISDIR(st.st_mode)) {
+    *error = error_text(ENOTDIR);
+    return false;
+  }
+  if (::rmdir(name.c_str()) != 0) {
+    *error = error_text(errno);
+    return false;
+  }
+  return true;
+}
+
 bool PosixPlatform::sync_directory(const std::string& directory, std::string* error) {
   int fd = ::open(directory.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
   if (fd < 0) {
@@ -354,6 +376,10 @@ bool PosixPlatform::lock_directory(const std::string& directory, std::string* er
 
 LocalTime PosixPlatform::read_clock() {
   if (fixed_clock_) return *fixed_clock_;
+  return read_host_clock();
+}
+
+LocalTime PosixPlatform::read_host_clock() {
   std::time_t now = std::time(nullptr);
   std::tm tm{};
   ::localtime_r(&now, &tm);

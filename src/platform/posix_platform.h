@@ -61,6 +61,8 @@ class PosixPlatform : public Platform {
   bool remove(const std::string& name, std::string* error) override;
   bool rename_noreplace(const std::string& from, const std::string& to,
                         std::string* error) override;
+  bool make_directory(const std::string& name, std::string* error) override;
+  bool remove_directory(const std::string& name, std::string* error) override;
   bool sync_directory(const std::string& directory, std::string* error) override;
   std::optional<std::uint64_t> file_size(const std::string& name) override;
   /// A name that cannot be looked at (a directory not searchable) is
@@ -73,6 +75,7 @@ class PosixPlatform : public Platform {
   bool lock_directory(const std::string& directory, std::string* error) override;
   LocalTime read_clock() override;
   void set_clock(const LocalTime& reading) override { fixed_clock_ = reading; }
+  LocalTime read_host_clock() override;
   Console& console() override { return console_; }
 
  private:

@@ -737,3 +737,54 @@ TEST_F(PosixPlatformTest, ConsoleTextFollowsTheLocaleOnATerminalOrNot) {
     EXPECT_EQ(seen, c.out + '|' + c.err + '|' + std::to_string(c.columns));
   }
 }
+
+// The store of earlier versions: directories made and removed, files moved
+// into them and out without ever replacing one.
+TEST_F(PosixPlatformTest, DirectoriesAreMadeAndFilesMovedBetweenThem) {
+  put("USERS.BAK", "previous");
+  std::string error;
+  ASSERT_TRUE(platform_.make_directory("MAINT.OLD", &error)) << error;
+  EXPECT_EQ(platform_.entry_kind("MAINT.OLD"), EntryKind::directory);
+  EXPECT_FALSE(platform_.make_directory("MAINT.OLD", &error));
+  EXPECT_EQ(error, "File exists");
+  EXPECT_FALSE(platform_.make_directory("USERS.BAK", &error));
+  EXPECT_FALSE(platform_.make_directory("NOWHERE/X", &error));
+  EXPECT_EQ(error, "No such file or directory");
+  ASSERT_TRUE(platform_.make_directory("MAINT.OLD/20261220.001", &error)) << error;
+  ASSERT_TRUE(platform_.rename_noreplace("USERS.BAK", "MAINT.OLD/20261220.001/USERS.BAK", &error))
+      << error;
+  EXPECT_EQ(get("MAINT.OLD/20261220.001/USERS.BAK"), "previous");
+  EXPECT_FALSE(fs::exists("USERS.BAK"));
+  put("USERS.BAK", "current");
+  EXPECT_FALSE(platform_.rename_noreplace("MAINT.OLD/20261220.001/USERS.BAK", "USERS.BAK", &error));
+  EXPECT_EQ(get("USERS.BAK"), "current");
+  EXPECT_TRUE(platform_.sync_directory("MAINT.OLD/20261220.001", &error)) << error;
+  EXPECT_TRUE(platform_.sync_directory("MAINT.OLD", &error)) << error;
+  EXPECT_EQ(platform_.list_directory("MAINT.OLD"), std::vector<std::string>{"20261220.001"});
+
+  EXPECT_FALSE(platform_.remove_directory("MAINT.OLD/20261220.001", &error));
+  EXPECT_FALSE(error.empty());
+  EXPECT_TRUE(fs::exists("MAINT.OLD/20261220.001/USERS.BAK"));
+  fs::create_directory_symlink("MAINT.OLD", "LINKED");
+  EXPECT_FALSE(platform_.remove_directory("LINKED", &error));  // a link is no directory
+  EXPECT_EQ(error, "Not a directory");
+  EXPECT_TRUE(fs::exists("MAINT.OLD"));
+  EXPECT_FALSE(platform_.remove_directory("USERS.BAK", &error));
+  EXPECT_EQ(get("USERS.BAK"), "current");
+  ASSERT_TRUE(platform_.remove("MAINT.OLD/20261220.001/USERS.BAK", &error));
+  ASSERT_TRUE(platform_.remove_directory("MAINT.OLD/20261220.001", &error)) << error;
+  EXPECT_FALSE(fs::exists("MAINT.OLD/20261220.001"));
+}
+
+// The host's clock is the one --now leaves alone.
+TEST_F(PosixPlatformTest, HostClockIsNotTheRunsFixedOne) {
+  LocalTime fixed;
+  fixed.year = 2099;
+  fixed.month = 1;
+  fixed.day = 1;
+  platform_.set_clock(fixed);
+  EXPECT_EQ(platform_.read_clock().year, 2099);
+  const LocalTime host = platform_.read_host_clock();
+  EXPECT_GE(host.year, 2020);
+  EXPECT_LT(host.year, 2099);
+}
