@@ -78,12 +78,24 @@ TEST_F(DryRunProgram, LeavesEveryFileAsItWasWhateverTheWords) {
     nanosleep(&pause, nullptr);
     RunOutput r = run(words);
     EXPECT_EQ(r.status, 0);
-    // Words that name no option are ignored, each named on the error stream.
+    // Words that name no option are ignored, and words that say other
+    // than what the run takes are read as ever: each named on the error
+    // stream.
     if (words == cases[3])
       EXPECT_EQ(r.err,
+                "\nRam: Ram reads no number here, so Ram is 10, the default."
                 "\nIgnored: \"3\" is no option word (see talmerune --help)."
                 "\nIgnored: \"help\" is no option word (see talmerune --help)."
                 "\nIgnored: \"Lo\" is no option word (see talmerune --help).\n");
+    else if (words == cases[4])
+      EXPECT_EQ(r.err,
+                "\nDel-5: Del takes digits only; it reads -5 here, so Del is -5."
+                "\nFnorD9: 9 is no flag number (1 to 8), so Fnor switches no flag."
+                "\nFlowZ1: Flow takes a set letter A to D and a flag number 1 to 8 (as in "
+                "FlowD4); Z is no set letter, so the word is not read and Flow switches no flag."
+                "\nFvipC0: 0 is no flag number (1 to 8), so nobody is exempt."
+                "\nRam70000: 70000 is more than Ram can hold (32767 at most) and wraps around, "
+                "so Ram is 4464.\n");
     else
       EXPECT_EQ(r.err, "");
     EXPECT_NE(r.out.find("\nUsers read "), std::string::npos) << r.out;
@@ -302,7 +314,7 @@ TEST(ProgramInfo, ManualRendersWithoutWarningsAndNamesEveryWord) {
   for (const char* word : {"Ram", "Llow", "Lnor", "Lvip", "Kil", "Del", "Fnor", "Flow", "Fvip",
                            "Log", "--dry-run", "--version", "--help", "--undo", "--force",
                            "--go-back", "--finish-swap", "--now", "--drive", "--bulletin-dir",
-                           "--drop-surplus", "EXIT STATUS", "MAINT.TMP", "MAINT.UND",
+                           "--drop-surplus", "--quiet", "EXIT STATUS", "MAINT.TMP", "MAINT.UND",
                            "RECOVERY", "EXAMPLES"}) {
     EXPECT_NE(page.find(word), std::string::npos) << word;
   }

@@ -6,6 +6,7 @@
 
 #include "driver/command_line/clock_option.h"
 #include "driver/command_line/option_words.h"
+#include "driver/command_line/settings_warnings.h"
 #include "platform/shown_text.h"
 
 namespace {
@@ -26,7 +27,7 @@ bool CommandLine::*switch_named(const std::string& word) {
       {"--undo", &CommandLine::undo},          {"--force", &CommandLine::force},
       {"--go-back", &CommandLine::go_back},    {"--finish-swap", &CommandLine::finish_swap},
       {"--dry-run", &CommandLine::dry_run},    {"--version", &CommandLine::version},
-      {"--drop-surplus", &CommandLine::drop_surplus},
+      {"--drop-surplus", &CommandLine::drop_surplus}, {"--quiet", &CommandLine::quiet},
   };
   if (is_help_word(word)) return &CommandLine::help;
   for (const auto& s : SWITCHES)
@@ -90,9 +91,6 @@ CommandLine read_command_line(const std::vector<std::string>& words) {
       refuse("\nUnknown option " + shown_word(word) +
              ": nothing was done. See talmerune --help for the options.\n");
     } else {
-      if (!names_an_option(word))
-        line.warnings += "\nIgnored: " + shown_word(word) +
-                         " is no option word (see talmerune --help).";
       line.option_words.push_back(word);
     }
   }
@@ -100,6 +98,10 @@ CommandLine read_command_line(const std::vector<std::string>& words) {
     refuse("\nOnly one of --undo, --go-back and --finish-swap at a time: nothing was done.\n");
   if (line.force && !line.undo)
     refuse("\n--force goes with --undo only: nothing was done.\n");
+  if (line.quiet && line.dry_run)
+    refuse("\n--quiet is for a run, --undo, --go-back and --finish-swap; a preview is read by "
+           "the sysop: nothing was done.\n");
+  line.warnings += settings_warnings(line.option_words);
   if (!line.warnings.empty()) line.warnings += "\n";
   return line;
 }

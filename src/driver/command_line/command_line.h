@@ -22,14 +22,16 @@ struct CommandLine {
   bool force = false;         // --force: undo although the BBS's files changed since
   bool go_back = false;       // --go-back: undo the renames of a swap cut short
   bool finish_swap = false;   // --finish-swap: make the rest of a swap cut short
+  bool quiet = false;  // --quiet: nothing on standard output but a run's summary line
   std::vector<DriveMapping> drives;         // --drive C=DIR, in their order
   std::optional<std::string> bulletin_dir;  // --bulletin-dir DIR
   std::optional<LocalTime> now;  // --now, understood
   /// Why the command line is refused (lines beginning with a line feed);
   /// empty when it is not.
   std::string refusal;
-  /// The words the run ignores (they name no option), each named in a
-  /// warning line beginning with a line feed.
+  /// The words the run ignores (they name no option) and the words whose
+  /// value is not what their keyword takes, each named in a warning line
+  /// beginning with a line feed.
   std::string warnings;
 };
 

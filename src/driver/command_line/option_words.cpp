@@ -93,6 +93,12 @@ bool names_an_option(std::string_view word) {
   return false;
 }
 
+std::string_view option_keyword(std::string_view word) {
+  for (std::string_view keyword : KEYWORDS)
+    if (starts_with_keyword(word, keyword)) return keyword;
+  return std::string_view();
+}
+
 RunSettings parse_options(const std::vector<std::string>& words) {
   RunSettings settings;
   // From the last word back to the first, each option overwriting its

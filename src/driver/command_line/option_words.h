@@ -18,6 +18,10 @@ RunSettings parse_options(const std::vector<std::string>& words);
 /// parse_options ignores every other word.
 bool names_an_option(std::string_view word);
 
+/// The keyword, in lower case ("ram", "fnor"), that a word begins with;
+/// empty for a word that names no option.
+std::string_view option_keyword(std::string_view word);
+
 /// Fills in the defaults: in levels mode Llow 15, Lnor 20, Lvip 50 for 0;
 /// Ram 10 and Del 1000 for 0.
 void apply_defaults(RunSettings& settings);

@@ -30,6 +30,8 @@ void show_long_options(Console& console) {
   console.write_out(
       "\nLong options (each taking a value also as --option=value):\n"
       "  --dry-run           show what a run with these words would do; change nothing\n"
+      "  --quiet             for cron: only a run's summary line on standard output,\n"
+      "                      warnings and errors on the error stream\n"
       "  --undo              swap the last run's backups back (again: redo the run)\n"
       "  --force             with --undo: undo although the BBS's files changed since\n"
       "  --go-back           after a swap cut short: rename the files back as they were\n"

@@ -64,7 +64,8 @@ TEST(Usage, LongOptionsNameEveryOptionWithinEightyColumns) {
   ASSERT_EQ(console.calls.size(), 1u);
   const std::string text = console.calls[0].substr(4);
   for (const char* option : {"--dry-run", "--undo", "--force", "--now DATE", "--drive C=DIR",
-                             "--bulletin-dir DIR", "--drop-surplus", "--version", "--help",
+                             "--bulletin-dir DIR", "--drop-surplus", "--quiet", "--go-back",
+                             "--finish-swap", "--version", "--help",
                              "--option=value", "man talmerune"})
     EXPECT_NE(text.find(option), std::string::npos) << option;
   std::size_t start = 0;

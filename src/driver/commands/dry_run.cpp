@@ -9,6 +9,7 @@
 #include "bbsdata/bbs_files.h"
 #include "bbsdata/record_format.h"
 #include "driver/command_line/exit_status.h"
+#include "driver/command_line/settings_warnings.h"
 #include "driver/commands/run_start.h"
 #include "driver/commands/user_pass.h"
 #include "reports/count_text.h"
@@ -153,7 +154,8 @@ std::string wrapped(std::string_view text, std::size_t width, std::size_t indent
 }
 
 
-std::string preview_settings_text(const RunSettings& settings) {
+std::string preview_settings_text(const RunSettings& settings,
+                                  const std::vector<std::string>& words) {
   std::string text = "Ram" + number_text(settings.ram) + " Del" + number_text(settings.del) +
                      " Kil" + number_text(settings.kil);
   if (settings.levels_mode)
@@ -161,9 +163,14 @@ std::string preview_settings_text(const RunSettings& settings) {
             " Lvip" + number_text(settings.lvip);
   else
     text += ", levels not switched";
-  if (settings.flags_mode)
-    text += ", flags " + switch_word("Fnor", settings.fnor) + " " + switch_word("Flow", settings.flow);
-  else
+  if (settings.flags_mode) {
+    // Flags mode means one of the two was given; the other is not named.
+    const bool fnor = option_given(words, "fnor"), flow = option_given(words, "flow");
+    text += ", flags";
+    if (fnor) text += " " + switch_word("Fnor", settings.fnor);
+    if (fnor && flow) text += settings.fnor.mask && settings.flow.mask ? "" : ",";
+    if (flow) text += " " + switch_word("Flow", settings.flow);
+  } else
     text += ", flags not switched";
   if (names_a_flag(settings.fvip))
     text += ", exempt Fvip" + flag_name(settings.fvip.set, settings.fvip.bit);
@@ -240,7 +247,11 @@ std::string preview_user_lines(const PreviewUser& user, const RunSettings& setti
 }
 
 void tally_user(PreviewTally& tally, const PreviewUser& user) {
-  const Assessment& a = user.assessment;
+  tally_user(tally, user.before, user.after, user.assessment);
+}
+
+void tally_user(PreviewTally& tally, const UserRecord& before, const UserRecord& after,
+                const Assessment& a) {
   ++tally.read;
   if (a.dropped()) {
     ++tally.dropped;
@@ -249,7 +260,7 @@ void tally_user(PreviewTally& tally, const PreviewUser& user) {
     if (a.deleted_low_level && a.deleted_inactive) ++tally.dropped_for_both;
     return;
   }
-  if (protected_by_attribute(user)) ++tally.protected_by_attribute;
+  if (a.spared_by_attribute) ++tally.protected_by_attribute;
   if (a.exempt) {
     ++tally.exempt;
     return;
@@ -257,7 +268,7 @@ void tally_user(PreviewTally& tally, const PreviewUser& user) {
   ++tally.kept;
   if (a.level_after > a.level_before) ++tally.levels_raised;
   if (a.level_after < a.level_before) ++tally.levels_lowered;
-  if (flags_differ(user.before, user.after)) ++tally.flags_changed;
+  if (flags_differ(before, after)) ++tally.flags_changed;
   if (a.row == BulletinRow::bar) ++tally.bar_rows;
   if (a.row == BulletinRow::no_messages) ++tally.no_messages_rows;
 }
@@ -352,7 +363,7 @@ int run_dry_run(Platform& platform, const CommandLine& line) {
   // Prose lines are broken at blanks to fit the layout, so that nothing
   // the preview says runs past the sysop's screen.
   const std::size_t width = preview_width(console.columns());
-  console.write_out(wrapped("Settings: " + preview_settings_text(settings), width, 10));
+  console.write_out(wrapped("Settings: " + preview_settings_text(settings, line.option_words), width, 10));
   console.write_out(
       wrapped("Today: " + two_digit_date(start.date.month, start.date.day, start.date.year2, '-') +
                   " (last calls are counted from it; the BBS keeps two-digit years)",

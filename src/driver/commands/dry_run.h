@@ -37,8 +37,10 @@ struct PreviewUser {
 
 /// The settings in the words of the command line, defaults filled in:
 /// "Ram3 Del30 Kil5, levels Llow10 Lnor20 Lvip50, flags FnorD4 FlowC5,
-/// exempt FvipD1, Log".
-std::string preview_settings_text(const RunSettings& settings);
+/// exempt FvipD1, Log". `words` are the option words they came from: a flag
+/// to switch is named only when its word was given.
+std::string preview_settings_text(const RunSettings& settings,
+                                  const std::vector<std::string>& words);
 
 /// The width the preview is laid out for: 80 columns, or the terminal's
 /// when `columns` (Console::columns(), 0 off a terminal) says it is wider.
@@ -84,6 +86,9 @@ struct PreviewTally {
 };
 
 void tally_user(PreviewTally& tally, const PreviewUser& user);
+/// The same for a user given as its record before and after the assessment.
+void tally_user(PreviewTally& tally, const UserRecord& before, const UserRecord& after,
+                const Assessment& assessment);
 
 /// The summary lines, each ending with a line feed.
 std::string preview_summary(const PreviewTally& tally, const RunSettings& settings);

@@ -108,12 +108,18 @@ TEST_F(DryRunTest, NoWordsCreateWriteOrRenameAnything) {
     EXPECT_EQ(files(), snapshot);
     expect_only_reads();
     EXPECT_EQ(fake.clock_reads, 1);
-    // Words that name no option are only named in a warning.
-    EXPECT_EQ(fake.fake_console().err,
-              words == cases[4] ? "\nIgnored: \"3\" is no option word (see talmerune --help)."
-                                  "\nIgnored: \"help\" is no option word (see talmerune "
-                                  "--help).\n"
-                                : "");
+    // Words that name no option, or say other than what the run takes,
+    // are only named in a warning.
+    const char* warned = "";
+    if (words == cases[4])
+      warned = "\nRam: Ram reads no number here, so Ram is 10, the default."
+               "\nIgnored: \"3\" is no option word (see talmerune --help)."
+               "\nIgnored: \"help\" is no option word (see talmerune --help).\n";
+    if (words == cases[5])
+      warned = "\nDel-5: Del takes digits only; it reads -5 here, so Del is -5."
+               "\nFnorD9: 9 is no flag number (1 to 8), so Fnor switches no flag."
+               "\nFvipC0: 0 is no flag number (1 to 8), so nobody is exempt.\n";
+    EXPECT_EQ(fake.fake_console().err, warned);
     EXPECT_EQ(fake.fake_console().out.rfind("TALMERUNE dry run: no file is created", 0), 0u);
   }
 }
@@ -343,8 +349,15 @@ TEST_F(DryRunTest, SettingsAsTheSysopWroteThem) {
        "Ram5 Del1000 Kil0, levels Llow15 Lnor25 Lvip50, flags not switched, exempt FvipA1, no "
        "Log"},
       {{"FnorD9", "Flowb3", "FvipC9"},
-       "Ram10 Del1000 Kil0, levels not switched, flags Fnor names no flag FlowB3, nobody exempt "
-       "(Fvip names no flag), no Log"},
+       "Ram10 Del1000 Kil0, levels not switched, flags Fnor names no flag, FlowB3, nobody "
+       "exempt (Fvip names no flag), no Log"},
+      // The flag not given is not named.
+      {{"FnorD4"},
+       "Ram10 Del1000 Kil0, levels not switched, flags FnorD4, exempt FvipA1, no Log"},
+      {{"FlowC5", "FnorE4"},
+       "Ram10 Del1000 Kil0, levels not switched, flags FlowC5, exempt FvipA1, no Log"},
+      {{"FnorD4", "FlowC5"},
+       "Ram10 Del1000 Kil0, levels not switched, flags FnorD4 FlowC5, exempt FvipA1, no Log"},
       {{"Ram", "3", "Del-5", "Kil5"},
        "Ram10 Del-5 Kil5, levels not switched, flags not switched, exempt FvipA1, no Log"},
   };
@@ -352,7 +365,7 @@ TEST_F(DryRunTest, SettingsAsTheSysopWroteThem) {
     SCOPED_TRACE(c.text);
     RunSettings settings = parse_options(c.words);
     apply_defaults(settings);
-    EXPECT_EQ(preview_settings_text(settings), c.text);
+    EXPECT_EQ(preview_settings_text(settings, c.words), c.text);
   }
 }
 

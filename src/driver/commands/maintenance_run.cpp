@@ -9,6 +9,7 @@
 #include "driver/commands/dry_run.h"
 #include "driver/commands/run_messages.h"
 #include "driver/commands/run_outputs.h"
+#include "driver/commands/run_summary.h"
 #include "driver/commands/run_start.h"
 #include "driver/command_line/usage.h"
 #include "driver/swap/user_file_swap.h"
@@ -42,8 +43,9 @@ const char* const NOTHING_CHANGED =
 
 // The pass over the users into the run's files, then the files completed
 // and synced. Gives why the run must stop before the swap, if it must.
-std::optional<std::string> write_the_run(RunStart& start, RunOutputs& outputs) {
-  const PassResult pass = run_user_pass(start, outputs);
+std::optional<std::string> write_the_run(RunStart& start, RunOutputs& outputs,
+                                         PassSink& pass_sink) {
+  const PassResult pass = run_user_pass(start, pass_sink);
   std::optional<std::string> failure;
   if (pass.stopped_by_sink) failure = outputs.write_failure();
   if (!pass.failure.empty()) failure = pass.failure;
@@ -114,7 +116,7 @@ int run_maintenance(Platform& platform, const std::vector<std::string>& words) {
     if (line.dry_run) return run_dry_run(platform, line);
   }
 
-  show_start_screen(console);
+  if (line.usage || line.help || !line.quiet) show_start_screen(console);
   if (line.usage || line.help) {
     show_usage(console, line.program);
     if (line.help) show_long_options(console);
@@ -126,13 +128,26 @@ int run_maintenance(Platform& platform, const std::vector<std::string>& words) {
     return finish_with(console, EXIT_FAILED,
                 started.stop == StartStop::read_failed ? NOTHING_CHANGED : "");
   RunStart& start = *started.start;
+  // From here on the run has passed its checks: a quiet run ends with its
+  // summary line, whatever the exit status.
   std::unique_ptr<RunOutputs> outputs = RunOutputs::create(platform, start);
-  if (!outputs) return finish_with(console, EXIT_FAILED);
-  if (const auto failure = write_the_run(start, *outputs))
-    return finish_with(console, EXIT_FAILED, *failure + outputs->abandon());
+  TallyingSink* tallied = nullptr;
+  auto end = [&](int status, const std::string& text = std::string()) {
+    if (!text.empty()) console.write_err(text);
+    if (line.quiet)
+      console.write_out(run_summary_line(
+          start.now, preview_settings_text(start.settings, line.option_words),
+          tallied ? tallied->tally : PreviewTally{}, status));
+    return finish_with(console, status);
+  };
+  if (!outputs) return end(EXIT_FAILED);
+  TallyingSink sink(*outputs);
+  tallied = &sink;
+  if (const auto failure = write_the_run(start, *outputs, sink))
+    return end(EXIT_FAILED, *failure + outputs->abandon());
 
   // The end screen comes before the swap, so it shows even when the swap fails.
-  show_end_screen(console);
+  if (!line.quiet) show_end_screen(console);
   (void)console.flush();
-  return finish_with(console, swap_and_record(platform, start, *outputs));
+  return end(swap_and_record(platform, start, *outputs));
 }

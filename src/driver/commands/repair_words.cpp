@@ -18,11 +18,15 @@ int run_swap_repair(Platform& platform, const CommandLine& line) {
 
   const InterruptedRotation cut = find_interrupted_rotation(platform, names);
   const auto& renames = line.go_back ? cut.go_back : cut.finish;
-  if (renames.empty())
-    return finish_with(console, EXIT_FAILED,
-                "\nNo swap is cut short here: there is nothing to " +
-                    std::string(line.go_back ? "go back from" : "finish") +
-                    ". Nothing was changed.\n");
+  // Nothing to heal is no failure: a start script that runs --go-back
+  // before the BBS goes on to start it.
+  if (renames.empty()) {
+    if (!line.quiet)
+      console.write_out("No swap is cut short here: there is nothing to " +
+                        std::string(line.go_back ? "go back from" : "finish") +
+                        ". Nothing was changed.\n");
+    return finish_with(console, EXIT_DONE);
+  }
 
   if (!leaves_files_in_step(platform, names, renames))
     return finish_with(console, EXIT_FAILED,
@@ -41,14 +45,15 @@ int run_swap_repair(Platform& platform, const CommandLine& line) {
                   "\nUnable to rename " + from + " to " + to + ": " + error +
                       find_interrupted_rotation(platform, names).report + "\n");
     }
-    console.write_out(verb + from + " to " + to + "\n");
+    if (!line.quiet) console.write_out(verb + from + " to " + to + "\n");
   }
   if (line.dry_run) {
     console.write_out("Nothing was changed.\n");
     return finish_with(console, EXIT_DONE, "");
   }
   const bool synced = sync_names(platform, {"."});
-  console.write_out(line.go_back ? "The BBS's files are as they were before the cut run.\n"
+  if (!line.quiet)
+    console.write_out(line.go_back ? "The BBS's files are as they were before the cut run.\n"
                                  : "The cut run's swap is finished.\n");
   return finish_with(console, synced ? EXIT_DONE : EXIT_NOT_ROTATED, "");
 }

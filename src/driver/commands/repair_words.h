@@ -9,7 +9,9 @@
 
 /// Makes the renames `line` asks for (--go-back or --finish-swap), or with
 /// --dry-run only shows them. Returns EXIT_DONE when the files are in step
-/// again, EXIT_FAILED when there is no swap cut short or another run is at
-/// work (nothing is changed), EXIT_NOT_ROTATED when a rename failed part
+/// again, or were already (no swap is cut short: nothing to heal);
+/// EXIT_FAILED when the renames would not heal the files or another run is
+/// at work (nothing is changed); EXIT_NOT_ROTATED when a rename failed part
 /// way (the error stream says where each file is).
+/// Under --quiet only the errors are written.
 int run_swap_repair(Platform& platform, const CommandLine& line);

@@ -96,8 +96,10 @@ TEST(SwapRepair, NothingToDoWhenNoSwapIsCutShort) {
   add_sample_bbs(fake, 10);
   ASSERT_EQ(run_maintenance(fake, FULL_RUN), EXIT_DONE);
   const auto left = snapshot(fake);
-  EXPECT_EQ(run_maintenance(fake, {"talmerune", "--finish-swap"}), EXIT_FAILED);
-  EXPECT_NE(fake.fake_console().err.find("No swap is cut short here"), std::string::npos);
+  // Nothing to heal is no failure, so a start script goes on to the BBS.
+  EXPECT_EQ(run_maintenance(fake, {"talmerune", "--finish-swap"}), EXIT_DONE);
+  EXPECT_NE(fake.fake_console().out.find("No swap is cut short here"), std::string::npos);
+  EXPECT_EQ(fake.fake_console().err, "");
   EXPECT_TRUE(snapshot(fake) == left);
 }
 

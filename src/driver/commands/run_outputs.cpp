@@ -78,8 +78,9 @@ bool RunOutputs::take(std::uint64_t, std::string_view name, const UserRecord&,
     return true;
   }
   if (!assessment.exempt) {
-    show_user_line(platform_.console(), listing_, name, assessment.level_before,
-                   assessment.ratio);
+    if (start_.listing)
+      show_user_line(platform_.console(), listing_, name, assessment.level_before,
+                     assessment.ratio);
     write_bulletin_row(*asc_, *ans_, written, assessment);
   }
   write_user_entry(*bak_[0], *bak_[1], *bak_[2], entry);

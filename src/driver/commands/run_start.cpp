@@ -165,6 +165,7 @@ StartResult check_and_open(Platform& platform, const CommandLine& line) {
   start.date = calendar_date(start.now.year, start.now.month, start.now.day);
   start.today = day_number(start.date.day, start.date.month, start.date.year2);
   apply_defaults(start.settings);
+  start.listing = !line.quiet;
 
   const std::string problems =
       step_problem(names, start.source_info, line.drop_surplus) +

@@ -38,6 +38,7 @@ struct RunStart {
   LocalTime now;         // the run's one clock reading
   CalendarDate date;     // its date as the BBS counts: two-digit year
   DayNumber today = 0;
+  bool listing = true;   // the console listing is shown (not under --quiet)
 };
 
 /// Why the start stopped: each kind is reported on the error stream as it

@@ -131,7 +131,8 @@ int run_undo(Platform& platform, const CommandLine& line) {
   }
   const bool recorded = write_undo_record(platform, names, undone);
   const bool synced = sync_names(platform, {"."});
-  console.write_out("TALMERUNE undo: " + names.bbs[USERS] + ", " + names.bbs[LAST_READ] +
+  if (!line.quiet)
+    console.write_out("TALMERUNE undo: " + names.bbs[USERS] + ", " + names.bbs[LAST_READ] +
                     " and " + names.bbs[COMBINED] + " hold " + back +
                     " users again; the " + now +
                     " of before are the .BAK files (--undo again puts them back).\n");
