@@ -1,84 +1,84 @@
 #!/usr/bin/env bash
-# How the maintenance run compares with the least that any rewrite of the
-# user files must do: copy USERS.BBS, LASTREAD.BBS and COMBINED.BBS to their
-# .BAK names and force the copies to the disk. For each size of user base it
-# generates the base, warms it into the page cache, then takes turns timing
-# the run (standard output to /dev/null) and the copy, and prints the median
-# wall times, their ratio, the peak resident memory of each, and the read
-# and write system calls of the run; then the fastest turn of each; then the
-# processor time (user and system) of the run, which other work on a busy
-# machine disturbs far less than the wall time, so that one change to the
-# program can be weighed against another.
+# How each command of the program compares with the least that it must do
+# with the disk (its floor, bench/floor.cpp): the run with and without Log
+# against reading the three user files and writing the same byte counts to
+# new files, with the same syncs, renames and directory sync; the preview
+# against reading the files; the undo against reading what it checks, its
+# renames and its syncs. For each size of user base it generates the base,
+# warms it into the page cache, then takes turns, each turn every command
+# and its floor one after the other on the same files, with standard output
+# a pipe (as cron gives) and /dev/null. It prints the median wall times,
+# the ratios to the floors, the processor time and the peak resident memory
+# of each, and the read and write calls of one run under strace.
 #
 # Usage: bench/run.sh [N...]        (default: 10000 100000 1000000)
-# Environment: BENCH_RUNS (timed runs of each, default 7), BENCH_OUT (the
-# scratch directory, default bench/out), BENCH_WORDS (the option words).
+# Environment: BENCH_RUNS (turns, default 7), BENCH_OUT (the scratch
+# directory, default bench/out), BENCH_WORDS (the option words of the run,
+# which must hold Log), BENCH_BUILD (the build directory, default
+# build-bench).
 set -euo pipefail
 cd "$(dirname "$0")/.."
 top=$PWD
-build=$top/build-bench
+build=${BENCH_BUILD:-$top/build-bench}
 out=${BENCH_OUT:-$top/bench/out}
 runs=${BENCH_RUNS:-7}
 words=${BENCH_WORDS:-"Ram3 Llow10 Lnor20 Lvip50 FnorD4 FlowC5 Del30 Kil5 FvipD1 Log"}
 sizes=("$@")
 [ ${#sizes[@]} -gt 0 ] || sizes=(10000 100000 1000000)
+# shellcheck disable=SC2206
+log_words=($words)
+no_log_words=()
+for w in "${log_words[@]}"; do [ "$w" = Log ] || no_log_words+=("$w"); done
 
 # --- what the machine lacks -------------------------------------------------
-scripts/need-packages.sh cmake ninja:ninja-build g++ /usr/bin/time:time strace
+scripts/need-packages.sh cmake ninja:ninja-build g++ strace
 
-# --- the program and the generator, optimised ------------------------------
+# --- the program and the generator, optimised; the floors and the meter ----
 tests=OFF; [ -f /usr/include/gtest/gtest.h ] && tests=ON
 cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release -DTALMERUNE_TESTS=$tests >/dev/null
 ninja -C "$build" talmerune talmerune-userbase >/dev/null
+for tool in floor measure; do
+  if [ ! -x "$build/$tool" ] || [ "bench/$tool.cpp" -nt "$build/$tool" ]; then
+    g++ -std=c++20 -O2 -Wall -Wextra -o "$build/$tool" "bench/$tool.cpp"
+  fi
+done
 program=$build/talmerune
 generator=$build/talmerune-userbase
+floor=$build/floor
+measure=$build/measure
 
-now_ns() { date +%s%N; }
 median() { sort -n | awk '{ v[NR] = $1 } END { print v[int((NR + 1) / 2)] }'; }
-fastest() { sort -n | head -1; }
-# The "Maximum resident set size" of a /usr/bin/time -v report, in KiB.
-peak_rss() { awk -F': ' '/Maximum resident set size/ { print $2 }' "$1"; }
-# The processor seconds (user and system) of a /usr/bin/time -v report.
-cpu_seconds() {
-  awk -F': ' '/User time \(seconds\)/ { u = $2 } /System time \(seconds\)/ { s = $2 }
-    END { printf "%.2f\n", u + s }' "$1"
-}
-# The user seconds alone: the program's own work, without the kernel's.
-user_seconds() { awk -F': ' '/User time \(seconds\)/ { print $2 }' "$1"; }
 # Calls of one system call in a strace -c report.
 calls_of() { awk -v name="$2" '$NF == name { print $4; found = 1 } END { if (!found) print 0 }' "$1"; }
 
 user_files=(USERS LASTREAD COMBINED)
 
-# Settles the disk so that one timed run does not pay for the last one's
-# write-back, and makes sure the BBS files are in the page cache.
+# Settles the disk so that one timed command does not pay for the last
+# one's write-back, and makes sure the BBS files are in the page cache.
 settle() {
   sync
-  cat USERS.BBS LASTREAD.BBS COMBINED.BBS CONFIG.BBS >/dev/null
+  cat ./*.BBS >/dev/null
 }
 
-# The copy: the three files to their .BAK names, then forced to the disk.
-baseline() {
-  /usr/bin/time -v -o "$1" sh -c \
-    'cp USERS.BBS USERS.BAK && cp LASTREAD.BBS LASTREAD.BAK &&
-     cp COMBINED.BBS COMBINED.BAK && sync USERS.BAK LASTREAD.BAK COMBINED.BAK'
+# One timed command: `timed NAME pipe|null COMMAND...` appends the line of
+# bench/measure.cpp (wall ns, user s, system s, peak KiB, status) to NAME.
+timed() {
+  local name=$1 how=$2
+  shift 2
+  settle
+  "$measure" "$how" "$@" >>"$name.times"
 }
-undo_baseline() { rm -f USERS.BAK LASTREAD.BAK COMBINED.BAK; }
 
-# The run. Afterwards the .BAK files hold the base as it was: renaming them
-# back puts the same base in place for the next run, without a copy.
-maintenance() {
-  # shellcheck disable=SC2086
-  /usr/bin/time -v -o "$1" "$program" $words >/dev/null
-}
-undo_maintenance() {
+# After a run the .BAK files hold the base as it was: renaming them back
+# puts the same base in place for the next turn, without a copy.
+put_back_run() {
   for f in "${user_files[@]}"; do mv -f "$f.BAK" "$f.BBS"; done
-  rm -f talmer.asc talmer.ans RATIO.LOG MAINT.TMP
+  rm -f talmer.asc talmer.ans RATIO.LOG MAINT.UND
 }
+remove_floor_files() { rm -f ./*.FLO ./*.FLR FLOOR.UND; }
 
-rows=()
-best_rows=()
-cpu_rows=()
+summary_rows=()
+memory_rows=()
 for n in "${sizes[@]}"; do
   dir=$out/$n
   rm -rf "$dir"
@@ -87,74 +87,97 @@ for n in "${sizes[@]}"; do
   "$generator" --users "$n" --seed 1990 "$dir"
   (
     cd "$dir"
-    bytes=$(cat USERS.BBS LASTREAD.BBS COMBINED.BBS | wc -c)
+    rm -f ./*.times
     settle
-    : >program.times
-    : >baseline.times
-    for ((i = 1; i <= runs; i++)); do
-      settle
-      start=$(now_ns); baseline baseline.$i.time; stop=$(now_ns)
-      echo $((stop - start)) >>baseline.times
-      undo_baseline
-      settle
-      start=$(now_ns); maintenance program.$i.time || true; stop=$(now_ns)
-      echo $((stop - start)) >>program.times
-      [ -f USERS.BAK ] || { echo "the run left no USERS.BAK" >&2; exit 1; }
-      undo_maintenance
-      echo "   run $i: copy $(tail -1 baseline.times) ns, maintenance $(tail -1 program.times) ns" >&2
-    done
-    # One more run under strace, untimed, to count its system calls.
-    settle
-    # shellcheck disable=SC2086
-    strace -c -f -o program.strace "$program" $words >/dev/null
-    undo_maintenance
+    # One run under strace, untimed: its system calls, and the sizes of
+    # what it writes, which the floor of the run then writes.
+    strace -c -f -o program.strace "$program" "${log_words[@]}" >/dev/null
+    out_sizes=()
+    for f in "${user_files[@]}"; do out_sizes+=("$f.FLO:$(stat -c %s "$f.BBS"):sync"); done
+    report_sizes=("ASC.FLO:$(stat -c %s talmer.asc)" "ANS.FLO:$(stat -c %s talmer.ans)")
+    log_size="LOG.FLO:$(stat -c %s RATIO.LOG)"
+    put_back_run
+    inputs=(USERS.BBS LASTREAD.BBS COMBINED.BBS)
+    run_floor=("$floor" rewrite . "${inputs[@]}" -- "${out_sizes[@]}" "${report_sizes[@]}"
+      "$log_size" -- FLOOR.UND)
+    no_log_floor=("$floor" rewrite . "${inputs[@]}" -- "${out_sizes[@]}" "${report_sizes[@]}"
+      -- FLOOR.UND)
 
-    program_ns=$(median <program.times)
-    baseline_ns=$(median <baseline.times)
-    program_best=$(fastest <program.times)
-    baseline_best=$(fastest <baseline.times)
-    program_rss=$(for f in program.*.time; do peak_rss "$f"; done | sort -n | tail -1)
-    baseline_rss=$(for f in baseline.*.time; do peak_rss "$f"; done | sort -n | tail -1)
-    reads=$(calls_of program.strace read)
-    writes=$(calls_of program.strace write)
-    awk -v n="$n" -v p="$program_ns" -v b="$baseline_ns" -v pr="$program_rss" \
-      -v br="$baseline_rss" -v r="$reads" -v w="$writes" -v bytes="$bytes" 'BEGIN {
-        printf "| %s | %.1f MB | %.3f s | %.3f s | %.2f | %d KiB | %d KiB | %d | %d |\n",
-          n, bytes / 1e6, p / 1e9, b / 1e9, p / b, pr, br, r, w
-      }' >row
-    awk -v n="$n" -v p="$program_best" -v b="$baseline_best" 'BEGIN {
-        printf "| %s | %.3f s | %.3f s | %.2f |\n", n, p / 1e9, b / 1e9, p / b
-      }' >best
-    for f in program.*.time; do cpu_seconds "$f"; done >program.cpu
-    for f in program.*.time; do user_seconds "$f"; done >program.user
-    awk -v n="$n" -v m="$(median <program.cpu)" -v f="$(fastest <program.cpu)" \
-      -v u="$(median <program.user)" 'BEGIN {
-        printf "| %s | %.2f s | %.2f s | %.2f s |\n", n, m, f, u
-      }' >cpu
+    for ((i = 1; i <= runs; i++)); do
+      for how in pipe null; do
+        timed "floor-log-$how" "$how" "${run_floor[@]}"; remove_floor_files
+        timed "run-log-$how" "$how" "$program" "${log_words[@]}"; put_back_run
+        timed "floor-nolog-$how" "$how" "${no_log_floor[@]}"; remove_floor_files
+        timed "run-nolog-$how" "$how" "$program" "${no_log_words[@]}"; put_back_run
+        timed "floor-read-$how" "$how" "$floor" read "${inputs[@]}" CONFIG.BBS
+        timed "preview-$how" "$how" "$program" --dry-run "${log_words[@]}"
+      done
+      echo "   turn $i of $runs: runs and previews" >&2
+    done
+
+    # The undo: a run leaves the base to undo, and each undo leaves the
+    # other version to undo again. Its floor reads and swaps hard links of
+    # the same six files, so that it leaves the undo's files as they are.
+    "$program" "${log_words[@]}" >/dev/null
+    for f in "${user_files[@]}"; do ln -f "$f.BBS" "$f.FBB"; ln -f "$f.BAK" "$f.FBK"; done
+    undo_floor=("$floor" swap . USERS.FBB USERS.FBK LASTREAD.FBB LASTREAD.FBK
+      COMBINED.FBB COMBINED.FBK -- USERS.FBB USERS.FBK LASTREAD.FBB LASTREAD.FBK
+      COMBINED.FBB COMBINED.FBK -- FLOOR.UND)
+    for ((i = 1; i <= runs; i++)); do
+      for how in pipe null; do
+        timed "floor-undo-$how" "$how" "${undo_floor[@]}"
+        timed "undo-$how" "$how" "$program" --undo
+      done
+    done
+    echo "   $runs turns of the undo" >&2
+
+    # Median wall seconds, median processor seconds, largest peak KiB.
+    stats() {
+      awk '{ print $1 }' "$1.times" | median >w
+      awk '{ print $2 + $3 }' "$1.times" | median >c
+      awk '$5 != 0 { bad = 1 } END { exit bad }' "$1.times" ||
+        { echo "$1 exited with a failure status" >&2; exit 1; }
+      echo "$(cat w) $(cat c) $(awk '{ print $4 }' "$1.times" | sort -n | tail -1)"
+    }
+    for how in pipe null; do
+      for pair in "run-log floor-log Run with Log" "run-nolog floor-nolog Run without Log" \
+                  "preview floor-read Preview" "undo floor-undo Undo"; do
+        # shellcheck disable=SC2086
+        set -- $pair
+        read -r pw pc pm <<<"$(stats "$1-$how")"
+        read -r fw fc fm <<<"$(stats "$2-$how")"
+        shift 2
+        awk -v n="$n" -v what="$*" -v how="$how" -v pw="$pw" -v pc="$pc" -v fw="$fw" -v fc="$fc" 'BEGIN {
+          printf "| %s | %s | %s | %.3f s | %.2f s | %.3f s | %.2f s | %.2f |\n",
+            n, what, how == "pipe" ? "a pipe" : "/dev/null", pw / 1e9, pc, fw / 1e9, fc, pw / fw
+        }' >>rows
+        [ "$how" = pipe ] && echo "| $n | $* | $pm KiB | $fm KiB |" >>memory
+      done
+    done
+    echo "| $n | $(calls_of program.strace read) | $(calls_of program.strace write) |" >calls
     # The timings stay for a look afterwards; the user base goes, to give
     # the disk back.
-    rm -f ./*.BBS ./*.BAK talmer.asc talmer.ans RATIO.LOG
+    rm -f ./*.BBS ./*.BAK ./*.FBB ./*.FBK talmer.asc talmer.ans RATIO.LOG MAINT.UND
+    remove_floor_files
   )
-  rows+=("$(cat "$dir/row")")
-  best_rows+=("$(cat "$dir/best")")
-  cpu_rows+=("$(cat "$dir/cpu")")
+  summary_rows+=("$(cat "$dir/rows")")
+  memory_rows+=("$(cat "$dir/memory")")
+  call_rows+=("$(cat "$dir/calls")")
 done
 
 echo
-echo "Option words: $words; median of $runs runs; peak RSS the largest of the runs."
+echo "Option words: $words; median of $runs turns; peak memory the largest of the turns."
 echo
-echo "| Users | User files | Run | Copy and sync | Ratio | Peak RSS run | Peak RSS copy | read calls | write calls |"
-echo "|---:|---:|---:|---:|---:|---:|---:|---:|---:|"
-printf '%s\n' "${rows[@]}"
+echo "| Users | Command | Standard output | Wall | Processor | Floor wall | Floor processor | Ratio |"
+echo "|---:|---|---|---:|---:|---:|---:|---:|"
+printf '%s\n' "${summary_rows[@]}"
 echo
-echo "The fastest turn of each, for a machine that is busy with other work:"
+echo "| Users | Command | Peak memory | Floor's |"
+echo "|---:|---|---:|---:|"
+printf '%s\n' "${memory_rows[@]}"
 echo
-echo "| Users | Run | Copy and sync | Ratio |"
-echo "|---:|---:|---:|---:|"
-printf '%s\n' "${best_rows[@]}"
+echo "System calls of one run with Log:"
 echo
-echo "Processor time (user and system) of the run:"
-echo
-echo "| Users | Median | Least | Median of the user time alone |"
-echo "|---:|---:|---:|---:|"
-printf '%s\n' "${cpu_rows[@]}"
+echo "| Users | read calls | write calls |"
+echo "|---:|---:|---:|"
+printf '%s\n' "${call_rows[@]}"
