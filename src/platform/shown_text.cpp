@@ -3,6 +3,8 @@
 #include "platform/shown_text.h"
 
 #include <cstddef>
+#include <cstdint>
+#include <cstring>
 
 #include "platform/terminal_text.h"
 
@@ -20,27 +22,54 @@ constexpr const char* DELETE_GLYPH = "\u2302";
 
 bool is_control(unsigned char byte) { return byte < 0x20 || byte == 0x7F; }
 
+// A byte that goes out as it is: no control byte, and under UTF-8 none of
+// code page 437's upper half either.
+bool is_plain(unsigned char byte, bool utf8) {
+  return !is_control(byte) && (byte < 0x80 || !utf8);
+}
+
+// Whether all eight bytes of `word` are printable ASCII, 0x20 to 0x7E: a
+// byte below 0x20 borrows into its top bit when 0x20 is taken from it, one
+// above 0x7E carries into it (or has it already) when 1 is added.
+bool all_printable(std::uint64_t word) {
+  constexpr std::uint64_t ONES = 0x0101010101010101ull;
+  constexpr std::uint64_t TOPS = 0x8080808080808080ull;
+  const std::uint64_t below = (word - 0x20 * ONES) & ~word & TOPS;
+  const std::uint64_t above = ((word + ONES) | word) & TOPS;
+  return (below | above) == 0;
+}
+
+// Where the run of plain bytes from `at` ends: eight bytes at a time while
+// they are all printable ASCII, as nearly all of a name or a line is.
+std::size_t plain_run_end(std::string_view data, std::size_t at, bool utf8) {
+  std::size_t end = at;
+  for (std::uint64_t word; data.size() - end >= 8; end += 8) {
+    std::memcpy(&word, data.data() + end, 8);
+    if (!all_printable(word)) break;
+  }
+  while (end < data.size() && is_plain(static_cast<unsigned char>(data[end]), utf8)) ++end;
+  return end;
+}
+
 }  // namespace
 
 void append_shown(std::string& out, std::string_view data, bool utf8) {
-  // The bytes between control bytes go out a run at a time; names are mostly
-  // plain, so most texts are one run.
-  std::size_t run_start = 0;
-  for (std::size_t i = 0; i <= data.size(); ++i) {
-    if (i < data.size() && !is_control(static_cast<unsigned char>(data[i]))) continue;
-    std::string_view run = data.substr(run_start, i - run_start);
-    if (utf8)
-      append_cp437_as_utf8(out, run);
-    else
-      out += run;
-    if (i == data.size()) break;
-    auto byte = static_cast<unsigned char>(data[i]);
-    if (!utf8)
+  // The plain bytes between the others go in a run at a time; names are
+  // mostly plain, so most texts are one run.
+  std::size_t at = 0;
+  while (at < data.size()) {
+    const std::size_t end = plain_run_end(data, at, utf8);
+    out.append(data.data() + at, end - at);
+    if (end == data.size()) break;
+    const auto byte = static_cast<unsigned char>(data[end]);
+    if (!is_control(byte))
+      append_cp437_as_utf8(out, data.substr(end, 1));
+    else if (!utf8)
       out.push_back('?');
     else if (byte == 0x7F)
       out += DELETE_GLYPH;
     else
       out += CONTROL_GLYPHS[byte];
-    run_start = i + 1;
+    at = end + 1;
   }
 }

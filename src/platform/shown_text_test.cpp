@@ -112,4 +112,27 @@ TEST(ShownText, NoControlByteEverGoesOut) {
   }
 }
 
+TEST(ShownText, EachByteIsShownTheSameAnywhereInALongText) {
+  // Plain text is taken eight bytes at a time: a byte that is not plain must
+  // be found at every place in a word, and at the last bytes after the
+  // whole words. "Ab" then every byte value, one at a time, at each of 20
+  // places in a text of 20 plain bytes: the text shows as its plain pieces
+  // around the byte shown on its own.
+  const std::string plain = "0123456789 ~abcdefgh";
+  for (bool utf8 : {true, false}) {
+    for (int b = 0; b < 256; ++b) {
+      const std::string alone = shown(std::string(1, static_cast<char>(b)), utf8);
+      for (std::size_t at = 0; at < plain.size(); ++at) {
+        std::string text = plain;
+        text[at] = static_cast<char>(b);
+        const std::string expected = plain.substr(0, at) + alone + plain.substr(at + 1);
+        ASSERT_EQ(shown(text, utf8), expected)
+            << (utf8 ? "utf8" : "plain") << ", byte " << b << " at " << at;
+      }
+    }
+  }
+  EXPECT_EQ(shown("Ren\x82 Bonus, a name of thirty-five \x01", true),
+            "Ren\xc3\xa9 Bonus, a name of thirty-five \xe2\x98\xba");
+}
+
 }  // namespace

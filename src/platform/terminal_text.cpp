@@ -26,16 +26,16 @@ constexpr std::uint16_t CP437_HIGH[128] = {
 constexpr int ANSI_OF_PC[8] = {0, 4, 2, 6, 1, 5, 3, 7};
 
 void append_utf8(std::string& out, std::uint32_t cp) {
-  if (cp < 0x80) {
-    out.push_back(static_cast<char>(cp));
-  } else if (cp < 0x800) {
-    out.push_back(static_cast<char>(0xC0 | (cp >> 6)));
-    out.push_back(static_cast<char>(0x80 | (cp & 0x3F)));
+  char bytes[3];
+  std::size_t size = 0;
+  if (cp < 0x800) {
+    bytes[size++] = static_cast<char>(0xC0 | (cp >> 6));
   } else {
-    out.push_back(static_cast<char>(0xE0 | (cp >> 12)));
-    out.push_back(static_cast<char>(0x80 | ((cp >> 6) & 0x3F)));
-    out.push_back(static_cast<char>(0x80 | (cp & 0x3F)));
+    bytes[size++] = static_cast<char>(0xE0 | (cp >> 12));
+    bytes[size++] = static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
   }
+  bytes[size++] = static_cast<char>(0x80 | (cp & 0x3F));
+  out.append(bytes, size);
 }
 
 std::string foreground_code(int colour) {
@@ -47,12 +47,15 @@ std::string foreground_code(int colour) {
 }  // namespace
 
 void append_cp437_as_utf8(std::string& out, std::string_view text) {
-  for (char c : text) {
-    auto byte = static_cast<unsigned char>(c);
-    if (byte < 0x80)
-      out.push_back(c);
-    else
-      append_utf8(out, CP437_HIGH[byte - 0x80]);
+  // The bytes below 0x80, nearly all of any text, go in a run at a time.
+  std::size_t at = 0;
+  while (at < text.size()) {
+    std::size_t end = at;
+    while (end < text.size() && static_cast<unsigned char>(text[end]) < 0x80) ++end;
+    out.append(text.data() + at, end - at);
+    if (end == text.size()) break;
+    append_utf8(out, CP437_HIGH[static_cast<unsigned char>(text[end]) - 0x80]);
+    at = end + 1;
   }
 }
 

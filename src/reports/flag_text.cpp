@@ -5,11 +5,13 @@ namespace {
 
 // Appends every flag set in `changed`, in set then flag order, each named
 // and followed by `state`.
-void append_named(std::string& out, const std::uint8_t changed[4], const char* state) {
+void append_named(std::string& out, std::size_t start, const std::uint8_t changed[4],
+                  const char* state) {
   for (int set = 0; set < 4; ++set) {
+    if (changed[set] == 0) continue;
     for (int bit = 0; bit < 8; ++bit) {
       if ((changed[set] & (1u << bit)) == 0) continue;
-      if (!out.empty()) out += ", ";
+      if (out.size() > start) out += ", ";
       out.push_back(static_cast<char>('A' + set));
       out.push_back(static_cast<char>('1' + bit));
       out += state;
@@ -19,15 +21,21 @@ void append_named(std::string& out, const std::uint8_t changed[4], const char* s
 
 }  // namespace
 
-std::string flag_changes(const std::uint8_t before[4], const std::uint8_t after[4]) {
+void append_flag_changes(std::string& out, const std::uint8_t before[4],
+                         const std::uint8_t after[4]) {
   std::uint8_t turned_on[4];
   std::uint8_t turned_off[4];
   for (int set = 0; set < 4; ++set) {
     turned_on[set] = static_cast<std::uint8_t>(after[set] & ~before[set]);
     turned_off[set] = static_cast<std::uint8_t>(before[set] & ~after[set]);
   }
+  const std::size_t start = out.size();
+  append_named(out, start, turned_on, " on");
+  append_named(out, start, turned_off, " off");
+}
+
+std::string flag_changes(const std::uint8_t before[4], const std::uint8_t after[4]) {
   std::string text;
-  append_named(text, turned_on, " on");
-  append_named(text, turned_off, " off");
+  append_flag_changes(text, before, after);
   return text;
 }

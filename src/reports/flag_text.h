@@ -12,3 +12,7 @@
 /// "C5 off", each group in set then flag order, all joined by ", ".
 /// E.g. "A1 on, D4 on, C5 off"; "" when no flag changed.
 std::string flag_changes(const std::uint8_t before[4], const std::uint8_t after[4]);
+
+/// The same text appended to `out`.
+void append_flag_changes(std::string& out, const std::uint8_t before[4],
+                         const std::uint8_t after[4]);

@@ -3,6 +3,7 @@
 #include "driver/commands/dry_run.h"
 
 #include <algorithm>
+#include <charconv>
 #include <memory>
 #include <vector>
 
@@ -70,16 +71,6 @@ void write_shown_lines(Console& console, std::string_view text) {
   }
 }
 
-/// The flags switched by name, "D4 on, C5 off"; "" when none changed.
-std::string flags_switched(const UserRecord& before, const UserRecord& after) {
-  std::uint8_t old_flags[FLAG_SET_COUNT], new_flags[FLAG_SET_COUNT];
-  for (std::size_t set = 0; set < FLAG_SET_COUNT; ++set) {
-    old_flags[set] = before.flags(set);
-    new_flags[set] = after.flags(set);
-  }
-  return flag_changes(old_flags, new_flags);
-}
-
 bool flags_differ(const UserRecord& a, const UserRecord& b) {
   for (std::size_t set = 0; set < FLAG_SET_COUNT; ++set)
     if (a.flags(set) != b.flags(set)) return true;
@@ -98,30 +89,75 @@ const char* verdict_word(const Assessment& a) {
   return "kept";
 }
 
+void append_number(std::string& out, long long value) {
+  char digits[24];
+  const auto end = std::to_chars(digits, digits + sizeof digits, value).ptr;
+  out.append(digits, static_cast<std::size_t>(end - digits));
+}
+
+void append_flag_name(std::string& out, std::int16_t set, int bit) {
+  out += static_cast<char>('A' + set);
+  append_number(out, bit + 1);
+}
+
 /// The notes on a user, in the order a sysop asks: why the verdict, then
-/// what the run writes for the user besides the record.
-std::vector<std::string> notes(const PreviewUser& user, const RunSettings& settings) {
+/// what the run writes for the user besides the record. They go one after
+/// the other into `notes.text`, each ending where `notes.ends` says, so a
+/// pass over a large base builds them in the same buffer every time.
+void collect_notes(PreviewNotes& notes, const PreviewUser& user, const RunSettings& settings) {
   const Assessment& a = user.assessment;
-  std::vector<std::string> out;
-  const std::string idle = number_text(a.days_since_last_call) +
-                           " days since the last call, past Del" + number_text(settings.del);
-  if (a.deleted_low_level)
-    out.push_back("level " + number_text(a.level_before) + " at or below Kil" +
-                  number_text(settings.kil));
-  if (a.deleted_inactive) out.push_back(idle);
-  if (protected_by_attribute(user)) out.push_back(idle + ", kept by attribute bit 4");
-  if (a.exempt && !a.dropped())
-    out.push_back("has flag " + flag_name(settings.fvip.set, settings.fvip.bit) + " (Fvip" +
-                  flag_name(settings.fvip.set, settings.fvip.bit) + ")");
-  if (a.row == BulletinRow::no_messages) out.push_back("bulletin row: no messages");
-  if (a.row == BulletinRow::bar) {
-    std::string text = "bulletin row: bar ";
-    append_fixed2(text, a.bar_value, 0);
-    out.push_back(text);
+  std::string& text = notes.text;
+  text.clear();
+  notes.count = 0;
+  auto end_note = [&] { notes.ends[notes.count++] = text.size(); };
+  auto idle = [&] {
+    append_number(text, a.days_since_last_call);
+    text += " days since the last call, past Del";
+    append_number(text, settings.del);
+  };
+  if (a.deleted_low_level) {
+    text += "level ";
+    append_number(text, a.level_before);
+    text += " at or below Kil";
+    append_number(text, settings.kil);
+    end_note();
   }
-  if (const std::string flags = flags_switched(user.before, user.after); !flags.empty())
-    out.push_back("flags: " + flags);
-  return out;
+  if (a.deleted_inactive) {
+    idle();
+    end_note();
+  }
+  if (protected_by_attribute(user)) {
+    idle();
+    text += ", kept by attribute bit 4";
+    end_note();
+  }
+  if (a.exempt && !a.dropped()) {
+    text += "has flag ";
+    append_flag_name(text, settings.fvip.set, settings.fvip.bit);
+    text += " (Fvip";
+    append_flag_name(text, settings.fvip.set, settings.fvip.bit);
+    text += ")";
+    end_note();
+  }
+  if (a.row == BulletinRow::no_messages) {
+    text += "bulletin row: no messages";
+    end_note();
+  }
+  if (a.row == BulletinRow::bar) {
+    text += "bulletin row: bar ";
+    append_fixed2(text, a.bar_value, 0);
+    end_note();
+  }
+  if (flags_differ(user.before, user.after)) {
+    std::uint8_t old_flags[FLAG_SET_COUNT], new_flags[FLAG_SET_COUNT];
+    for (std::size_t set = 0; set < FLAG_SET_COUNT; ++set) {
+      old_flags[set] = user.before.flags(set);
+      new_flags[set] = user.after.flags(set);
+    }
+    text += "flags: ";
+    append_flag_changes(text, old_flags, new_flags);
+    end_note();
+  }
 }
 
 }  // namespace
@@ -194,55 +230,78 @@ std::string preview_heading(std::size_t width) {
   return text + "\n";
 }
 
-std::string preview_user_lines(const PreviewUser& user, const RunSettings& settings,
-                               std::size_t width) {
+void append_preview_user_lines(std::string& out, const PreviewUser& user,
+                               const RunSettings& settings, std::size_t width,
+                               PreviewNotes& notes) {
   const Assessment& a = user.assessment;
-  std::string line;
-  const std::string number = number_text(static_cast<long long>(user.number));
-  if (number.size() < NUMBER_WIDTH) line.append(NUMBER_WIDTH - number.size(), ' ');
-  line += number;
-  line += "  ";
-  append_left(line, user.name, NAME_WIDTH);
-  line += "  ";
-  append_left(line, verdict_word(a), VERDICT_WIDTH);
-  line += ' ';
-  append_fixed2(line, a.ratio, static_cast<int>(RATIO_WIDTH));
-  line += ' ';
-  append_int(line, a.level_before, LEVEL_BEFORE_WIDTH);
-  if (a.level_after != a.level_before) line += " -> " + number_text(a.level_after);
+  const std::size_t line_start = out.size();
+  char digits[24];
+  const std::size_t number_size = static_cast<std::size_t>(
+      std::to_chars(digits, digits + sizeof digits, user.number).ptr - digits);
+  if (number_size < NUMBER_WIDTH) out.append(NUMBER_WIDTH - number_size, ' ');
+  out.append(digits, number_size);
+  out += "  ";
+  append_left(out, user.name, NAME_WIDTH);
+  out += "  ";
+  append_left(out, verdict_word(a), VERDICT_WIDTH);
+  out += ' ';
+  append_fixed2(out, a.ratio, static_cast<int>(RATIO_WIDTH));
+  out += ' ';
+  append_int(out, a.level_before, LEVEL_BEFORE_WIDTH);
+  if (a.level_after != a.level_before) {
+    out += " -> ";
+    append_number(out, a.level_after);
+  }
+  const std::size_t line_size = out.size() - line_start;
 
   // Each note goes where it fits: after a "; " on the line being filled,
   // or on a new line under the name. On 80 columns the notes start below
   // the first line, which may take 78 of them; a wider terminal starts them
   // on the first line, in a column of their own.
-  std::string text;
-  std::string filling;  // the line the notes are going on
-  bool fresh;           // `filling` is a line of notes with none on it yet
+  collect_notes(notes, user, settings);
+  std::size_t filling;  // the width of the line the notes are going on
+  bool fresh;           // that line is a line of notes with none on it yet
   bool has_notes = false;
-  if (width > LINE_WIDTH) {
-    filling = line;
-    filling.append(FIRST_LINE_WIDTH + 2 - std::min(line.size(), FIRST_LINE_WIDTH), ' ');
+  if (width > LINE_WIDTH && notes.count > 0) {
+    out.append(FIRST_LINE_WIDTH + 2 - std::min(line_size, FIRST_LINE_WIDTH), ' ');
+    filling = out.size() - line_start;
     fresh = false;
   } else {
-    text = line + "\n";
-    filling.assign(NOTE_INDENT, ' ');
+    out += '\n';
+    if (notes.count == 0) return;
+    out.append(NOTE_INDENT, ' ');
+    filling = NOTE_INDENT;
     fresh = true;
   }
-  for (const std::string& note : notes(user, settings)) {
+  std::size_t note_start = 0;
+  for (std::size_t i = 0; i < notes.count; ++i) {
+    const std::string_view note(notes.text.data() + note_start, notes.ends[i] - note_start);
+    note_start = notes.ends[i];
     std::string_view separator = has_notes ? "; " : "";
-    if (!fresh && filling.size() + separator.size() + note.size() > width) {
-      text += (has_notes ? filling : line) + "\n";
-      filling.assign(NOTE_INDENT, ' ');
+    if (!fresh && filling + separator.size() + note.size() > width) {
+      // The line so far goes out as it stands: the first line without the
+      // blanks before its notes column when no note went on it.
+      if (!has_notes) out.resize(line_start + line_size);
+      out += '\n';
+      out.append(NOTE_INDENT, ' ');
+      filling = NOTE_INDENT;
       has_notes = false;
       separator = "";
     }
-    filling += separator;
-    filling += note;
+    out += separator;
+    out += note;
+    filling += separator.size() + note.size();
     has_notes = true;
     fresh = false;
   }
-  if (has_notes) text += filling + "\n";
-  else if (text.empty()) text = line + "\n";
+  out += '\n';
+}
+
+std::string preview_user_lines(const PreviewUser& user, const RunSettings& settings,
+                               std::size_t width) {
+  std::string text;
+  PreviewNotes notes;
+  append_preview_user_lines(text, user, settings, width, notes);
   return text;
 }
 
@@ -316,13 +375,12 @@ class PreviewSink : public PassSink {
       : console_(console), settings_(settings), width_(width) {}
   bool take(std::uint64_t number, std::string_view name, const UserRecord& before,
             const UserEntry& entry, const Assessment& assessment) override {
-    PreviewUser user;
-    user.number = number;
-    user.name = std::string(name);
-    user.before = before;
-    user.after = entry.user;
-    user.assessment = assessment;
-    write_shown_lines(console_, preview_user_lines(user, settings_, width_));
+    // The lines go into the same buffer for every user: the pass over a
+    // large base allocates nothing per user.
+    const PreviewUser user{number, name, before, entry.user, assessment};
+    lines_.clear();
+    append_preview_user_lines(lines_, user, settings_, width_, notes_);
+    write_shown_lines(console_, lines_);
     tally_user(tally, user);
     return true;
   }
@@ -332,6 +390,8 @@ class PreviewSink : public PassSink {
   Console& console_;
   const RunSettings& settings_;
   std::size_t width_;
+  std::string lines_;
+  PreviewNotes notes_;
 };
 
 int stop(Console& console, const std::string& text) {
@@ -349,7 +409,7 @@ int run_dry_run(Platform& platform, const CommandLine& line) {
   // The run's own start, with its checks: where the run would stop before
   // touching a file, the preview stops too. It opens only the files a run
   // reads, and only for reading.
-  StartResult started = check_and_open(platform, line);
+  StartResult started = check_and_open(platform, line, false);
   if (!started.start)
     return stop(console, started.stop == StartStop::refused
                              ? "\nA run would stop there too, before it touches any file.\n"

@@ -26,13 +26,20 @@
 int run_dry_run(Platform& platform, const CommandLine& line);
 
 /// One user as the preview sees it: the record before and after the
-/// assessment.
+/// assessment, all of it in place in the pass.
 struct PreviewUser {
   std::uint64_t number = 0;  // 1 for the first record of USERS.BBS
-  std::string name;
-  UserRecord before;
-  UserRecord after;
-  Assessment assessment;
+  std::string_view name;
+  const UserRecord& before;
+  const UserRecord& after;
+  const Assessment& assessment;
+};
+
+/// The notes on one user, built in one buffer that serves user after user.
+struct PreviewNotes {
+  std::string text;           // the notes one after the other
+  std::size_t ends[8] = {};   // where each ends in `text`
+  std::size_t count = 0;
 };
 
 /// The settings in the words of the command line, defaults filled in:
@@ -67,6 +74,11 @@ std::string preview_heading(std::size_t width);
 /// is as stored: the preview shows the lines as Console::write_shown does.
 std::string preview_user_lines(const PreviewUser& user, const RunSettings& settings,
                                std::size_t width);
+
+/// The same lines appended to `out`, the notes built in `notes`.
+void append_preview_user_lines(std::string& out, const PreviewUser& user,
+                               const RunSettings& settings, std::size_t width,
+                               PreviewNotes& notes);
 
 /// What the users of the pass add up to.
 struct PreviewTally {

@@ -130,7 +130,7 @@ bool take_directory(Platform& platform, BbsNames* names) {
   return !interrupted.must_stop;
 }
 
-StartResult check_and_open(Platform& platform, const CommandLine& line) {
+StartResult check_and_open(Platform& platform, const CommandLine& line, bool digest) {
   Console& console = platform.console();
   RunStart start;
   if (!take_directory(platform, &start.names)) return stopped(StartStop::refused);
@@ -173,8 +173,12 @@ StartResult check_and_open(Platform& platform, const CommandLine& line) {
   if (!problems.empty()) return refuse(console, problems + WHAT_TO_DO);
 
   for (std::size_t i = 0; i < 3; ++i) {
-    start.digests[i] = std::make_unique<DigestingFile>(*start.sources[i]);
-    start.in[i] = std::make_unique<InStream>(*start.digests[i]);
+    File* read_from = start.sources[i].get();
+    if (digest) {
+      start.digests[i] = std::make_unique<DigestingFile>(*start.sources[i]);
+      read_from = start.digests[i].get();
+    }
+    start.in[i] = std::make_unique<InStream>(*read_from);
   }
   StartResult result;
   result.start = std::move(start);

@@ -29,7 +29,8 @@ struct RunStart {
   /// they were when opened.
   std::unique_ptr<File> sources[3];
   FileInfo source_info[3];
-  /// The sources as the pass reads them, keeping the digest of every byte.
+  /// The sources as the pass reads them, keeping the digest of every byte
+  /// (none for a preview).
   std::unique_ptr<DigestingFile> digests[3];
   std::unique_ptr<InStream> in[3];
   /// Prefix of the bulletin file names: empty or ending with a separator.
@@ -58,8 +59,10 @@ struct StartResult {
 /// Takes the directory's lock, checks the BBS directory and opens the
 /// BBS's files for reading, in the order of the run; creates, empties and
 /// renames nothing. Warns of an earlier swap cut short even when the run
-/// may go on.
-StartResult check_and_open(Platform& platform, const CommandLine& line);
+/// may go on. With `digest` the sources are read through `digests`, for the
+/// record of the swap; a preview, which records nothing, reads them as they
+/// are.
+StartResult check_and_open(Platform& platform, const CommandLine& line, bool digest = true);
 
 /// The names a swap takes or writes in, as a run and an undo check them
 /// before touching anything: MAINT.TMP free, no .BAK name a directory, the
