@@ -247,6 +247,22 @@ void FakePlatform::fail_rename(const std::string& from, const std::string& error
 
 void FakePlatform::fail_call(long n, Failure failure) { call_failures_[n] = failure; }
 
+void FakePlatform::hold(const std::string& name, const std::string& error) {
+  held_[name] = error;
+}
+
+bool FakePlatform::can_rename(const std::string& name, std::string* error) {
+  if (auto it = held_.find(name); it != held_.end()) {
+    *error = it->second;
+    return false;
+  }
+  if (entry_kind(name) == EntryKind::none) {
+    *error = NO_SUCH_FILE;
+    return false;
+  }
+  return true;
+}
+
 std::vector<std::string> FakePlatform::open_files() const {
   std::vector<std::string> names;
   for (const auto& [name, count] : open_counts_)
@@ -373,6 +389,10 @@ bool FakePlatform::rename_noreplace(const std::string& from, const std::string& 
     return false;
   }
   if (auto it = rename_failures_.find(from); it != rename_failures_.end()) {
+    *error = it->second;
+    return false;
+  }
+  if (auto it = held_.find(from); it != held_.end()) {
     *error = it->second;
     return false;
   }

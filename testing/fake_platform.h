@@ -117,6 +117,9 @@ class FakePlatform : public Platform {
   void fail_open(const std::string& name, const std::string& error);
   /// Renaming `from` fails with this text.
   void fail_rename(const std::string& from, const std::string& error);
+  /// Another program holds this file open, as on Windows: can_rename()
+  /// and rename_noreplace() of it fail with this text.
+  void hold(const std::string& name, const std::string& error);
   /// The n-th fallible call (counting from 1) fails.
   void fail_call(long n, Failure failure = Failure::error);
   /// Another run holds the directory's lock.
@@ -155,6 +158,8 @@ class FakePlatform : public Platform {
                         std::string* error) override;
   bool make_directory(const std::string& name, std::string* error) override;
   bool remove_directory(const std::string& name, std::string* error) override;
+  /// Not a fallible call: it changes nothing.
+  bool can_rename(const std::string& name, std::string* error) override;
   bool sync_directory(const std::string& directory, std::string* error) override;
   std::optional<std::uint64_t> file_size(const std::string& name) override;
   EntryKind entry_kind(const std::string& name) override;
@@ -205,6 +210,7 @@ class FakePlatform : public Platform {
   std::set<std::string> specials_;
   std::map<std::string, std::string> open_failures_;
   std::map<std::string, std::string> rename_failures_;
+  std::map<std::string, std::string> held_;
   std::map<long, Failure> call_failures_;
   std::map<std::string, int> open_counts_;
   long stop_at_ = 0;

@@ -26,6 +26,7 @@ struct FileInfo {
   std::uint32_t mode = 0;  // permission bits (0660)
   std::uint32_t owner = 0;
   std::uint32_t group = 0;
+  std::uint32_t attributes = 0;  // Windows' file attributes (hidden, system, archive); 0 elsewhere
 };
 
 /// One open file. Every operation reports whether it fully succeeded and,
@@ -56,7 +57,9 @@ class File {
   /// Gives this file, just created by the run, the permission bits of
   /// `model` and, where the process may (it runs as root), its owner and
   /// group; a process that is not root keeps itself as the owner and sets
-  /// the group when it differs. Fails, with error(), when any of it fails.
+  /// the group when it differs. On Windows, where the access rights come
+  /// from the directory, it keeps the model's hidden, system and archive
+  /// attributes instead. Fails, with error(), when any of it fails.
   [[nodiscard]] virtual bool take_owner_and_mode(const FileInfo& model) = 0;
 
   /// Closes the file; a later close does nothing and returns true. A file
@@ -176,6 +179,13 @@ class Platform {
   /// Removes an empty directory (never a link, never one that holds a
   /// name). The removal survives a power failure once the parent is synced.
   [[nodiscard]] virtual bool remove_directory(const std::string& name, std::string* error) = 0;
+
+  /// Whether the file or link `name` could be renamed now; changes nothing.
+  /// Where a file that another program holds open cannot be renamed (on
+  /// Windows: the BBS in its emulator, a virus scanner), a swap must see
+  /// that before its first rename rather than be cut by it halfway. Fails,
+  /// with `*error`, when the name does not exist or is held.
+  [[nodiscard]] virtual bool can_rename(const std::string& name, std::string* error) = 0;
 
   /// Forces the directory's entries (after renames) to stable storage.
   [[nodiscard]] virtual bool sync_directory(const std::string& directory,

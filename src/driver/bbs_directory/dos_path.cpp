@@ -3,8 +3,10 @@
 #include "driver/bbs_directory/dos_path.h"
 
 #include <cstddef>
+#include <utility>
 
 #include "driver/bbs_directory/dos_names.h"
+#include "platform/host_paths.h"
 
 namespace {
 
@@ -63,9 +65,12 @@ Found find_component(const std::optional<std::vector<std::string>>& entries,
 
 std::optional<DriveMapping> parse_drive_mapping(std::string_view text) {
   if (text.size() < 3 || !is_letter(text[0]) || text[1] != '=') return std::nullopt;
-  std::string_view directory = text.substr(2);
-  if (directory.find('\\') != std::string_view::npos) return std::nullopt;
-  return DriveMapping{upper(text[0]), std::string(directory)};
+  // A Windows sysop writes his drive's folder with backslashes, which the
+  // host's own form turns into '/'; a Unix path keeps a backslash, and
+  // none may stand in the result.
+  std::string directory = host_path_from_user(text.substr(2));
+  if (directory.find('\\') != std::string::npos) return std::nullopt;
+  return DriveMapping{upper(text[0]), std::move(directory)};
 }
 
 HostDirectory resolve_dos_directory(std::string_view dos_path,

@@ -238,6 +238,32 @@ TEST(MaintenanceRunFaults, AFailedSwapIsPutBackAndToldInFull) {
             "the rewritten ones are still the .BAK files.\n");
 }
 
+// A file another program holds open (on Windows, the BBS in its emulator
+// or a virus scanner) cannot be renamed: seen before the first rename, it
+// stops the swap with nothing renamed, whichever of the six names it is.
+TEST(MaintenanceRunFaults, AHeldFileStopsTheSwapBeforeItsFirstRename) {
+  const CleanRun clean = clean_run(three_users());
+  for (const char* held : {"USERS.BBS", "COMBINED.BBS", "LASTREAD.BAK"}) {
+    SCOPED_TRACE(held);
+    FakePlatform fake;
+    set_up(fake, three_users());
+    fake.hold(held, "The process cannot access the file");
+    EXPECT_EQ(run_maintenance(fake, three_users().words), EXIT_NOT_ROTATED);
+    for (const std::string& call : fake.call_log())
+      EXPECT_FALSE(starts_with(call, "rename ")) << call;
+    for (int i = 0; i < 3; ++i) {
+      EXPECT_TRUE(fake.contents(BBS_FILES[i]) == *in(clean.before, BBS_FILES[i])) << i;
+      EXPECT_TRUE(fake.contents(BAK_FILES[i]) == *in(clean.after, BBS_FILES[i])) << i;
+    }
+    EXPECT_FALSE(fake.exists(TEMP));
+    EXPECT_EQ(fake.fake_console().err,
+              std::string("\nUnable to swap the user files: ") + held +
+                  " cannot be renamed now (The process cannot access the file); another "
+                  "program may have it open.\nNothing is renamed: every file keeps its name. "
+                  "Close the program that holds it, then run again.\n");
+  }
+}
+
 // A second failure while putting back: the files stay out of step, the run
 // says so, and the next run tells the renames that set them right.
 TEST(MaintenanceRunFaults, ASecondFailureWhilePuttingBackIsToldAndTheNextRunShowsTheWayBack) {

@@ -35,9 +35,29 @@ bool put_back(Platform& platform, const BbsNames& names, const RotationResult (&
   return whole;
 }
 
+// Where another program can hold a file open so that it cannot be renamed
+// (Windows: the BBS in its emulator, a virus scanner), a held file would
+// stop the swap after some of its renames. Every name the swap renames is
+// seen to be free first; a held one stops the swap before it begins.
+bool all_renamable(Platform& platform, const BbsNames& names) {
+  for (int i = 0; i < 3; ++i) {
+    for (const std::string* name : {&names.bbs[i], &names.bak[i]}) {
+      std::string error;
+      if (platform.can_rename(*name, &error)) continue;
+      platform.console().write_err(
+          "\nUnable to swap the user files: " + *name + " cannot be renamed now (" + error +
+          "); another program may have it open.\nNothing is renamed: every file keeps its name. "
+          "Close the program that holds it, then run again.\n");
+      return false;
+    }
+  }
+  return true;
+}
+
 }  // namespace
 
 bool swap_user_files(Platform& platform, const BbsNames& names) {
+  if (!all_renamable(platform, names)) return false;
   RotationResult results[3];
   bool all_rotated = true;
   for (int i = 0; i < 3; ++i) {

@@ -12,7 +12,9 @@
 /// When any swap fails, every rename that went through is reversed, so the
 /// BBS keeps its three files as they were, in step, and the rewritten ones
 /// stay the .BAK files; the error stream says what happened, and what to
-/// rename where a reversal failed too. Returns whether all three swapped.
+/// rename where a reversal failed too. A file that cannot be renamed now
+/// (another program holds it) stops the swap before its first rename.
+/// Returns whether all three swapped.
 bool swap_user_files(Platform& platform, const BbsNames& names);
 
 /// Puts the names of the swap (and of the reports) in `directories` on the

@@ -1,6 +1,6 @@
 // Putting a closed standard input, output or error on /dev/null before the
 // first file is opened.
-#include "platform/standard_streams.h"
+#include "platform/posix/standard_streams.h"
 
 #include <cerrno>
 #include <fcntl.h>

@@ -1,6 +1,6 @@
 // The Platform of a POSIX host: files made anew and never written through,
 // renames, directory syncs, the lock, the clock and the terminal console.
-#include "platform/posix_platform.h"
+#include "platform/posix/posix_platform.h"
 
 #include <cerrno>
 #include <clocale>
@@ -17,7 +17,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include "platform/rename_without_replacing.h"
+#include "platform/posix/rename_without_replacing.h"
 #include "platform/shown_text.h"
 #include "platform/terminal_text.h"
 
@@ -283,6 +283,15 @@ bool PosixPlatform::remove_directory(const std::string& name, std::string* error
     return false;
   }
   if (::rmdir(name.c_str()) != 0) {
+    *error = error_text(errno);
+    return false;
+  }
+  return true;
+}
+
+bool PosixPlatform::can_rename(const std::string& name, std::string* error) {
+  struct stat st;
+  if (::lstat(name.c_str(), &st) != 0) {
     *error = error_text(errno);
     return false;
   }

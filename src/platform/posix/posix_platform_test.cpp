@@ -1,6 +1,6 @@
 // Tests the POSIX platform on a real temporary directory: renames that never
 // replace, files made anew and written whole, links and FIFOs refused.
-#include "platform/posix_platform.h"
+#include "platform/posix/posix_platform.h"
 
 #include <gtest/gtest.h>
 

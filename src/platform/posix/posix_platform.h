@@ -63,6 +63,8 @@ class PosixPlatform : public Platform {
                         std::string* error) override;
   bool make_directory(const std::string& name, std::string* error) override;
   bool remove_directory(const std::string& name, std::string* error) override;
+  /// Nothing holds a file here: any name that exists can be renamed.
+  bool can_rename(const std::string& name, std::string* error) override;
   bool sync_directory(const std::string& directory, std::string* error) override;
   std::optional<std::uint64_t> file_size(const std::string& name) override;
   /// A name that cannot be looked at (a directory not searchable) is

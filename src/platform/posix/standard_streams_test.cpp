@@ -1,6 +1,6 @@
 // Tests that a closed standard stream is put on /dev/null before any file is
 // opened.
-#include "platform/standard_streams.h"
+#include "platform/posix/standard_streams.h"
 
 #include <gtest/gtest.h>
 

@@ -1,6 +1,6 @@
 // The rename that fails rather than replace a file: RENAME_NOREPLACE where
 // the file system has it, else a look first, under the directory lock.
-#include "platform/rename_without_replacing.h"
+#include "platform/posix/rename_without_replacing.h"
 
 #include <cerrno>
 #include <cstdio>

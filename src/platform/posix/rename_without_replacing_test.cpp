@@ -1,5 +1,5 @@
 // Tests that the rename moves a file only onto a free name, by either way.
-#include "platform/rename_without_replacing.h"
+#include "platform/posix/rename_without_replacing.h"
 
 #include <gtest/gtest.h>
 

@@ -1,0 +1,13 @@
+// Host paths as the sysop types them. A Unix path separates its directories
+// with '/', and a backslash there is part of a name; a Windows path may use
+// either, and the program's own paths always use '/', which every Windows
+// call takes as well.
+#pragma once
+
+#include <string>
+#include <string_view>
+
+/// `text`, a host directory from the command line ("/srv/dos/c",
+/// "D:\DOSBOX\C"), in the program's own form: on Windows each backslash
+/// becomes '/'; on a POSIX system the text is kept as it is.
+std::string host_path_from_user(std::string_view text);

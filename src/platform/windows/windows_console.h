@@ -1,0 +1,60 @@
+// The console on Windows. In a console window the code page 437 text shows
+// as the PC showed it, whatever the window's code page: it goes out as
+// UTF-16 through WriteConsoleW, control bytes of a caller's name as their
+// PC glyphs. Colours and clearing go through the console's virtual-terminal
+// mode where it has one, and not at all where it has none or NO_COLOR is
+// set. Redirected to a file or a pipe, the bytes follow the console's
+// output code page (the system's OEM code page when there is no console):
+// under 437 the bytes as the BBS stores them; under 65001 (chcp 65001)
+// UTF-8, as a POSIX build writes under a UTF-8 locale; under any other the
+// characters in that code page, '?' for one it lacks. The error stream
+// follows the same rule for where it goes.
+#pragma once
+
+#include <string>
+#include <string_view>
+
+#include "platform/platform.h"
+
+class WindowsConsole : public Console {
+ public:
+  /// Looks at the standard handles and the code page once, and turns on
+  /// the virtual-terminal mode of a console window that takes colours.
+  WindowsConsole();
+  /// Puts the colours and the console's mode back as they were.
+  ~WindowsConsole() override;
+
+  void clear_screen() override;
+  void set_text_colour(int colour) override;
+  void set_text_attribute(int attribute) override;
+  void write_coloured(std::string_view text) override;
+  void write_shown(std::string_view text) override;
+  void write_out(std::string_view text) override;
+  void write_err(std::string_view text) override;
+  bool flush() override;
+  /// The width of the console window; 0 off a console.
+  int columns() override;
+
+ private:
+  // How text goes to one of the two streams.
+  struct Stream {
+    void* handle = nullptr;
+    bool console = false;  // a console window: UTF-16 through WriteConsoleW
+  };
+
+  void put(std::string_view text);
+  void put_ready();
+  // `text` (UTF-8 when glyphs_, else code page 437) sent to `stream`.
+  bool send(const Stream& stream, const std::string& text);
+
+  Stream out_, err_;
+  unsigned code_page_ = 437;    // of a redirected stream
+  bool out_glyphs_ = false;     // standard output takes UTF-8 (PC glyphs for control bytes)
+  bool err_glyphs_ = false;
+  bool colour_ = false;
+  bool coloured_anything_ = false;
+  bool failed_ = false;
+  unsigned long saved_mode_ = 0;
+  bool mode_changed_ = false;
+  std::string pending_;
+};
