@@ -43,8 +43,10 @@ std::string clash_error(std::string_view dos_path, const std::string& where,
          " away) and run again, or give the directory with --bulletin-dir DIR.";
 }
 
-// The name a directory entry has on the host: the one written exactly so,
-// else the one DOS would take for it, else the name as written.
+// The name a directory entry has on the host: the one DOS takes for it,
+// else the name as written. Two entries DOS cannot tell apart are a clash
+// even when one of them is written exactly so: inside the emulator the BBS
+// may see either, so its bulletins may be in the other.
 struct Found {
   std::string name;
   std::vector<std::string> clashes;
@@ -53,8 +55,6 @@ struct Found {
 Found find_component(const std::optional<std::vector<std::string>>& entries,
                      std::string_view component) {
   if (!entries) return {std::string(component), {}};
-  for (const std::string& entry : *entries)
-    if (entry == component) return {entry, {}};
   NameLookup lookup = find_dos_name(*entries, component);
   if (lookup.found) return {*lookup.found, {}};
   if (!lookup.clashes.empty()) return {{}, lookup.clashes};

@@ -64,11 +64,12 @@ struct HostDirectory {
 ///   is on the BBS's current drive, which the host cannot tell: an error
 ///   that asks for --bulletin-dir.
 /// - Each component but "." and ".." is looked up in its parent's listing
-///   (from `list`): an entry written exactly so is used; otherwise the one
-///   entry equal to it ignoring ASCII case. Two or more such entries and
-///   none exact: an error naming them. None, or a parent that cannot be
-///   listed: the component is kept as written, so that opening the files
-///   there later reports the missing directory.
+///   (from `list`): the one entry equal to it ignoring ASCII case is used.
+///   Two or more such entries, one of them written exactly so or not: an
+///   error naming them (DOS cannot tell them apart, so the BBS may use
+///   either). None, or a parent that cannot be listed: the component is
+///   kept as written, so that opening the files there later reports the
+///   missing directory.
 ///
 /// Messages are one paragraph each that begins with a line feed and names
 /// CONFIG.BBS and the path as written; `bbs_directory_label` names the run's

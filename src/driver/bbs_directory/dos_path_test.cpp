@@ -104,10 +104,6 @@ TEST_F(DosPathHost, FindsEachDirectoryAsDosWould) {
       {"NEWS\\", "NEWS/"},
       {"NEWS\\Sub\\", "NEWS/Sub/"},
       {"BULL\\NEW\\", "bull/NEW/"},
-      // An exact match wins over others that differ only in case.
-      {"TWICE\\", "TWICE/"},
-      {"twice\\", "twice/"},
-      {"Menus\\MAIN\\", "Menus/MAIN/"},
       // On a mapped drive, in any case, with or without the root's separator.
       {"C:\\BBS\\BULL\\", "/srv/dos/c/bbs/Bull/"},
       {"c:\\bbs\\bull", "/srv/dos/c/bbs/Bull/"},
@@ -206,6 +202,14 @@ TEST_F(DosPathHost, DirectoriesDosCannotTellApartAreRefused) {
             "directory Twice is there twice, as TWICE and twice: DOS cannot tell them apart, "
             "so the run cannot know which the BBS uses. Keep one (move the other away) and "
             "run again, or give the directory with --bulletin-dir DIR.");
+
+  // Even a name written exactly as one of them: the BBS may use the other.
+  for (std::string_view exact : {"TWICE\\", "twice\\", "Menus\\MAIN\\", "C:\\GAMES\\"}) {
+    SCOPED_TRACE(exact);
+    result = resolve(exact);
+    EXPECT_EQ(result.path, "");
+    EXPECT_NE(result.error.find("DOS cannot tell them apart"), std::string::npos);
+  }
 
   result = resolve_dos_directory("twicE", "/srv/bbs", drives, lister());
   EXPECT_NE(result.error.find("and in /srv/bbs its directory twicE is there twice"),

@@ -127,7 +127,7 @@ TEST(RotationCrash, EveryGapBetweenRenamesKeepsBothVersionsAndTheNextRunSaysWher
     std::vector<std::string> told;  // what the next run's report must say
   } cases[] = {
       {1, {"PR", "PR", "PR"}, -1, runs_through, {}},
-      {2, {"-R", "PR", "PR"}, 0, open_failure,
+      {2, {"-R", "PR", "PR"}, 0, stops,
        {"\nMAINT.TMP is left from an interrupted run",
         "\nUSERS.BBS is missing: MAINT.TMP holds the previous USERS.BBS and USERS.BAK the "
         "rewritten one.",

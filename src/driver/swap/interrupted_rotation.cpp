@@ -219,11 +219,9 @@ InterruptedRotation find_interrupted_rotation(Platform& platform, const BbsNames
   find_swapped(layout);
 
   InterruptedRotation found;
-  // Only a missing USERS.BBS leaves nothing for the run to empty: it ends
-  // at its first open.
-  const bool users_missing_only =
-      layout.cut == 0 && layout.state[0].stage == Stage::after_first;
-  found.must_stop = layout.crossed_a >= 0 || (layout.cut >= 0 && !users_missing_only);
+  // A missing USERS.BBS too: the run would end at its first open, with
+  // nothing said of the words that heal the cut.
+  found.must_stop = layout.crossed_a >= 0 || layout.cut >= 0;
   found.report = describe(layout);
   if (layout.cut >= 0 || layout.crossed_a >= 0) {
     std::vector<Step> back, finish;

@@ -21,8 +21,8 @@ struct InterruptedRotation {
   /// The swap was cut in the middle: some of the three BBS files were
   /// swapped and others not, or one is half-way through its three renames.
   /// A run must not go on from here: emptying the .BAK files would lose the
-  /// versions that put the files back in step. (A MAINT.TMP alone, or a
-  /// missing USERS.BBS, does not count: the run then changes nothing.)
+  /// versions that put the files back in step. (A MAINT.TMP alone does
+  /// not count: the run then stops at it without changing anything.)
   bool must_stop = false;
   /// The renames the report tells, in their order: back to the files as
   /// they were before the cut run, or on to the end of its swap. Empty when

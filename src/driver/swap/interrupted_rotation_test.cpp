@@ -75,7 +75,8 @@ TEST(InterruptedRotation, WhatStopsTheRunAndWhatIsOnlyTold) {
       {"a stop before the first rename", {12, 10, 12, 10, 12, 10}, false, ""},
       {"a MAINT.TMP left, nothing else", {12, -1, 12, -1, 12, -1, 3}, false,
        "\nIt belongs to none of USERS.BBS, LASTREAD.BBS and COMBINED.BBS as they are now"},
-      {"USERS.BBS renamed away: the run ends at its open", {-1, 10, 12, 10, 12, 10, 12}, false,
+      {"USERS.BBS renamed away: the run stops, naming the words that heal it",
+       {-1, 10, 12, 10, 12, 10, 12}, true,
        "\nTo go back to the files as they were before that run: rename MAINT.TMP to "
        "USERS.BBS."},
       {"USERS.BAK renamed over USERS.BBS", {10, -1, 12, 10, 12, 10, 12}, true,
