@@ -99,6 +99,12 @@ TEST(Program, RandomRecordsAreSwappedWithEveryBytePreserved) {
 // Every file of the BBS is opened, and every name the run will take is
 // looked at, before the run creates a file: each of these ends with the
 // directory as it was.
+// The line that follows the report of a BBS file that cannot be opened.
+std::string looked_in(const ScratchDir& dir) {
+  return "The BBS's files are looked for in the directory the program runs in, " +
+         std::filesystem::canonical(dir.path()).string() + ": nothing was changed.\n";
+}
+
 TEST(Program, OpenFailuresReportAndLeaveTheBbsFiles) {
   struct Case {
     const char* what;
@@ -131,7 +137,9 @@ TEST(Program, OpenFailuresReportAndLeaveTheBbsFiles) {
     const auto left = snapshot(bbs.dir.path());
     RunOutput r = run_program(bbs.dir.path(), {"Log", "Ram3"});
     EXPECT_EQ(r.status, 1);
-    EXPECT_EQ(r.err, c.message);
+    // The BBS's own files are looked for where the program runs.
+    EXPECT_EQ(r.err, std::string(c.message) +
+                         (c.message[1] == 'U' && c.message[2] == 'n' ? looked_in(bbs.dir) : ""));
     EXPECT_EQ(r.out, START);
     EXPECT_EQ(snapshot(bbs.dir.path()), left);
   }
@@ -141,7 +149,7 @@ TEST(Program, MissingUsersFileCreatesNoFile) {
   ScratchDir dir;
   RunOutput r = run_program(dir.path(), {"Ram3"});
   EXPECT_EQ(r.status, 1);
-  EXPECT_EQ(r.err, "\nUnable to open USERS.BBS: No such file or directory\n");
+  EXPECT_EQ(r.err, "\nUnable to open USERS.BBS: No such file or directory\n" + looked_in(dir));
   EXPECT_TRUE(dir.names().empty());
 }
 

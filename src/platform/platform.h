@@ -203,6 +203,11 @@ class Platform {
   [[nodiscard]] virtual std::optional<std::vector<std::string>> list_directory(
       const std::string& directory) = 0;
 
+  /// The absolute name of the current directory, for the messages that say
+  /// where the program looked for the BBS's files; empty when it cannot be
+  /// told.
+  virtual std::string current_directory() { return std::string(); }
+
   /// Whether the run may create files in `directory` ("." the current
   /// one): it exists, is a directory, and may be written. Sets `*error` to
   /// the system's text when not.

@@ -369,15 +369,19 @@ TEST_F(DryRunTest, SettingsAsTheSysopWroteThem) {
   }
 }
 
+// The line after the report of a BBS file that cannot be opened; the fake
+// cannot tell its directory's name.
+#define LOOKED_IN "The BBS's files are looked for in the directory the program runs in: nothing was changed.\n"
+
 TEST_F(DryRunTest, FileThatCannotBeReadEndsLikeARunButCreatesNothing) {
   struct Case {
     const char* file;
     const char* report;
   } cases[] = {
-      {"USERS.BBS", "\nUnable to open USERS.BBS: Permission denied\n"},
-      {"LASTREAD.BBS", "\nUnable to open LASTREAD.BBS: Permission denied\n"},
-      {"COMBINED.BBS", "\nUnable to open COMBINED.BBS: Permission denied\n"},
-      {"CONFIG.BBS", "\nUnable to open CONFIG.BBS: Permission denied\n"},
+      {"USERS.BBS", "\nUnable to open USERS.BBS: Permission denied\n" LOOKED_IN},
+      {"LASTREAD.BBS", "\nUnable to open LASTREAD.BBS: Permission denied\n" LOOKED_IN},
+      {"COMBINED.BBS", "\nUnable to open COMBINED.BBS: Permission denied\n" LOOKED_IN},
+      {"CONFIG.BBS", "\nUnable to open CONFIG.BBS: Permission denied\n" LOOKED_IN},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.file);

@@ -104,6 +104,12 @@ TEST_F(MaintenanceRunTest, EmptyCommandLineShowsUsageAndTouchesNoFile) {
 // anything: a file of the BBS that cannot be opened leaves the directory as
 // it was. A file of the run's own that cannot be created stops the run
 // before the swap, and the sysop is told which backups it had emptied.
+// The line after the report of a BBS file that cannot be opened; the fake
+// cannot tell its directory's name.
+const std::string LOOKED_IN =
+    "The BBS's files are looked for in the directory the program runs in: nothing was "
+    "changed.\n";
+
 TEST_F(MaintenanceRunTest, OpenFailureReportsAndEndsBeforeAnyRename) {
   const std::string STOPPED =
       "\nThe run stopped before the swap: USERS.BBS, LASTREAD.BBS and COMBINED.BBS are "
@@ -117,10 +123,10 @@ TEST_F(MaintenanceRunTest, OpenFailureReportsAndEndsBeforeAnyRename) {
     std::string tail;     // what follows the report
     int drafts = 0;       // reports' drafts made (and removed again) before it
   } cases[] = {
-      {"USERS.BBS", "\nUnable to open USERS.BBS", {}, ""},
-      {"LASTREAD.BBS", "\nUnable to open LASTREAD.BBS", {}, ""},
-      {"COMBINED.BBS", "\nUnable to open COMBINED.BBS", {}, ""},
-      {"CONFIG.BBS", "\nUnable to open CONFIG.BBS", {}, ""},
+      {"USERS.BBS", "\nUnable to open USERS.BBS", {}, LOOKED_IN},
+      {"LASTREAD.BBS", "\nUnable to open LASTREAD.BBS", {}, LOOKED_IN},
+      {"COMBINED.BBS", "\nUnable to open COMBINED.BBS", {}, LOOKED_IN},
+      {"CONFIG.BBS", "\nUnable to open CONFIG.BBS", {}, LOOKED_IN},
       {"USERS.BAK", "\nUnable to open USERS.BAK", {}, STOPPED + "\n"},
       {"LASTREAD.BAK", "\nUnable to open LASTREAD.BAK", {"USERS.BAK"},
        STOPPED + " It had emptied USERS.BAK" + EMPTIED + "\n"},
@@ -157,14 +163,16 @@ TEST_F(MaintenanceRunTest, OpenFailureReportsAndEndsBeforeAnyRename) {
     EXPECT_EQ(fake.contents("BULL/talmer.asc"), "the previous bulletin");
     int created = 0;
     for (const std::string& call : fake.call_log()) created += call.rfind("create ", 0) == 0;
-    EXPECT_EQ(created, static_cast<int>(c.left_empty.size()) + !c.tail.empty() + c.drafts);
+    EXPECT_EQ(created, static_cast<int>(c.left_empty.size()) + (c.tail.rfind(STOPPED, 0) == 0) +
+                           c.drafts);
   }
 }
 
 TEST_F(MaintenanceRunTest, MissingUsersFileCreatesNothing) {
   fake = FakePlatform();
   EXPECT_EQ(run({"Ram3"}), EXIT_FAILED);
-  EXPECT_EQ(fake.fake_console().err, "\nUnable to open USERS.BBS: No such file or directory\n");
+  EXPECT_EQ(fake.fake_console().err,
+            "\nUnable to open USERS.BBS: No such file or directory\n" + LOOKED_IN);
   EXPECT_TRUE(fake.file_names().empty());
 }
 

@@ -9,6 +9,7 @@
 #include "driver/swap/interrupted_rotation.h"
 #include "driver/command_line/option_words.h"
 #include "driver/commands/run_messages.h"
+#include "platform/shown_text.h"
 
 namespace {
 
@@ -32,7 +33,15 @@ std::unique_ptr<File> open_source(Platform& platform, const std::string& name, F
     error = file->error();
     file.reset();
   }
-  if (!file) platform.console().write_err(open_failure_text(name, error));
+  if (!file) {
+    // A run started in the wrong directory is the usual cause: say which
+    // one it looked in.
+    const std::string here = platform.current_directory();
+    std::string where = "The BBS's files are looked for in the directory the program runs in";
+    if (!here.empty()) append_shown(where += ", ", here, false);
+    platform.console().write_err(open_failure_text(name, error) + where +
+                                 ": nothing was changed.\n");
+  }
   return file;
 }
 

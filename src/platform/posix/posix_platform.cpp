@@ -383,6 +383,15 @@ bool PosixPlatform::lock_directory(const std::string& directory, std::string* er
   return true;
 }
 
+std::string PosixPlatform::current_directory() {
+  std::vector<char> name(4096);
+  while (::getcwd(name.data(), name.size()) == nullptr) {
+    if (errno != ERANGE || name.size() > (1u << 20)) return std::string();
+    name.resize(name.size() * 2);
+  }
+  return name.data();
+}
+
 LocalTime PosixPlatform::read_clock() {
   if (fixed_clock_) return *fixed_clock_;
   return read_host_clock();

@@ -75,6 +75,7 @@ class PosixPlatform : public Platform {
   /// An advisory lock (flock) on the directory itself, held by a descriptor
   /// kept open until this platform is destroyed or the process ends.
   bool lock_directory(const std::string& directory, std::string* error) override;
+  std::string current_directory() override;
   LocalTime read_clock() override;
   void set_clock(const LocalTime& reading) override { fixed_clock_ = reading; }
   LocalTime read_host_clock() override;
