@@ -111,7 +111,8 @@ TEST(Undo, PutsTheBbsFilesBackByteForByteAndAgainRedoesTheRun) {
   ASSERT_EQ(r.status, 0) << r.err;
   EXPECT_EQ(r.out,
             "TALMERUNE undo, dry run: would put back 8 users; the last run's 7 become the "
-            "backup.\nNothing was changed.\n");
+            "backup.\nThe reports of that run, talmer.asc and talmer.ans in the bulletin "
+            "directory, would stay as it wrote them.\nNothing was changed.\n");
   EXPECT_EQ(snapshot(bbs.dir.path()), after_run);
 
   r = run_program(bbs.dir.path(), {"--undo"});
@@ -180,7 +181,8 @@ TEST(Undo, BbsFilesChangedSinceTheRunTakeForce) {
   const auto before = snapshot(bbs.dir.path());
   RunOutput r = run_program(bbs.dir.path(), {"--undo"});
   EXPECT_EQ(r.status, 1);
-  EXPECT_NE(r.err.find("users.bbs changed since the last swap: 7 records then, 8 records now."),
+  EXPECT_NE(r.err.find("users.bbs changed since the last swap: 7 records then, 8 records now: 1 record "
+                       "added."),
             std::string::npos)
       << r.err;
   EXPECT_NE(r.err.find("--undo --force"), std::string::npos);

@@ -42,6 +42,18 @@ std::string records_text(const FileDigest& digest, std::size_t record_size) {
          (digest.size % record_size ? " and a partial one" : "");
 }
 
+// How a file that changed since the swap changed, as far as its size tells:
+// records added or removed, or, at the same size, rewritten in place (a
+// caller's record updated at login).
+std::string what_changed(const FileDigest& then, const FileDigest& now, std::size_t record_size) {
+  const std::uint64_t before = then.size / record_size, after = now.size / record_size;
+  auto records = [](std::uint64_t n) { return grouped(n) + (n == 1 ? " record" : " records"); };
+  if (after > before) return ": " + records(after - before) + " added";
+  if (after < before) return ": " + records(before - after) + " removed";
+  if (then.size != now.size) return ": its partial record changed";
+  return ": records rewritten in place";
+}
+
 // The state of the six files against the record of the last swap.
 struct Check {
   FileDigest bbs[3];
@@ -78,7 +90,8 @@ Check check_against(Platform& platform, const BbsNames& names, const UndoRecord&
     if (!(*bbs == record.bbs[i].digest))
       check.changed += "\n" + names.bbs[i] + " changed since the last swap: " +
                        records_text(record.bbs[i].digest, size) + " then, " +
-                       records_text(*bbs, size) + " now.";
+                       records_text(*bbs, size) + " now" +
+                       what_changed(record.bbs[i].digest, *bbs, size) + ".";
   }
   return check;
 }
@@ -110,10 +123,19 @@ int run_undo(Platform& platform, const CommandLine& line) {
 
   const std::string back = grouped(check.bak[USERS].size / USER_RECORD_SIZE);
   const std::string now = grouped(check.bbs[USERS].size / USER_RECORD_SIZE);
+  // The reports are the run's, not part of the swap: undoing the run does
+  // not take them back, and the sysop must not read them as the state of
+  // the user base.
+  const bool undoes_a_run = record->made_by != "undo";
+  std::string reports = "talmer.asc and talmer.ans in the bulletin directory";
+  if (platform.entry_kind(RATIO_LOG) == EntryKind::file) reports += std::string(" and ") + RATIO_LOG;
   if (line.dry_run) {
     console.write_out("TALMERUNE undo, dry run: would put back " + back + " users; the last " +
-                      (record->made_by == "undo" ? "undo's " : "run's ") + now +
-                      " become the backup.\nNothing was changed.\n");
+                      (undoes_a_run ? "run's " : "undo's ") + now + " become the backup." +
+                      (undoes_a_run ? "\nThe reports of that run, " + reports +
+                                          ", would stay as it wrote them."
+                                    : "") +
+                      "\nNothing was changed.\n");
     return finish_with(console, EXIT_DONE);
   }
 
@@ -135,6 +157,11 @@ int run_undo(Platform& platform, const CommandLine& line) {
     console.write_out("TALMERUNE undo: " + names.bbs[USERS] + ", " + names.bbs[LAST_READ] +
                     " and " + names.bbs[COMBINED] + " hold " + back +
                     " users again; the " + now +
-                    " of before are the .BAK files (--undo again puts them back).\n");
+                    " of before are the .BAK files (--undo again puts them back).\n" +
+                    (undoes_a_run ? "The reports of the undone run, " + reports +
+                                        ", stay as it wrote them: they tell of users it "
+                                        "dropped and levels it changed that the BBS's files "
+                                        "no longer show. The next run writes them anew.\n"
+                                  : ""));
   return finish_with(console, recorded && synced ? EXIT_DONE : EXIT_NOT_ROTATED);
 }

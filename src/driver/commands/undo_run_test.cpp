@@ -67,6 +67,56 @@ TEST(UndoRun, AFailedSwapIsPutBack) {
   EXPECT_FALSE(fake.exists("MAINT.TMP"));
 }
 
+// What changed since the swap is told as it is: records added or
+// removed, or rewritten in place at the same count.
+TEST(UndoRun, SaysHowTheBbsFilesChangedSinceTheSwap) {
+  struct Case {
+    int users_after;  // USERS.BBS's records once the BBS has written it
+    const char* told;
+  } cases[] = {
+      {0, ": records rewritten in place."},
+      {2, ": 2 records added."},
+      {-1, ": 1 record removed."},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.told);
+    FakePlatform fake;
+    add_sample_bbs(fake, 10);
+    ASSERT_EQ(run_maintenance(fake, FULL_RUN), EXIT_DONE);
+    std::string users = fake.contents("USERS.BBS");
+    users[5] = static_cast<char>(users[5] ^ 0x20);  // a caller's record rewritten
+    if (c.users_after > 0) users += std::string(static_cast<std::size_t>(c.users_after) * 158, 'x');
+    if (c.users_after < 0) users.resize(users.size() - 158);
+    fake.add_file("USERS.BBS", users);
+    EXPECT_EQ(run_maintenance(fake, UNDO), EXIT_FAILED);
+    EXPECT_NE(fake.fake_console().err.find(c.told), std::string::npos) << fake.fake_console().err;
+  }
+}
+
+// The reports are not part of the swap: the undo says they stay.
+TEST(UndoRun, SaysTheReportsOfTheUndoneRunStay) {
+  FakePlatform fake;
+  add_sample_bbs(fake, 10);
+  ASSERT_EQ(run_maintenance(fake, FULL_RUN), EXIT_DONE);
+  fake.fake_console().out.clear();
+  ASSERT_EQ(run_maintenance(fake, {"talmerune", "--undo", "--dry-run"}), EXIT_DONE);
+  EXPECT_NE(fake.fake_console().out.find("The reports of that run, talmer.asc and talmer.ans in "
+                                         "the bulletin directory and RATIO.LOG, would stay"),
+            std::string::npos)
+      << fake.fake_console().out;
+  fake.fake_console().out.clear();
+  ASSERT_EQ(run_maintenance(fake, UNDO), EXIT_DONE);
+  EXPECT_NE(fake.fake_console().out.find("The reports of the undone run, talmer.asc and "
+                                         "talmer.ans in the bulletin directory and RATIO.LOG, "
+                                         "stay as it wrote them"),
+            std::string::npos)
+      << fake.fake_console().out;
+  // Undoing the undo puts the run's files back: its reports tell of them again.
+  fake.fake_console().out.clear();
+  ASSERT_EQ(run_maintenance(fake, UNDO), EXIT_DONE);
+  EXPECT_EQ(fake.fake_console().out.find("The reports"), std::string::npos);
+}
+
 TEST(UndoRun, AnotherRunAtWorkStopsIt) {
   FakePlatform fake;
   add_sample_bbs(fake, 10);
