@@ -441,9 +441,11 @@ int run_dry_run(Platform& platform, const CommandLine& line) {
                              "first.\n");
 
   console.write_out("\n" + preview_summary(sink.tally, settings));
-  console.write_out("\n" + wrapped("Nothing was written. A run with these words would write "
-                                   "USERS.BAK, LASTREAD.BAK, COMBINED.BAK, " +
-                                       asc_name + ", " + ans_name +
+  // The names as the run will write them, in the case of the BBS's files.
+  const BbsNames& names = start.names;
+  console.write_out("\n" + wrapped("Nothing was written. A run with these words would write " +
+                                       names.bak[0] + ", " + names.bak[1] + ", " + names.bak[2] +
+                                       ", " + asc_name + ", " + ans_name +
                                        (settings.log ? ", RATIO.LOG" : "") +
                                        ", then swap each .BAK file with its .BBS file.",
                                    width, 0));

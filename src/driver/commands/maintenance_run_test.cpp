@@ -240,7 +240,15 @@ TEST_F(MaintenanceRunTest, CompanionFileEndingEarlyStopsTheRunBeforeItStarts) {
   struct Case {
     const char* file;
     std::size_t keep;
-  } cases[] = {{"LASTREAD.BBS", 2 * 400 + 399}, {"COMBINED.BBS", 200}};
+    const char* told;
+  } cases[] = {
+      {"LASTREAD.BBS", 2 * 400 + 399,
+       "holds 2 records and USERS.BBS 3 users: user 3 has no LASTREAD.BBS record, and a run "
+       "would drop that user."},
+      {"COMBINED.BBS", 200,
+       "holds 1 record and USERS.BBS 3 users: users 2 to 3 have no COMBINED.BBS record, and a "
+       "run would drop them."},
+  };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.file);
     fake = FakePlatform();
@@ -252,10 +260,7 @@ TEST_F(MaintenanceRunTest, CompanionFileEndingEarlyStopsTheRunBeforeItStarts) {
     EXPECT_FALSE(renamed_anything());
     const std::string& err = fake.fake_console().err;
     EXPECT_NE(err.find(c.file), std::string::npos) << err;
-    EXPECT_NE(err.find("users " + std::to_string(c.keep / (c.file[0] == 'L' ? 400 : 200) + 1) +
-                       " to 3 have no"),
-              std::string::npos)
-        << err;
+    EXPECT_NE(err.find(c.told), std::string::npos) << err;
     EXPECT_FALSE(fake.exists("USERS.BAK"));
     EXPECT_TRUE(fake.open_files().empty());
   }

@@ -149,9 +149,10 @@ std::string RunOutputs::abandon() {
   std::string emptied;
   for (const OutputFile& f : files_)
     if (f.final_name.empty()) emptied += (emptied.empty() ? "" : ", ") + f.name;
-  std::string text =
-      "\nThe run stopped before the swap: USERS.BBS, LASTREAD.BBS and COMBINED.BBS are "
-      "untouched, and so are the bulletins and RATIO.LOG.";
+  const BbsNames& names = start_.names;
+  std::string text = "\nThe run stopped before the swap: " + names.bbs[0] + ", " + names.bbs[1] +
+                     " and " + names.bbs[2] +
+                     " are untouched, and so are the bulletins and RATIO.LOG.";
   if (!emptied.empty())
     text += " It had emptied " + emptied +
             " (the backups of the last run) to write this run's files there; mend the cause "

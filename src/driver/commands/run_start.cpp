@@ -51,20 +51,27 @@ std::unique_ptr<File> open_source(Platform& platform, const std::string& name, F
 // have been cut short, and a run would make the loss permanent.
 std::string step_problem(const BbsNames& names, const FileInfo (&info)[3], bool drop_surplus) {
   const std::uint64_t users = info[USERS].size / USER_RECORD_SIZE;
+  auto counted = [](std::uint64_t n, const char* one, const char* many) {
+    return std::to_string(n) + " " + (n == 1 ? one : many);
+  };
   std::string text;
   for (std::size_t i = LAST_READ; i <= COMBINED; ++i) {
     const std::uint64_t records = info[i].size / USER_FILES[i].record_size;
-    const std::string counts = "\n" + names.bbs[i] + " holds " + std::to_string(records) +
-                               " records and " + names.bbs[USERS] + " " +
-                               std::to_string(users) + " users";
+    const std::string counts = "\n" + names.bbs[i] + " holds " +
+                               counted(records, "record", "records") + " and " +
+                               names.bbs[USERS] + " " + counted(users, "user", "users");
+    const std::string left_out =
+        records + 1 == users
+            ? "user " + std::to_string(users) + " has no " + names.bbs[i] +
+                  " record, and a run would drop that user"
+            : "users " + std::to_string(records + 1) + " to " + std::to_string(users) +
+                  " have no " + names.bbs[i] + " record, and a run would drop them";
     if (records < users)
-      text += counts + ": users " + std::to_string(records + 1) + " to " +
-              std::to_string(users) + " have no " + names.bbs[i] +
-              " record, and a run would drop them. Put the files back in step (or restore "
-              "them from a backup), then run again.";
+      text += counts + ": " + left_out +
+              ". Put the files back in step (or restore them from a backup), then run again.";
     else if (records > users && !drop_surplus)
-      text += counts + ": the " + std::to_string(records - users) +
-              " records past the last user would be dropped. If " + names.bbs[USERS] +
+      text += counts + ": the " + counted(records - users, "record", "records") +
+              " past the last user would be dropped. If " + names.bbs[USERS] +
               " was cut short, restore it from a backup; if the extra records are known to be "
               "stale, run again with --drop-surplus.";
   }
