@@ -1,0 +1,177 @@
+// VERSION.REC: the record of one stored version, written and read.
+#include "bbsdata/version_record.h"
+
+
+namespace {
+
+constexpr std::string_view FIRST_LINE = "TALMERUNE stored version 1";
+constexpr std::string_view LINE_END = "\r\n";
+constexpr std::uint64_t MAX_NUMBER = 0x7FFFFFFFFFFFFFFFull;
+
+std::optional<std::uint64_t> parse_number(std::string_view text) {
+  if (text.empty() || text.size() > 19 || (text.size() > 1 && text[0] == '0'))
+    return std::nullopt;
+  std::uint64_t value = 0;
+  for (char c : text) {
+    if (c < '0' || c > '9') return std::nullopt;
+    value = value * 10 + static_cast<std::uint64_t>(c - '0');
+  }
+  if (value > MAX_NUMBER) return std::nullopt;
+  return value;
+}
+
+std::optional<std::uint64_t> parse_hash(std::string_view text) {
+  if (text.size() != 16) return std::nullopt;
+  std::uint64_t value = 0;
+  for (char c : text) {
+    int digit = c >= '0' && c <= '9' ? c - '0' : c >= 'a' && c <= 'f' ? c - 'a' + 10 : -1;
+    if (digit < 0) return std::nullopt;
+    value = (value << 4) | static_cast<std::uint64_t>(digit);
+  }
+  return value;
+}
+
+bool is_time_text(std::string_view text) {
+  if (text.empty() || text.size() > 64) return false;
+  for (char c : text)
+    if (c < 0x21 || c > 0x7E) return false;
+  return true;
+}
+
+std::string hash_text(std::uint64_t hash) {
+  static constexpr char HEX[] = "0123456789abcdef";
+  std::string text;
+  for (int shift = 60; shift >= 0; shift -= 4) text.push_back(HEX[(hash >> shift) & 0xF]);
+  return text;
+}
+
+void append_line(std::string& out, std::string_view line) {
+  out += line;
+  out += LINE_END;
+}
+
+// "NAME size hash" or "NAME missing".
+bool parse_file_line(std::string_view line, std::string_view name, bool may_be_missing,
+                     std::optional<FileDigest>* digest) {
+  if (line.substr(0, name.size()) != name || line.size() <= name.size() ||
+      line[name.size()] != ' ')
+    return false;
+  line.remove_prefix(name.size() + 1);
+  if (line == "missing") {
+    *digest = std::nullopt;
+    return may_be_missing;
+  }
+  const std::size_t blank = line.find(' ');
+  if (blank == std::string_view::npos) return false;
+  const auto size = parse_number(line.substr(0, blank));
+  const auto hash = parse_hash(line.substr(blank + 1));
+  if (!size || !hash) return false;
+  *digest = FileDigest{*size, *hash};
+  return true;
+}
+
+}  // namespace
+
+const char* state_word(VersionRecord::State state) {
+  switch (state) {
+    case VersionRecord::State::recorded: return "recorded";
+    case VersionRecord::State::unrecorded: return "unrecorded";
+    case VersionRecord::State::out_of_step: return "out-of-step";
+  }
+  return "out-of-step";
+}
+
+std::string format_version_record(const VersionRecord& r) {
+  std::string out;
+  append_line(out, FIRST_LINE);
+  append_line(out, "sequence " + std::to_string(r.sequence));
+  append_line(out, "stored " + r.stored);
+  append_line(out, "users " + std::to_string(r.users));
+  append_line(out, "set-aside-by " + r.set_aside_by +
+                       (r.set_aside_when.empty() ? "" : " " + r.set_aside_when));
+  append_line(out, std::string("state ") + state_word(r.state));
+  for (int i = 0; i < 3; ++i) {
+    const auto& d = r.user_files[i];
+    append_line(out, std::string(STORED_USER_FILES[i]) + " " +
+                         (d ? std::to_string(d->size) + " " + hash_text(d->hash) : "missing"));
+  }
+  for (int i = 0; i < 3; ++i)
+    if (const auto& d = r.reports[i])
+      append_line(out, std::string(STORED_REPORTS[i]) + " " + std::to_string(d->size) + " " +
+                           hash_text(d->hash));
+  return out;
+}
+
+std::optional<VersionRecord> parse_version_record(std::string_view bytes, std::string* why) {
+  auto refuse = [&](std::string reason) -> std::optional<VersionRecord> {
+    if (why) *why = std::move(reason);
+    return std::nullopt;
+  };
+  if (bytes.size() > VERSION_RECORD_MAX_SIZE) return refuse("longer than any record");
+  std::vector<std::string_view> lines;
+  for (std::string_view rest = bytes; !rest.empty();) {
+    const std::size_t end = rest.find(LINE_END);
+    if (end == std::string_view::npos) return refuse("a line does not end in CR LF");
+    const std::string_view line = rest.substr(0, end);
+    if (line.find_first_of("\r\n") != std::string_view::npos)
+      return refuse("a line holds a bare line end");
+    lines.push_back(line);
+    rest.remove_prefix(end + LINE_END.size());
+  }
+  if (lines.empty() || lines[0] != FIRST_LINE)
+    return refuse("line 1: not \"" + std::string(FIRST_LINE) + "\"");
+  if (lines.size() < 9 || lines.size() > 12) return refuse("not 9 to 12 lines");
+
+  VersionRecord r;
+  auto value_of = [&](std::size_t index, std::string_view key) -> std::optional<std::string_view> {
+    const std::string_view line = lines[index];
+    if (line.size() <= key.size() || line.substr(0, key.size()) != key || line[key.size()] != ' ')
+      return std::nullopt;
+    return line.substr(key.size() + 1);
+  };
+  const auto sequence = value_of(1, "sequence");
+  if (!sequence || !parse_number(*sequence)) return refuse("line 2: no sequence number");
+  r.sequence = *parse_number(*sequence);
+  const auto stored = value_of(2, "stored");
+  if (!stored || !is_time_text(*stored)) return refuse("line 3: no date and time stored");
+  r.stored = std::string(*stored);
+  const auto users = value_of(3, "users");
+  if (!users || !parse_number(*users)) return refuse("line 4: no number of users");
+  r.users = *parse_number(*users);
+  const auto aside = value_of(4, "set-aside-by");
+  if (!aside) return refuse("line 5: not what set it aside");
+  {
+    const std::size_t blank = aside->find(' ');
+    const std::string_view by = aside->substr(0, blank);
+    const std::string_view when =
+        blank == std::string_view::npos ? std::string_view() : aside->substr(blank + 1);
+    const bool known = by == "run" || by == "undo" || by == "restore";
+    if (!(known && is_time_text(when)) && !(by == "unknown" && blank == std::string_view::npos))
+      return refuse("line 5: not what set it aside");
+    r.set_aside_by = std::string(by);
+    r.set_aside_when = std::string(when);
+  }
+  const auto state = value_of(5, "state");
+  if (state == "recorded")
+    r.state = VersionRecord::State::recorded;
+  else if (state == "unrecorded")
+    r.state = VersionRecord::State::unrecorded;
+  else if (state == "out-of-step")
+    r.state = VersionRecord::State::out_of_step;
+  else
+    return refuse("line 6: no state");
+  for (int i = 0; i < 3; ++i)
+    if (!parse_file_line(lines[6 + i], STORED_USER_FILES[i], true, &r.user_files[i]))
+      return refuse("line " + std::to_string(7 + i) + ": not " + STORED_USER_FILES[i] +
+                    " with its size and checksum");
+  std::size_t next = 9;
+  for (int i = 0; i < 3 && next < lines.size(); ++i)
+    if (lines[next].substr(0, std::string_view(STORED_REPORTS[i]).size()) == STORED_REPORTS[i]) {
+      if (!parse_file_line(lines[next], STORED_REPORTS[i], false, &r.reports[i]))
+        return refuse("line " + std::to_string(next + 1) + ": not " + STORED_REPORTS[i] +
+                      " with its size and checksum");
+      ++next;
+    }
+  if (next != lines.size()) return refuse("line " + std::to_string(next + 1) + ": not expected");
+  return r;
+}

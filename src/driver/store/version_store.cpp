@@ -1,0 +1,437 @@
+// The store of earlier versions on the disk: its folders listed and read,
+// a version checked against its record, the surplus chosen, and versions
+// moved in and removed.
+#include "driver/store/version_store.h"
+
+#include <algorithm>
+#include <cstdio>
+#include <memory>
+
+#include "bbsdata/bbs_files.h"
+#include "driver/bbs_directory/dos_names.h"
+#include "driver/swap/undo_record_file.h"
+
+namespace {
+
+bool all_digits(const std::string& text, std::size_t from, std::size_t count) {
+  for (std::size_t i = from; i < from + count; ++i)
+    if (text[i] < '0' || text[i] > '9') return false;
+  return true;
+}
+
+std::optional<VersionRecord> read_record(Platform& platform, const std::string& path,
+                                         std::string* why) {
+  std::string error;
+  std::unique_ptr<File> file = platform.open_read(path, &error);
+  if (!file) {
+    *why = "no " + std::string(VERSION_RECORD_NAME) + " (" + error + ")";
+    return std::nullopt;
+  }
+  std::string bytes(VERSION_RECORD_MAX_SIZE + 1, '\0');
+  std::size_t got = 0;
+  if (!file->read(bytes.data(), bytes.size(), &got)) {
+    *why = std::string(VERSION_RECORD_NAME) + " cannot be read (" + file->error() + ")";
+    return std::nullopt;
+  }
+  (void)file->close();
+  bytes.resize(got);
+  std::string reason;
+  auto record = parse_version_record(bytes, &reason);
+  if (!record) *why = std::string(VERSION_RECORD_NAME) + " is not a version's record (" + reason + ")";
+  return record;
+}
+
+bool sync(Platform& platform, const std::string& directory, std::string* error) {
+  return platform.sync_directory(directory, error);
+}
+
+bool write_new_file(Platform& platform, const std::string& name, const std::string& bytes,
+                    std::string* error) {
+  std::unique_ptr<File> file = platform.create(name, error);
+  if (!file) return false;
+  bool ok = file->write(bytes.data(), bytes.size()) && file->sync();
+  if (!ok) *error = file->error();
+  if (!file->close() && ok) {
+    *error = file->error();
+    ok = false;
+  }
+  return ok;
+}
+
+}  // namespace
+
+std::string stored_path(const std::string& folder, const std::string& file) {
+  std::string path = std::string(STORE_DIRECTORY) + "/" + folder;
+  if (!file.empty()) path += "/" + file;
+  return path;
+}
+
+std::string version_folder_name(const LocalTime& host, std::uint64_t sequence) {
+  char text[16];
+  const int year = std::clamp(host.year, 0, 9999);
+  std::snprintf(text, sizeof text, "%04d%02d%02d.%03u", year, std::clamp(host.month, 0, 99),
+                std::clamp(host.day, 0, 99), static_cast<unsigned>(sequence % 1000));
+  return text;
+}
+
+bool is_version_folder_name(const std::string& name) {
+  return name.size() == 12 && name[8] == '.' && all_digits(name, 0, 8) && all_digits(name, 9, 3);
+}
+
+std::optional<StoreListing> list_store(Platform& platform, std::string* why) {
+  StoreListing listing;
+  const EntryKind kind = platform.entry_kind(STORE_DIRECTORY);
+  if (kind == EntryKind::none) return listing;
+  if (kind != EntryKind::directory) {
+    *why = std::string(STORE_DIRECTORY) +
+           (kind == EntryKind::link ? " is a symbolic link" : " is not a directory") +
+           ": the earlier versions are kept in a directory of that name beside the BBS's "
+           "files. Move it away, then run again.";
+    return std::nullopt;
+  }
+  const auto names = platform.list_directory(STORE_DIRECTORY);
+  if (!names) {
+    *why = std::string(STORE_DIRECTORY) + " cannot be read: give the BBS's account the right "
+                                          "to list it, then run again.";
+    return std::nullopt;
+  }
+  listing.exists = true;
+  for (const std::string& name : *names) {
+    if (!is_version_folder_name(name) ||
+        platform.entry_kind(stored_path(name)) != EntryKind::directory)
+      continue;
+    StoredVersion version;
+    version.folder = name;
+    version.record = read_record(platform, stored_path(name, VERSION_RECORD_NAME), &version.problem);
+    if (version.record) {
+      listing.next_sequence = std::max(listing.next_sequence, version.record->sequence + 1);
+      listing.versions.push_back(std::move(version));
+    } else {
+      listing.damaged.push_back(std::move(version));
+    }
+  }
+  std::sort(listing.versions.begin(), listing.versions.end(),
+            [](const StoredVersion& a, const StoredVersion& b) {
+              return a.record->sequence != b.record->sequence
+                         ? a.record->sequence > b.record->sequence
+                         : a.folder > b.folder;
+            });
+  std::sort(listing.damaged.begin(), listing.damaged.end(),
+            [](const StoredVersion& a, const StoredVersion& b) { return a.folder > b.folder; });
+  return listing;
+}
+
+std::string store_problems(Platform& platform) {
+  std::string why;
+  if (list_store(platform, &why)) return std::string();
+  return "\n" + why;
+}
+
+std::optional<FileDigest> digest_of_file(Platform& platform, const std::string& name,
+                                         std::string* error) {
+  std::unique_ptr<File> file = platform.open_read(name, error);
+  if (!file) return std::nullopt;
+  Digester digester;
+  std::string buffer(256 * 1024, '\0');
+  for (;;) {
+    std::size_t got = 0;
+    if (!file->read(buffer.data(), buffer.size(), &got)) {
+      *error = file->error();
+      return std::nullopt;
+    }
+    digester.update(buffer.data(), got);
+    if (got < buffer.size()) break;
+  }
+  (void)file->close();
+  return digester.digest();
+}
+
+VersionCheck check_version(Platform& platform, const StoredVersion& version) {
+  VersionCheck check;
+  if (!version.record) {
+    check.differences = "\n" + version.problem;
+    return check;
+  }
+  const VersionRecord& record = *version.record;
+  auto compare = [&](const char* name, const std::optional<FileDigest>& expected) {
+    if (!expected) return;
+    std::string error;
+    const auto found = digest_of_file(platform, stored_path(version.folder, name), &error);
+    if (!found)
+      check.differences += "\n" + std::string(name) + " cannot be read (" + error + ")";
+    else if (!(*found == *expected))
+      check.differences += "\n" + std::string(name) + " holds " + std::to_string(found->size) +
+                           " bytes" + (found->size == expected->size ? " of other bytes" : "") +
+                           " where its record says " + std::to_string(expected->size);
+  };
+  for (int i = 0; i < 3; ++i) {
+    if (!record.user_files[i])
+      check.differences += "\n" + std::string(STORED_USER_FILES[i]) + " was not stored";
+    compare(STORED_USER_FILES[i], record.user_files[i]);
+  }
+  for (int i = 0; i < 3; ++i) compare(STORED_REPORTS[i], record.reports[i]);
+  check.matches = check.differences.empty();
+  return check;
+}
+
+Surplus choose_surplus(const StoreListing& listing, std::uint64_t adding, std::uint64_t keep,
+                       bool force) {
+  Surplus surplus;
+  const std::uint64_t stored = listing.versions.size();
+  const std::uint64_t total = stored + adding;
+  // A store already fuller than --keep asks (the sysop lowered --keep, or
+  // gave it by mistake) is left as it is unless he says --force.
+  const std::uint64_t allowed = force ? keep : std::max(keep, stored);
+  if (total > allowed) {
+    const std::uint64_t going = total - allowed;
+    for (std::uint64_t i = 0; i < going && i < stored; ++i)
+      surplus.remove.push_back(listing.versions[stored - 1 - i].folder);
+  }
+  if (!force && stored > keep)
+    surplus.note = "\n" + std::string(STORE_DIRECTORY) + " holds " + std::to_string(stored) +
+                   " earlier versions, more than --keep " + std::to_string(keep) +
+                   " asks: they stay. Run with --force as well to remove the oldest of them.";
+  return surplus;
+}
+
+std::optional<BackupVersion> read_backup_version(Platform& platform, const BbsNames& names,
+                                                 const std::optional<UndoRecord>& record,
+                                                 std::string* error) {
+  BackupVersion backup;
+  bool vouched = record.has_value();
+  for (std::size_t i = 0; i < 3; ++i) {
+    const EntryKind kind = platform.entry_kind(names.bak[i]);
+    if (kind == EntryKind::none) {
+      vouched = false;
+      continue;
+    }
+    if (kind != EntryKind::file) {
+      if (kind != EntryKind::directory) backup.not_files.push_back(names.bak[i]);
+      vouched = false;
+      continue;
+    }
+    std::string why;
+    const auto digest = digest_of_file(platform, names.bak[i], &why);
+    if (!digest) {
+      *error = names.bak[i] + " cannot be read (" + why + ")";
+      return std::nullopt;
+    }
+    backup.present[i] = true;
+    backup.digests[i] = *digest;
+    if (record && !(same_dos_name(record->bak[i].name, names.bak[i]) &&
+                    record->bak[i].digest == *digest))
+      vouched = false;
+  }
+  const std::uint64_t users = backup.digests[USERS].size / USER_RECORD_SIZE;
+  bool in_step = backup.present[0] && backup.present[1] && backup.present[2] &&
+                 backup.digests[USERS].size % USER_RECORD_SIZE == 0;
+  for (std::size_t i = LAST_READ; i <= COMBINED && in_step; ++i)
+    in_step = backup.digests[i].size == users * USER_FILES[i].record_size;
+  if (vouched) {
+    backup.state = VersionRecord::State::recorded;
+    backup.set_aside_by = record->made_by;
+    backup.set_aside_when = record->when;
+  } else {
+    backup.state = in_step ? VersionRecord::State::unrecorded : VersionRecord::State::out_of_step;
+  }
+  return backup;
+}
+
+bool copy_file(Platform& platform, const std::string& from, const std::string& to,
+               std::string* error, const FileInfo* model) {
+  std::unique_ptr<File> in = platform.open_read(from, error);
+  if (!in) return false;
+  std::unique_ptr<File> out = platform.create(to, error);
+  if (!out) return false;
+  bool ok = !model || out->take_owner_and_mode(*model);
+  std::string buffer(64 * 1024, '\0');
+  while (ok) {
+    std::size_t got = 0;
+    if (!in->read(buffer.data(), buffer.size(), &got)) {
+      *error = in->error();
+      ok = false;
+      break;
+    }
+    if (got == 0) break;
+    if (!out->write(buffer.data(), got)) ok = false;
+    if (got < buffer.size()) break;
+  }
+  if (ok && !out->sync()) ok = false;
+  if (!ok && error->empty()) *error = out->error();
+  if (!out->close() && ok) {
+    *error = out->error();
+    ok = false;
+  }
+  (void)in->close();
+  if (!ok) {
+    std::string ignored;
+    (void)platform.remove(to, &ignored);
+  }
+  return ok;
+}
+
+std::optional<std::string> store_backup_version(Platform& platform, const BbsNames& names,
+                                                const BackupVersion& backup,
+                                                const std::vector<std::string>& reports,
+                                                std::uint64_t sequence) {
+  Console& console = platform.console();
+  std::string error;
+  auto fail = [&](const std::string& what) -> std::optional<std::string> {
+    console.write_err("\nUnable to keep the backups in " + std::string(STORE_DIRECTORY) + " (" +
+                      what + ": " + error + ").\n");
+    return std::nullopt;
+  };
+  if (platform.entry_kind(STORE_DIRECTORY) == EntryKind::none) {
+    if (!platform.make_directory(STORE_DIRECTORY, &error)) return fail("making it");
+    if (!sync(platform, ".", &error)) return fail("syncing the BBS directory");
+  }
+  const LocalTime host = platform.read_host_clock();
+  std::string folder = version_folder_name(host, sequence);
+  // A folder left under that name (one the sysop made, or a damaged one)
+  // is never written into: the next free number is taken.
+  for (int tries = 0; platform.entry_kind(stored_path(folder)) != EntryKind::none; ++tries) {
+    if (tries == 1000) {
+      error = "every name of the day is taken";
+      return fail("naming the version");
+    }
+    folder = version_folder_name(host, ++sequence);
+  }
+  if (!platform.make_directory(stored_path(folder), &error)) return fail("making " + folder);
+  if (!sync(platform, STORE_DIRECTORY, &error)) return fail("syncing it");
+
+  VersionRecord record;
+  record.sequence = sequence;
+  record.stored = undo_time_text(host);
+  record.users = backup.digests[USERS].size / USER_RECORD_SIZE;
+  record.set_aside_by = backup.set_aside_by;
+  record.set_aside_when = backup.set_aside_when;
+  record.state = backup.state;
+
+  // The reports are copies: the ones in place stay until the command puts
+  // its own over them.
+  bool ok = true;
+  std::string what;
+  for (std::size_t i = 0; i < 3 && i < reports.size() && ok; ++i) {
+    if (reports[i].empty() || platform.entry_kind(reports[i]) != EntryKind::file) continue;
+    const std::string to = stored_path(folder, STORED_REPORTS[i]);
+    ok = copy_file(platform, reports[i], to, &error);
+    if (ok) {
+      const auto digest = digest_of_file(platform, to, &error);
+      ok = digest.has_value();
+      if (ok) record.reports[i] = digest;
+    }
+    if (!ok) what = "copying " + reports[i];
+  }
+  // The user files by rename, never a copy: the store costs no room.
+  std::size_t moved = 0;
+  for (; moved < 3 && ok; ++moved) {
+    if (!backup.present[moved]) continue;
+    ok = platform.rename_noreplace(names.bak[moved],
+                                   stored_path(folder, STORED_USER_FILES[moved]), &error);
+    if (ok)
+      record.user_files[moved] = backup.digests[moved];
+    else
+      what = "moving " + names.bak[moved];
+  }
+  if (ok && !(sync(platform, stored_path(folder), &error) && sync(platform, ".", &error)))
+    what = "syncing", ok = false;
+  if (ok) {
+    const std::string draft = stored_path(folder, VERSION_RECORD_DRAFT);
+    ok = write_new_file(platform, draft, format_version_record(record), &error) &&
+         platform.rename_replacing(draft, stored_path(folder, VERSION_RECORD_NAME), &error) &&
+         sync(platform, stored_path(folder), &error);
+    if (!ok) what = "writing its record";
+  }
+  if (ok) return folder;
+
+  // Whatever went in goes back: the .BAK files where they were.
+  const std::string failure = error;
+  for (std::size_t i = 0; i < 3; ++i) {
+    if (!record.user_files[i]) continue;
+    std::string ignored;
+    if (!platform.rename_noreplace(stored_path(folder, STORED_USER_FILES[i]), names.bak[i],
+                                   &ignored))
+      console.write_err("\nRename " + stored_path(folder, STORED_USER_FILES[i]) + " back to " +
+                        names.bak[i] + " by hand.\n");
+  }
+  std::string ignored;
+  for (const char* name : STORED_REPORTS) (void)platform.remove(stored_path(folder, name), &ignored);
+  (void)platform.remove(stored_path(folder, VERSION_RECORD_DRAFT), &ignored);
+  (void)platform.remove_directory(stored_path(folder), &ignored);
+  (void)sync(platform, ".", &ignored);
+  error = failure;
+  return fail(what);
+}
+
+bool remove_stored_version(Platform& platform, const std::string& folder) {
+  std::string error;
+  const std::string path = stored_path(folder);
+  bool ok = platform.rename_replacing(stored_path(folder, VERSION_RECORD_NAME),
+                                      stored_path(folder, VERSION_RECORD_GOING), &error) &&
+            sync(platform, path, &error);
+  if (ok) {
+    const auto names = platform.list_directory(path);
+    ok = names.has_value();
+    for (std::size_t i = 0; ok && i < names->size(); ++i)
+      if ((*names)[i] != VERSION_RECORD_GOING)
+        ok = platform.remove(stored_path(folder, (*names)[i]), &error);
+    ok = ok && platform.remove(stored_path(folder, VERSION_RECORD_GOING), &error) &&
+         platform.remove_directory(path, &error) && sync(platform, STORE_DIRECTORY, &error);
+  }
+  if (!ok)
+    platform.console().write_err("\nUnable to remove the oldest version, " + path + " (" + error +
+                                 "); remove it by hand.\n");
+  return ok;
+}
+
+bool heal_store(Platform& platform, const BbsNames& names) {
+  if (platform.entry_kind(STORE_DIRECTORY) != EntryKind::directory) return true;
+  const auto folders = platform.list_directory(STORE_DIRECTORY);
+  if (!folders) return true;  // told by store_problems
+  Console& console = platform.console();
+  bool whole = true;
+  for (const std::string& folder : *folders) {
+    const std::string path = stored_path(folder);
+    if (!is_version_folder_name(folder) || platform.entry_kind(path) != EntryKind::directory)
+      continue;
+    if (platform.entry_kind(stored_path(folder, VERSION_RECORD_NAME)) != EntryKind::none) continue;
+    const auto inside = platform.list_directory(path);
+    if (!inside) continue;
+    const bool going = std::find(inside->begin(), inside->end(), VERSION_RECORD_GOING) != inside->end();
+    std::string error;
+    bool ok = true;
+    if (!going) {
+      // A move into the store cut short: the user files go back.
+      for (std::size_t i = 0; i < 3 && ok; ++i) {
+        const std::string stored = stored_path(folder, STORED_USER_FILES[i]);
+        if (platform.entry_kind(stored) != EntryKind::file) continue;
+        if (platform.entry_kind(names.bak[i]) != EntryKind::none) {
+          console.write_err("\n" + path + " holds a " + STORED_USER_FILES[i] +
+                            " of a move into the store cut short, and " + names.bak[i] +
+                            " is taken: see which is the backup, move the other away, then run "
+                            "again. Nothing was changed.\n");
+          ok = whole = false;
+          break;
+        }
+        ok = platform.rename_noreplace(stored, names.bak[i], &error);
+      }
+      if (!ok) continue;
+      ok = sync(platform, ".", &error) && sync(platform, path, &error);
+    }
+    const auto left = platform.list_directory(path);
+    ok = ok && left.has_value();
+    for (std::size_t i = 0; ok && i < left->size(); ++i)
+      ok = platform.remove(stored_path(folder, (*left)[i]), &error);
+    ok = ok && platform.remove_directory(path, &error) && sync(platform, STORE_DIRECTORY, &error);
+    if (ok)
+      console.write_err(going ? "\nThe removal of the old version " + path +
+                                    " had been cut short: it is finished.\n"
+                              : "\nA move of the backups into " + std::string(STORE_DIRECTORY) +
+                                    " had been cut short: the .BAK files are back in place.\n");
+    else {
+      console.write_err("\nUnable to put right " + path + " (" + error + ").\n");
+      whole = false;
+    }
+  }
+  return whole;
+}

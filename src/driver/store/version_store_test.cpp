@@ -1,0 +1,285 @@
+// The store of earlier versions on the in-memory platform: its names, its
+// listing by age (never by date), its checks, the choice of the surplus,
+// and a version moved in, checked, removed, and a cut move put right.
+#include "driver/store/version_store.h"
+
+#include <gtest/gtest.h>
+
+#include "driver/swap/undo_record_file.h"
+#include "testing/fake_platform.h"
+#include "testing/sample_bbs.h"
+
+using namespace test_bbs;
+
+namespace {
+
+// A stored version as a command leaves it: files and a record.
+void add_version(FakePlatform& fake, const std::string& folder, std::uint64_t sequence,
+                 const std::string& users = std::string(158, 'u')) {
+  fake.add_directory(STORE_DIRECTORY);
+  fake.add_directory(stored_path(folder));
+  VersionRecord record;
+  record.sequence = sequence;
+  record.stored = "2026-12-20T04:30:00";
+  record.users = users.size() / 158;
+  record.set_aside_by = "run";
+  record.set_aside_when = "2026-12-20T04:30:00";
+  const std::string companions[3] = {users, std::string(400 * record.users, 'l'),
+                                     std::string(200 * record.users, 'c')};
+  for (int i = 0; i < 3; ++i) {
+    fake.add_file(stored_path(folder, STORED_USER_FILES[i]), companions[i]);
+    Digester d;
+    d.update(companions[i].data(), companions[i].size());
+    record.user_files[i] = d.digest();
+  }
+  fake.add_file(stored_path(folder, VERSION_RECORD_NAME), format_version_record(record));
+}
+
+std::string listed(const FakePlatform& fake) {
+  std::string text;
+  for (const std::string& name : fake.file_names()) text += name + " ";
+  return text;
+}
+
+std::vector<std::string> folders(const StoreListing& listing) {
+  std::vector<std::string> names;
+  for (const StoredVersion& v : listing.versions) names.push_back(v.folder);
+  return names;
+}
+
+}  // namespace
+
+TEST(VersionStore, FolderNamesAreDosNamesOfTheDateAndTheSequence) {
+  EXPECT_EQ(version_folder_name(LocalTime{2026, 12, 20, 0, 4, 30, 0}, 3), "20261220.003");
+  EXPECT_EQ(version_folder_name(LocalTime{1970, 1, 1, 4, 0, 0, 0}, 1234), "19700101.234");
+  EXPECT_TRUE(is_version_folder_name("20261220.003"));
+  for (const char* name : {"2026122.003", "20261220.03", "20261220003", "2026122a.003",
+                           "20261220.003x", "VERSION.REC"})
+    EXPECT_FALSE(is_version_folder_name(name)) << name;
+}
+
+// Age is the sequence: a folder dated in 2099 by a wrong clock is not the
+// newest. Folders whose record cannot be read are listed apart.
+TEST(VersionStore, ListingIsNewestFirstByItsSequenceNeverByItsDate) {
+  FakePlatform fake;
+  add_version(fake, "20991231.001", 1);
+  add_version(fake, "20261219.002", 2);
+  add_version(fake, "19700101.003", 3);
+  fake.add_directory(stored_path("20261220.004"));
+  fake.add_file(stored_path("20261220.004", VERSION_RECORD_NAME), "damaged");
+  fake.add_file(stored_path("NOTES.TXT"), "the sysop's own");
+  std::string why;
+  const auto listing = list_store(fake, &why);
+  ASSERT_TRUE(listing) << why;
+  EXPECT_EQ(folders(*listing),
+            (std::vector<std::string>{"19700101.003", "20261219.002", "20991231.001"}));
+  ASSERT_EQ(listing->damaged.size(), 1u);
+  EXPECT_EQ(listing->damaged[0].folder, "20261220.004");
+  EXPECT_EQ(listing->next_sequence, 4u);
+  EXPECT_TRUE(store_problems(fake).empty());
+}
+
+TEST(VersionStore, AStoreThatIsNoDirectoryStopsTheCommand) {
+  struct Case {
+    const char* what;
+    void (*make)(FakePlatform&);
+    bool stops;
+  } cases[] = {
+      {"none yet", [](FakePlatform&) {}, false},
+      {"a directory", [](FakePlatform& f) { f.add_directory(STORE_DIRECTORY); }, false},
+      {"a file", [](FakePlatform& f) { f.add_file(STORE_DIRECTORY, "x"); }, true},
+      {"a link", [](FakePlatform& f) { f.add_symlink(STORE_DIRECTORY, "/elsewhere"); }, true},
+      {"a FIFO", [](FakePlatform& f) { f.add_special(STORE_DIRECTORY); }, true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    FakePlatform fake;
+    c.make(fake);
+    const std::string problems = store_problems(fake);
+    EXPECT_EQ(!problems.empty(), c.stops) << problems;
+    if (c.stops) {
+      EXPECT_NE(problems.find("MAINT.OLD"), std::string::npos);
+    }
+  }
+}
+
+TEST(VersionStore, SurplusGoesOldestFirstAndBelowWhatIsStoredOnlyWithForce) {
+  FakePlatform fake;
+  for (int i = 1; i <= 5; ++i) add_version(fake, "20261220.00" + std::to_string(i), i);
+  std::string why;
+  const StoreListing listing = *list_store(fake, &why);
+  using Names = std::vector<std::string>;
+  struct Case {
+    std::uint64_t adding, keep;
+    bool force;
+    Names removed;
+    bool noted;
+  } cases[] = {
+      {1, 7, false, {}, false},
+      {1, 6, false, {}, false},
+      {1, 5, false, {"20261220.001"}, false},
+      {1, 3, false, {"20261220.001"}, true},  // no fewer than were there
+      {1, 3, true, {"20261220.001", "20261220.002", "20261220.003"}, false},
+      {0, 3, false, {}, true},                 // --keep 0 stores nothing, keeps all
+      {0, 0, true, {"20261220.001", "20261220.002", "20261220.003", "20261220.004",
+                    "20261220.005"}, false},
+      {0, 5, false, {}, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::to_string(c.adding) + " added, --keep " + std::to_string(c.keep) +
+                 (c.force ? " --force" : ""));
+    const Surplus surplus = choose_surplus(listing, c.adding, c.keep, c.force);
+    EXPECT_EQ(surplus.remove, c.removed);
+    EXPECT_EQ(!surplus.note.empty(), c.noted) << surplus.note;
+  }
+}
+
+TEST(VersionStore, AVersionIsCheckedAgainstItsRecord) {
+  FakePlatform fake;
+  add_version(fake, "20261220.001", 1, std::string(316, 'u'));
+  std::string why;
+  const StoreListing listing = *list_store(fake, &why);
+  EXPECT_TRUE(check_version(fake, listing.versions[0]).matches);
+  fake.add_file(stored_path("20261220.001", "USERS.BAK"), std::string(316, 'v'));
+  VersionCheck damaged = check_version(fake, listing.versions[0]);
+  EXPECT_FALSE(damaged.matches);
+  EXPECT_NE(damaged.differences.find("USERS.BAK holds 316 bytes of other bytes"), std::string::npos)
+      << damaged.differences;
+  std::string error;
+  ASSERT_TRUE(fake.remove(stored_path("20261220.001", "COMBINED.BAK"), &error));
+  damaged = check_version(fake, listing.versions[0]);
+  EXPECT_NE(damaged.differences.find("COMBINED.BAK cannot be read"), std::string::npos);
+}
+
+// The .BAK version moved in whole, its reports copied, its record last; then
+// removed again, and nothing else touched.
+TEST(VersionStore, TheBackupsMoveInByRenameAndGoAgainWhole) {
+  FakePlatform fake;
+  add_sample_bbs(fake, 20);
+  fake.host_clock = LocalTime{2026, 12, 21, 1, 4, 30, 0};
+  ASSERT_EQ(run_maintenance(fake, FULL_RUN), EXIT_DONE);
+  const auto before = snapshot(fake);
+  std::string error;
+  const BbsNames names = canonical_bbs_names();
+  std::string why;
+  const auto record = read_undo_record(fake, names, &why);
+  ASSERT_TRUE(record) << why;
+  const auto backup = read_backup_version(fake, names, record, &error);
+  ASSERT_TRUE(backup) << error;
+  EXPECT_EQ(backup->state, VersionRecord::State::recorded);
+  const auto folder = store_backup_version(
+      fake, names, *backup, {"BULL/talmer.asc", "BULL/talmer.ans", "RATIO.LOG"}, 1);
+  ASSERT_TRUE(folder) << fake.fake_console().err;
+  EXPECT_EQ(*folder, "20261221.001");
+  for (int i = 0; i < 3; ++i) {
+    EXPECT_FALSE(fake.exists(BAK_FILES[i]));
+    EXPECT_EQ(fake.contents(stored_path(*folder, STORED_USER_FILES[i])), *in(before, BAK_FILES[i]));
+  }
+  EXPECT_EQ(fake.contents(stored_path(*folder, "RATIO.LOG")), *in(before, "RATIO.LOG"));
+  EXPECT_EQ(fake.contents("RATIO.LOG"), *in(before, "RATIO.LOG"));  // a copy
+  const StoreListing listing = *list_store(fake, &why);
+  ASSERT_EQ(listing.versions.size(), 1u);
+  EXPECT_EQ(listing.versions[0].record->users, 20u);
+  EXPECT_EQ(listing.versions[0].record->set_aside_by, "run");
+  EXPECT_TRUE(check_version(fake, listing.versions[0]).matches);
+  EXPECT_TRUE(fake.violations().empty());
+
+  // Through a power cut it is all there.
+  fake.power_cut();
+  EXPECT_TRUE(check_version(fake, list_store(fake, &why)->versions.at(0)).matches);
+
+  ASSERT_TRUE(remove_stored_version(fake, *folder));
+  EXPECT_EQ(fake.entry_kind(stored_path(*folder)), EntryKind::none);
+  EXPECT_EQ(fake.entry_kind(STORE_DIRECTORY), EntryKind::directory);
+}
+
+// Backups not in step, or that MAINT.UND does not vouch for, are stored all
+// the same, marked so; names that are no file are named for removal.
+TEST(VersionStore, WhatStandsUnderTheBakNamesDecidesTheMark) {
+  struct Case {
+    const char* what;
+    void (*change)(FakePlatform&);
+    VersionRecord::State state;
+    std::size_t not_files;
+  } cases[] = {
+      {"as the last swap left them", [](FakePlatform&) {}, VersionRecord::State::recorded, 0},
+      {"one changed, still in step",
+       [](FakePlatform& f) { f.add_file("USERS.BAK", std::string(158 * 6, 'x')); },
+       VersionRecord::State::unrecorded, 0},
+      {"out of step",
+       [](FakePlatform& f) { f.add_file("USERS.BAK", std::string(158 * 4, 'x')); },
+       VersionRecord::State::out_of_step, 0},
+      {"a link under one",
+       [](FakePlatform& f) {
+         std::string e;
+         (void)f.remove("LASTREAD.BAK", &e);
+         f.add_symlink("LASTREAD.BAK", "USERS.BBS");
+       },
+       VersionRecord::State::out_of_step, 1},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    FakePlatform fake;
+    add_sample_bbs(fake, 6);
+    ASSERT_EQ(run_maintenance(fake, FULL_RUN), EXIT_DONE);
+    c.change(fake);
+    std::string why, error;
+    const BbsNames names = canonical_bbs_names();
+    const auto backup =
+        read_backup_version(fake, names, read_undo_record(fake, names, &why), &error);
+    ASSERT_TRUE(backup) << error;
+    EXPECT_EQ(backup->state, c.state);
+    EXPECT_EQ(backup->not_files.size(), c.not_files);
+  }
+}
+
+// A move into the store cut at any call, and a removal cut at any call:
+// the next start puts the .BAK files back, or finishes the removal.
+TEST(VersionStore, ACutMoveOrRemovalIsPutRight) {
+  FakePlatform clean;
+  add_sample_bbs(clean, 6);
+  ASSERT_EQ(run_maintenance(clean, FULL_RUN), EXIT_DONE);
+  const auto after_run = snapshot(clean);
+  const BbsNames names = canonical_bbs_names();
+  for (bool power : {false, true}) {
+    for (long n = 1;; ++n) {
+      SCOPED_TRACE((power ? "power cut at call " : "stopped at call ") + std::to_string(n));
+      FakePlatform fake;
+      add_sample_bbs(fake, 6);
+      ASSERT_EQ(run_maintenance(fake, FULL_RUN), EXIT_DONE);
+      std::string why, error;
+      const auto backup =
+          read_backup_version(fake, names, read_undo_record(fake, names, &why), &error);
+      const long start = fake.calls();
+      fake.stop_at_call(start + n);
+      bool stopped = false, stored = false;
+      try {
+        const auto folder = store_backup_version(fake, names, *backup, {"RATIO.LOG"}, 1);
+        ASSERT_TRUE(folder);
+        stored = true;
+        ASSERT_TRUE(remove_stored_version(fake, *folder));
+      } catch (const ProcessStopped&) {
+        stopped = true;
+      }
+      fake.stop_at_call(0);
+      if (!stopped) break;
+      if (power) fake.power_cut();
+      ASSERT_TRUE(heal_store(fake, names)) << fake.fake_console().err;
+      // Either the version is stored whole, or the backups are where they
+      // were, or (once it was stored) its removal is finished.
+      const auto listing = list_store(fake, &why);
+      ASSERT_TRUE(listing) << why;
+      EXPECT_TRUE(listing->damaged.empty());
+      if (listing->versions.empty() && stored) {
+        for (const char* bak : BAK_FILES) EXPECT_FALSE(fake.exists(bak)) << bak;
+      } else if (listing->versions.empty()) {
+        for (const char* bak : BAK_FILES)
+          EXPECT_TRUE(fake.contents(bak) == *in(after_run, bak)) << bak << ": " << listed(fake) << fake.fake_console().err;
+      } else {
+        EXPECT_TRUE(check_version(fake, listing->versions[0]).matches);
+        for (const char* bak : BAK_FILES) EXPECT_FALSE(fake.exists(bak)) << bak;
+      }
+      for (const char* bbs : BBS_FILES) EXPECT_EQ(fake.contents(bbs), *in(after_run, bbs));
+    }
+  }
+}
