@@ -41,9 +41,10 @@ TEST(Clock, NowStandsTheRunsClockInBothForms) {
     std::vector<std::string> words;
     const char* header_date;
   } cases[] = {
-      {{"Log", "--now", "2027-01-31"}, "Sun Jan 31 00:00:00 2027"},
-      {{"--now=2027-01-31T04:30", "Log"}, "Sun Jan 31 04:30:00 2027"},
-      {{"Log", "--now=1990-08-06T14:05:09"}, "Mon Aug 06 14:05:09 1990"},
+      // The one user may be dropped at a later date: that is not this test's.
+      {{"Log", "--now", "2027-01-31", "--max-drop", "100"}, "Sun Jan 31 00:00:00 2027"},
+      {{"--now=2027-01-31T04:30", "Log", "--max-drop=100"}, "Sun Jan 31 04:30:00 2027"},
+      {{"Log", "--now=1990-08-06T14:05:09", "--max-drop", "100"}, "Mon Aug 06 14:05:09 1990"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.header_date);

@@ -23,7 +23,11 @@ Outcome run_one(const TestUser& user, const std::vector<std::string>& words,
                 const char* clock) {
   ScratchDir dir;
   put_one_user_bbs(dir, user);
-  RunOutput r = run_program(dir.path(), words, clock);
+  // The one user may be dropped: every user of the base, which the run
+  // lets go only when told.
+  std::vector<std::string> all = words;
+  all.push_back("--max-drop=100");
+  RunOutput r = run_program(dir.path(), all, clock);
   EXPECT_EQ(r.status, 0) << r.err;
   std::string users = dir.get("USERS.BBS");
   EXPECT_EQ(dir.get("LASTREAD.BBS").size(), users.size() / 158 * 400);

@@ -7,8 +7,19 @@
 
 namespace {
 
-constexpr std::string_view FIRST_LINE = "TALMERUNE undo record 2";
+constexpr std::string_view FIRST_LINE = "TALMERUNE undo record 3";
+constexpr std::string_view FIRST_LINE_2 = "TALMERUNE undo record 2";
 constexpr std::string_view MADE_BY = "made-by ";
+constexpr std::string_view HOST_CLOCK = "host-clock ";
+
+// "2026-12-20T04:30:00", as undo_time_text writes it.
+bool is_clock_text(std::string_view text) {
+  static constexpr std::string_view FORM = "9999-99-99T99:99:99";
+  if (text.size() != FORM.size()) return false;
+  for (std::size_t i = 0; i < FORM.size(); ++i)
+    if (FORM[i] == '9' ? (text[i] < '0' || text[i] > '9') : text[i] != FORM[i]) return false;
+  return true;
+}
 constexpr std::string_view LINE_END = "\r\n";
 
 // The file lines' names, in the order they are written.
@@ -105,13 +116,18 @@ bool parse_entry(std::string_view line, int line_number, const char* expected, U
 
 std::string format_undo_record(const UndoRecord& record) {
   std::string out;
-  out += FIRST_LINE;
+  out += record.host_clock.empty() ? FIRST_LINE_2 : FIRST_LINE;
   out += LINE_END;
   out += MADE_BY;
   out += record.made_by;
   out += ' ';
   out += record.when;
   out += LINE_END;
+  if (!record.host_clock.empty()) {
+    out += HOST_CLOCK;
+    out += record.host_clock;
+    out += LINE_END;
+  }
   for (int i = 0; i < 3; ++i) {
     append_entry(out, record.bbs[i]);
     append_entry(out, record.bak[i]);
@@ -146,12 +162,14 @@ std::optional<UndoRecord> parse_undo_record(std::string_view bytes, std::string*
       }
     }
   }
-  if (lines.empty() || lines[0] != FIRST_LINE) {
-    refuse(why, "line 1: not \"TALMERUNE undo record 2\"");
+  if (lines.empty() || (lines[0] != FIRST_LINE && lines[0] != FIRST_LINE_2)) {
+    refuse(why, "line 1: not \"TALMERUNE undo record 3\" (nor 2)");
     return std::nullopt;
   }
-  if (lines.size() != 8) {
-    refuse(why, std::to_string(lines.size()) + " lines, not 8");
+  // Version 3 has the host's clock on a line of its own after made-by.
+  const std::size_t extra = lines[0] == FIRST_LINE ? 1 : 0;
+  if (lines.size() != 8 + extra) {
+    refuse(why, std::to_string(lines.size()) + " lines, not " + std::to_string(8 + extra));
     return std::nullopt;
   }
 
@@ -166,8 +184,8 @@ std::optional<UndoRecord> parse_undo_record(std::string_view bytes, std::string*
   const std::string_view made_by = made.substr(0, blank);
   const std::string_view when =
       blank == std::string_view::npos ? std::string_view() : made.substr(blank + 1);
-  if (made_by != "run" && made_by != "undo") {
-    refuse(why, "line 2: made by neither \"run\" nor \"undo\"");
+  if (made_by != "run" && made_by != "undo" && made_by != "restore") {
+    refuse(why, "line 2: made by none of \"run\", \"undo\" and \"restore\"");
     return std::nullopt;
   }
   if (when.empty() || when.size() > UNDO_RECORD_MAX_WHEN || !is_visible(when)) {
@@ -176,10 +194,22 @@ std::optional<UndoRecord> parse_undo_record(std::string_view bytes, std::string*
   }
   record.made_by = std::string(made_by);
   record.when = std::string(when);
+  if (extra) {
+    const std::string_view host = lines[2];
+    if (host.substr(0, HOST_CLOCK.size()) != HOST_CLOCK ||
+        !is_clock_text(host.substr(HOST_CLOCK.size()))) {
+      refuse(why, "line 3: not \"host-clock\" and the date and time of the host");
+      return std::nullopt;
+    }
+    record.host_clock = std::string(host.substr(HOST_CLOCK.size()));
+  }
 
+  const int first = 2 + static_cast<int>(extra);
   for (int i = 0; i < 3; ++i) {
-    if (!parse_entry(lines[2 + 2 * i], 3 + 2 * i, EXPECTED_NAMES[2 * i], &record.bbs[i], why) ||
-        !parse_entry(lines[3 + 2 * i], 4 + 2 * i, EXPECTED_NAMES[2 * i + 1], &record.bak[i], why))
+    if (!parse_entry(lines[first + 2 * i], first + 1 + 2 * i, EXPECTED_NAMES[2 * i],
+                     &record.bbs[i], why) ||
+        !parse_entry(lines[first + 1 + 2 * i], first + 2 + 2 * i, EXPECTED_NAMES[2 * i + 1],
+                     &record.bak[i], why))
       return std::nullopt;
   }
   return record;

@@ -7,8 +7,9 @@
 // left them. The note is a short plain text (ASCII, CR LF line ends) that
 // the sysop can read inside the emulator as well as on the host:
 //
-//   TALMERUNE undo record 2
+//   TALMERUNE undo record 3
 //   made-by run 2026-12-20T12:00:00
+//   host-clock 2026-12-20T12:00:07
 //   USERS.BBS 7584 1a2b3c4d5e6f7081
 //   USERS.BAK 9480 00000000badf00d5
 //   LASTREAD.BBS 12000 ...
@@ -17,12 +18,16 @@
 //   COMBINED.BAK ...
 //
 // Each file line is the name as it is on disk, in its own case, the size in
-// decimal and the checksum in sixteen hexadecimal digits.
+// decimal and the checksum in sixteen hexadecimal digits. The made-by line
+// gives the date of the command as the run saw it (which --now may set),
+// the host-clock line the host's own clock when the command completed: a
+// later command whose host clock is earlier knows that the clock went back.
+// Version 2 of the record, without the host-clock line, is still read.
 //
 // Version 1 of the record carried a CRC-32 in eight digits. This version
-// does not read it: a version 1 record is refused like any other malformed
+// is not read: a version 1 record is refused like any other malformed
 // one, and so an undo refuses after an update of the program until the next
-// completed run writes a version 2 record. That is the safe side: a swap
+// completed run writes a record of this version. That is the safe side: a swap
 // the program cannot check is not made.
 #pragma once
 
@@ -55,18 +60,23 @@ struct UndoEntry {
 /// What a swap or an undo left in place. `bbs` and `bak` are in the order
 /// USERS, LASTREAD, COMBINED.
 struct UndoRecord {
-  std::string made_by;  // "run" or "undo"
+  std::string made_by;  // "run", "undo" or "restore"
   std::string when;     // the local date and time, "2026-12-20T12:00:00"
+  /// The host's clock when the command completed, "2026-12-20T12:00:07";
+  /// empty in a record of version 2, which is then written as version 2.
+  std::string host_clock;
   UndoEntry bbs[3];
   UndoEntry bak[3];
 
   friend bool operator==(const UndoRecord&, const UndoRecord&) = default;
 };
 
-/// The bytes of MAINT.UND for `record`: the eight lines shown above, each
-/// ending in CR LF, the checksums in sixteen lower-case hexadecimal digits. The record is
+/// The bytes of MAINT.UND for `record`: the nine lines shown above (eight,
+/// of version 2, when `host_clock` is empty), each ending in CR LF, the
+/// checksums in sixteen lower-case hexadecimal digits. The record is
 /// written as given; parse_undo_record reads it back only when it is one
-/// parse_undo_record could accept (made_by "run" or "undo"; `when` 1 to 64
+/// parse_undo_record could accept (made_by "run", "undo" or "restore";
+/// `host_clock` as undo_time_text writes it; `when` 1 to 64
 /// bytes 0x21 to 0x7E; names that match, ignoring case, USERS.BBS,
 /// LASTREAD.BBS, COMBINED.BBS and their .BAK; sizes below 2^63).
 std::string format_undo_record(const UndoRecord& record);
@@ -74,10 +84,12 @@ std::string format_undo_record(const UndoRecord& record);
 /// Reads the bytes of MAINT.UND. Refuses, with the reason in `*why` (when
 /// `why` is not null) and nothing returned, anything but exactly the eight
 /// lines of format_undo_record, each ending in CR LF:
-/// - the first line "TALMERUNE undo record 2" (a record of version 1, or of
-///   any other, is refused);
-/// - "made-by ", "run" or "undo", one blank, and the date and time, 1 to 64
-///   bytes 0x21 to 0x7E;
+/// - the first line "TALMERUNE undo record 3" or "TALMERUNE undo record 2"
+///   (a record of version 1, or of any other, is refused);
+/// - "made-by ", "run", "undo" or "restore", one blank, and the date and
+///   time, 1 to 64 bytes 0x21 to 0x7E;
+/// - in version 3 only, "host-clock " and the date and time as
+///   "YYYY-MM-DDTHH:MM:SS";
 /// - the six file lines in order, each a name equal ignoring ASCII case to
 ///   the one expected there, one blank, the size (decimal digits, no sign,
 ///   no leading zero but in "0", below 2^63), one blank, and the checksum

@@ -94,17 +94,17 @@ TEST(UndoRecord, RefusesAnythingMalformed) {
     std::string bytes;
     std::string_view why;
   } cases[] = {
-      {"empty", "", "line 1: not \"TALMERUNE undo record 2\""},
-      {"another file", "USERS.BBS 7584 1a2b3c4d\r\n", "line 1: not \"TALMERUNE undo record 2\""},
-      {"a later version", changed("record 2", "record 3"),
-       "line 1: not \"TALMERUNE undo record 2\""},
+      {"empty", "", "line 1: not \"TALMERUNE undo record 3\" (nor 2)"},
+      {"another file", "USERS.BBS 7584 1a2b3c4d\r\n", "line 1: not \"TALMERUNE undo record 3\" (nor 2)"},
+      {"a later version", changed("record 2", "record 4"),
+       "line 1: not \"TALMERUNE undo record 3\" (nor 2)"},
       {"version 1, with CRC-32s", std::string(VERSION_1_BYTES),
-       "line 1: not \"TALMERUNE undo record 2\""},
+       "line 1: not \"TALMERUNE undo record 3\" (nor 2)"},
       {"CRC-32s under the version 2 line",
        "TALMERUNE undo record 2\r\n" + std::string(VERSION_1_BYTES.substr(25)),
        "line 3: the checksum is not sixteen hexadecimal digits"},
       {"first line in lower case", changed("TALMERUNE", "talmerune"),
-       "line 1: not \"TALMERUNE undo record 2\""},
+       "line 1: not \"TALMERUNE undo record 3\" (nor 2)"},
       {"line ends of a Unix editor", "TALMERUNE undo record 2\n",
        "line 1 does not end in CR LF"},
       {"bare line feed inside", changed("7584 1a2b3c4d5e6f7081\r\n", "7584 1a2b3c4d5e6f7081\n\r\n"),
@@ -121,9 +121,9 @@ TEST(UndoRecord, RefusesAnythingMalformed) {
       {"made-by missing", changed("made-by ", "made "),
        "line 2: not \"made-by\", what made it and when"},
       {"made by something else", changed("made-by run", "made-by sysop"),
-       "line 2: made by neither \"run\" nor \"undo\""},
+       "line 2: made by none of \"run\", \"undo\" and \"restore\""},
       {"made by in upper case", changed("made-by run", "made-by RUN"),
-       "line 2: made by neither \"run\" nor \"undo\""},
+       "line 2: made by none of \"run\", \"undo\" and \"restore\""},
       {"no date", changed(" 2026-12-20T12:00:00", ""),
        "line 2: the date and time is not 1 to 64 visible characters"},
       {"empty date", changed("2026-12-20T12:00:00", ""),
@@ -196,6 +196,58 @@ TEST(UndoRecord, LongestRecordFitsTheReadLimit) {
   const std::string bytes = format_undo_record(record);
   EXPECT_LE(bytes.size(), UNDO_RECORD_MAX_SIZE);
   EXPECT_TRUE(parse_undo_record(bytes, nullptr).has_value());
+}
+
+}  // namespace
+
+namespace {
+
+// Version 3: the host's clock on a line of its own.
+constexpr std::string_view VERSION_3_BYTES =
+    "TALMERUNE undo record 3\r\n"
+    "made-by restore 2099-01-01T00:00:00\r\n"
+    "host-clock 2026-12-20T12:00:07\r\n"
+    "USERS.BBS 7584 1a2b3c4d5e6f7081\r\n"
+    "USERS.BAK 9480 00000000badf00d5\r\n"
+    "LASTREAD.BBS 19200 0000000000000000\r\n"
+    "LASTREAD.BAK 24000 ffffffffffffffff\r\n"
+    "COMBINED.BBS 0 ef46db3751d8e999\r\n"
+    "COMBINED.BAK 12000 9abcdef012345678\r\n";
+
+TEST(UndoRecord, Version3CarriesTheHostsClockAndVersion2IsStillRead) {
+  UndoRecord record = sample_record();
+  record.made_by = "restore";
+  record.when = "2099-01-01T00:00:00";
+  record.host_clock = "2026-12-20T12:00:07";
+  EXPECT_EQ(format_undo_record(record), VERSION_3_BYTES);
+  std::string why;
+  const auto read = parse_undo_record(VERSION_3_BYTES, &why);
+  ASSERT_TRUE(read) << why;
+  EXPECT_EQ(*read, record);
+  const auto old = parse_undo_record(SAMPLE_BYTES, &why);
+  ASSERT_TRUE(old) << why;
+  EXPECT_TRUE(old->host_clock.empty());
+
+  auto with = [](std::string_view from, std::string_view to) {
+    std::string bytes(VERSION_3_BYTES);
+    bytes.replace(bytes.find(from), from.size(), to);
+    return bytes;
+  };
+  const struct {
+    std::string bytes;
+    std::string_view why;
+  } refused[] = {
+      {with("host-clock 2026-12-20T12:00:07\r\n", ""), "8 lines, not 9"},
+      {with("host-clock 2026-12-20T12:00:07", "host-clock 2026-12-20"),
+       "line 3: not \"host-clock\" and the date and time of the host"},
+      {with("host-clock", "host-time"),
+       "line 3: not \"host-clock\" and the date and time of the host"},
+      {with("USERS.BBS 7584", "USERS.BAK 7584"), "line 4: not USERS.BBS"},
+  };
+  for (const auto& c : refused) {
+    EXPECT_FALSE(parse_undo_record(c.bytes, &why));
+    EXPECT_EQ(why, c.why);
+  }
 }
 
 }  // namespace

@@ -35,11 +35,44 @@ bool CommandLine::*switch_named(const std::string& word) {
   return nullptr;
 }
 
-// Takes the value of --now, --drive or --bulletin-dir; gives why it is
-// refused. The first --now and --bulletin-dir decide, as for the option
-// words.
+// A count of the command line: decimal digits only, at most `most`.
+std::optional<std::uint64_t> count_of(const std::string& value, std::uint64_t most) {
+  if (value.empty() || value.size() > 9) return std::nullopt;
+  std::uint64_t n = 0;
+  for (char c : value) {
+    if (c < '0' || c > '9') return std::nullopt;
+    n = n * 10 + static_cast<std::uint64_t>(c - '0');
+  }
+  if (n > most) return std::nullopt;
+  return n;
+}
+
+// The long options that take a value.
+bool takes_value(const std::string& option) {
+  return option == "--now" || option == "--drive" || option == "--bulletin-dir" ||
+         option == "--max-drop";
+}
+
+// Takes the value of a long option that has one; gives why it is refused.
+// The first --now and --bulletin-dir decide, as for the option words.
 std::string take_value(CommandLine& line, const std::string& option, const std::string& value) {
-  if (option == "--now") {
+  if (option == "--keep") {
+    const auto n = count_of(value, 999);
+    if (!n)
+      return "\n--keep needs the number of earlier versions MAINT.OLD keeps, 0 to 999, for "
+             "instance --keep 7; not " + shown_word(value) + ".\n";
+    line.keep = *n;
+  } else if (option == "--max-drop") {
+    const auto n = count_of(value, 100);
+    if (!n)
+      return "\n--max-drop needs a percentage, 0 to 100, for instance --max-drop 100 to let "
+             "a run drop every user; not " + shown_word(value) + ".\n";
+    line.max_drop = *n;
+  } else if (option == "--restore") {
+    if (value.empty())
+      return "\n--restore needs the name of a version, as --backups lists them.\n";
+    line.restore = value;
+  } else if (option == "--now") {
     if (line.now) return std::string();
     line.now = parse_iso_local_time(value);
     if (!line.now)
@@ -77,7 +110,7 @@ CommandLine read_command_line(const std::vector<std::string>& words) {
   for (std::size_t i = 1; i < words.size(); ++i) {
     const std::string& word = words[i];
     const std::string option = word.substr(0, word.find('='));
-    if (option == "--now" || option == "--drive" || option == "--bulletin-dir") {
+    if (takes_value(option)) {
       // The long options that take a value, as --opt=value or --opt value.
       std::string value;
       if (option.size() < word.size())
@@ -94,10 +127,11 @@ CommandLine read_command_line(const std::vector<std::string>& words) {
       line.option_words.push_back(word);
     }
   }
-  if (line.go_back + line.finish_swap + line.undo > 1)
-    refuse("\nOnly one of --undo, --go-back and --finish-swap at a time: nothing was done.\n");
-  if (line.force && !line.undo)
-    refuse("\n--force goes with --undo only: nothing was done.\n");
+  if (line.go_back + line.finish_swap + line.undo + line.backups + line.restore.has_value() > 1)
+    refuse("\nOnly one of --undo, --go-back, --finish-swap, --backups and --restore at a time: "
+           "nothing was done.\n");
+  if (line.force && (line.go_back || line.finish_swap || line.backups))
+    refuse("\n--force goes with a run, --undo and --restore only: nothing was done.\n");
   if (line.quiet && line.dry_run)
     refuse("\n--quiet is for a run, --undo, --go-back and --finish-swap; a preview is read by "
            "the sysop: nothing was done.\n");

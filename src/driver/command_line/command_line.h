@@ -3,6 +3,7 @@
 // option words (Ram3, FnorD4, Log), which become the run settings.
 #pragma once
 
+#include <cstdint>
 #include <optional>
 #include <string>
 #include <vector>
@@ -19,13 +20,19 @@ struct CommandLine {
   bool dry_run = false;  // --dry-run
   bool drop_surplus = false;  // --drop-surplus: companion records past the last user go
   bool undo = false;          // --undo: swap the last run's backups back
-  bool force = false;         // --force: undo although the BBS's files changed since
+  bool force = false;         // --force: undo although the BBS's files changed since; go on
+                              // past a clock that went back, a damaged version, a --keep
+                              // below what is stored
+  bool backups = false;       // --backups: list the versions that can be put back
   bool go_back = false;       // --go-back: undo the renames of a swap cut short
   bool finish_swap = false;   // --finish-swap: make the rest of a swap cut short
   bool quiet = false;  // --quiet: nothing on standard output but a run's summary line
   std::vector<DriveMapping> drives;         // --drive C=DIR, in their order
   std::optional<std::string> bulletin_dir;  // --bulletin-dir DIR
   std::optional<LocalTime> now;  // --now, understood
+  std::optional<std::string> restore;  // --restore NAME: put that version back
+  std::uint64_t keep = 7;              // --keep N: versions MAINT.OLD keeps
+  std::uint64_t max_drop = 50;         // --max-drop PERCENT: a run dropping more stops
   /// Why the command line is refused (lines beginning with a line feed);
   /// empty when it is not.
   std::string refusal;

@@ -441,6 +441,7 @@ int run_dry_run(Platform& platform, const CommandLine& line) {
                              "first.\n");
 
   console.write_out("\n" + preview_summary(sink.tally, settings));
+  console.write_out("\n" + wrapped(drop_preview_text(pass.drops, line.max_drop), width, 0));
   // The names as the run will write them, in the case of the BBS's files.
   const BbsNames& names = start.names;
   console.write_out("\n" + wrapped("Nothing was written. A run with these words would write " +

@@ -70,9 +70,10 @@ class DryRunTest : public ::testing::Test {
 
   /// Every call the preview made was the directory's lock, or an open, a
   /// look at, a read, a seek or a close of one of the four files a run
-  /// reads.
+  /// reads, or of MAINT.UND (for the clock's check).
   void expect_only_reads() {
-    const std::string readable[] = {"USERS.BBS", "LASTREAD.BBS", "COMBINED.BBS", "CONFIG.BBS"};
+    const std::string readable[] = {"USERS.BBS", "LASTREAD.BBS", "COMBINED.BBS", "CONFIG.BBS",
+                                    "MAINT.UND"};
     for (const std::string& call : fake.call_log()) {
       bool allowed = call == "lock .";
       for (const char* verb : {"open ", "info ", "read ", "seek ", "close "})
@@ -168,6 +169,9 @@ TEST_F(DryRunTest, EveryVerdictLineAndTheSummary) {
       "Flags changed           5\n"
       "Past Del, kept          1  (attribute bit 4)\n"
       "Bulletin rows           3  (2 bars, the mark at cell 15; 1 without messages)\n"
+      "\n"
+      "A run would drop 3 of 9 users (33%): 2 for their level, 2 for not calling, 1 of\n"
+      "them for both, within --max-drop 50.\n"
       "\n"
       "Nothing was written. A run with these words would write USERS.BAK, LASTREAD.BAK,\n"
       "COMBINED.BAK, BULL/talmer.asc, BULL/talmer.ans, RATIO.LOG, then swap each .BAK\n"

@@ -44,11 +44,14 @@ const char* const NOTHING_CHANGED =
 // The pass over the users into the run's files, then the files completed
 // and synced. Gives why the run must stop before the swap, if it must.
 std::optional<std::string> write_the_run(RunStart& start, RunOutputs& outputs,
-                                         PassSink& pass_sink) {
+                                         PassSink& pass_sink, std::uint64_t max_drop) {
   const PassResult pass = run_user_pass(start, pass_sink);
   std::optional<std::string> failure;
   if (pass.stopped_by_sink) failure = outputs.write_failure();
   if (!pass.failure.empty()) failure = pass.failure;
+  // The pass knows what the run would drop before anything is replaced.
+  if (!failure && drops_too_many(pass.drops, max_drop))
+    failure = drop_stop_text(pass.drops, max_drop);
   const std::optional<std::string> finished = failure ? outputs.close() : outputs.finish();
   if (!failure) failure = finished;
   // The rest of each BBS file is read, so that the record for an undo has
@@ -63,10 +66,11 @@ std::optional<std::string> write_the_run(RunStart& start, RunOutputs& outputs,
 
 // What a later undo checks the backups against: the six files as the swap
 // leaves them.
-UndoRecord record_of(const RunStart& start, const RunOutputs& outputs) {
+UndoRecord record_of(Platform& platform, const RunStart& start, const RunOutputs& outputs) {
   UndoRecord record;
   record.made_by = "run";
   record.when = undo_time_text(start.now);
+  record.host_clock = undo_time_text(platform.read_host_clock());
   for (std::size_t i = 0; i < 3; ++i) {
     record.bbs[i] = UndoEntry{start.names.bbs[i], outputs.written(i)};
     record.bak[i] = UndoEntry{start.names.bak[i], start.digests[i]->digest()};
@@ -85,7 +89,7 @@ int swap_and_record(Platform& platform, const RunStart& start, RunOutputs& outpu
       platform.console().write_err(*failure + "\n");
       placed = false;
     }
-    recorded = write_undo_record(platform, start.names, record_of(start, outputs));
+    recorded = write_undo_record(platform, start.names, record_of(platform, start, outputs));
   } else {
     outputs.remove_report_drafts();
   }
@@ -143,7 +147,7 @@ int run_maintenance(Platform& platform, const std::vector<std::string>& words) {
   if (!outputs) return end(EXIT_FAILED);
   TallyingSink sink(*outputs);
   tallied = &sink;
-  if (const auto failure = write_the_run(start, *outputs, sink))
+  if (const auto failure = write_the_run(start, *outputs, sink, line.max_drop))
     return end(EXIT_FAILED, *failure + outputs->abandon());
 
   // The end screen comes before the swap, so it shows even when the swap fails.

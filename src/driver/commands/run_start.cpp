@@ -8,8 +8,10 @@
 #include "driver/bbs_directory/dos_path.h"
 #include "driver/swap/interrupted_rotation.h"
 #include "driver/command_line/option_words.h"
+#include "driver/commands/clock_check.h"
 #include "driver/commands/run_messages.h"
 #include "platform/shown_text.h"
+#include "driver/store/version_store.h"
 
 namespace {
 
@@ -88,7 +90,7 @@ std::string step_problem(const BbsNames& names, const FileInfo (&info)[3], bool 
 // The names the run will take, and the directories it writes in.
 std::string name_problems(Platform& platform, const BbsNames& names,
                           const std::string& bulletin_directory, bool log) {
-  std::string text = swap_problems(platform, names);
+  std::string text = swap_problems(platform, names) + store_problems(platform);
   std::string error;
   const std::string shown_directory = bulletin_directory.empty() ? "." : bulletin_directory;
   if (!platform.directory_writable(shown_directory, &error))
@@ -151,6 +153,12 @@ StartResult check_and_open(Platform& platform, const CommandLine& line, bool dig
   RunStart start;
   if (!take_directory(platform, &start.names)) return stopped(StartStop::refused);
   const BbsNames& names = start.names;
+  bool clock_stops = false;
+  if (const std::string clock = clock_went_back(platform, names, line.force, &clock_stops);
+      !clock.empty()) {
+    if (clock_stops) return refuse(console, clock + WHAT_TO_DO);
+    console.write_err(clock);
+  }
 
   for (std::size_t i = 0; i < 3; ++i) {
     start.sources[i] = open_source(platform, names.bbs[i], &start.source_info[i]);

@@ -5,6 +5,7 @@
 #include <memory>
 
 #include "bbsdata/bbs_files.h"
+#include "driver/commands/clock_check.h"
 #include "driver/commands/digesting_file.h"
 #include "driver/bbs_directory/dos_names.h"
 #include "driver/command_line/exit_status.h"
@@ -104,6 +105,12 @@ int run_undo(Platform& platform, const CommandLine& line) {
   Console& console = platform.console();
   BbsNames names;
   if (!take_directory(platform, &names)) return finish_with(console, EXIT_FAILED);
+  bool clock_stops = false;
+  if (const std::string clock = clock_went_back(platform, names, line.force, &clock_stops);
+      !clock.empty()) {
+    if (clock_stops) return finish_with(console, EXIT_FAILED, clock + NOTHING_CHANGED);
+    console.write_err(clock);
+  }
   if (const std::string problems = swap_problems(platform, names); !problems.empty())
     return finish_with(console, EXIT_FAILED, problems + NOTHING_CHANGED);
 
@@ -147,6 +154,7 @@ int run_undo(Platform& platform, const CommandLine& line) {
   UndoRecord undone;
   undone.made_by = "undo";
   undone.when = undo_time_text(platform.read_clock());
+  undone.host_clock = undo_time_text(platform.read_host_clock());
   for (std::size_t i = 0; i < 3; ++i) {
     undone.bbs[i] = UndoEntry{names.bbs[i], check.bak[i]};
     undone.bak[i] = UndoEntry{names.bak[i], check.bbs[i]};

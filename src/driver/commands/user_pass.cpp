@@ -24,6 +24,13 @@ PassResult run_user_pass(RunStart& start, PassSink& sink) {
     // the level and flag bytes of the record, never the name's.
     const Assessment assessment = assess_user(entry.user, start.settings, start.today);
     ++result.users;
+    ++result.drops.users;
+    if (assessment.dropped()) {
+      ++result.drops.dropped;
+      if (assessment.deleted_low_level) ++result.drops.for_level;
+      if (assessment.deleted_inactive) ++result.drops.for_inactivity;
+      if (assessment.deleted_low_level && assessment.deleted_inactive) ++result.drops.for_both;
+    }
     if (!sink.take(record, before.name_view(), before, entry, assessment)) {
       result.stopped_by_sink = true;
       break;

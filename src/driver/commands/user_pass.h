@@ -9,6 +9,7 @@
 #include <string_view>
 
 #include "bbsdata/user_entry.h"
+#include "driver/commands/drop_guard.h"
 #include "driver/commands/run_start.h"
 #include "policy/assessment.h"
 
@@ -31,6 +32,7 @@ struct PassResult {
   bool incomplete = false;  // the failure is a companion file ending early
   bool stopped_by_sink = false;
   std::uint64_t users = 0;  // users handed to the sink
+  DropCounts drops;         // how many of them the assessment dropped, and why
 };
 
 /// Reads, assesses and hands on every user of the BBS's files.

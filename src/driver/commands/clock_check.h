@@ -1,0 +1,21 @@
+// The check that the host's clock did not go back. A run dates every
+// user's last call from today, so a host clock at 1970 (a virtual machine's
+// dead clock, a container without time sync) would drop most of the base.
+// MAINT.UND records the host's clock of each completed command; a command
+// whose host clock is earlier than that stops before it touches anything,
+// unless the sysop says --force. Only the host's clock is compared, never
+// --now: a run dated in the past or the future on purpose blocks no later
+// run.
+#pragma once
+
+#include <string>
+
+#include "driver/bbs_directory/bbs_names.h"
+#include "platform/platform.h"
+
+/// Empty when the host's clock is not earlier than the one MAINT.UND last
+/// recorded (or there is no record of version 3 to compare with). Else the
+/// report naming both (lines beginning with a line feed): what stops the
+/// command, or with `force` a warning that it goes on (then `*stops` is
+/// false).
+std::string clock_went_back(Platform& platform, const BbsNames& names, bool force, bool* stops);
