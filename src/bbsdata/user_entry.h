@@ -7,10 +7,15 @@
 #include "platform/in_stream.h"
 #include "platform/out_stream.h"
 
+/// One user's records. The user record is a copy, which the assessment
+/// changes; the companion records, which nothing interprets, stay where
+/// they lie in their streams' buffers, and are written from there.
 struct UserEntry {
   UserRecord user;
-  LastReadRecord last_read;
-  CombinedRecord combined;
+  /// LAST_READ_RECORD_SIZE and COMBINED_RECORD_SIZE bytes in place, valid
+  /// until the next read of their streams.
+  const unsigned char* last_read = nullptr;
+  const unsigned char* combined = nullptr;
 };
 
 /// What reading the next user gave. `incomplete` names the companion file

@@ -1,7 +1,8 @@
-// The three per-user records of the BBS, each held as its whole byte image
-// so that every byte the utility does not interpret is written back exactly
-// as it was read. Only the user record has fields the utility reads; the
-// only writes are to its security level and its four flag bytes.
+// The user record of the BBS, held as its whole byte image so that every
+// byte the utility does not interpret is written back exactly as it was
+// read. It is the only one of a user's three records with fields the
+// utility reads; the only writes are to its security level and its four
+// flag bytes. The two others are written back as they lie (user_entry.h).
 #pragma once
 
 #include <array>
@@ -38,12 +39,4 @@ struct UserRecord {
     put_le16(image.data(), SECURITY_LEVEL_OFFSET, level);
   }
   std::int16_t calls() const { return get_le16(image.data(), CALLS_OFFSET); }
-};
-
-struct LastReadRecord {
-  std::array<unsigned char, LAST_READ_RECORD_SIZE> image{};
-};
-
-struct CombinedRecord {
-  std::array<unsigned char, COMBINED_RECORD_SIZE> image{};
 };

@@ -35,6 +35,29 @@ std::size_t InStream::read_through(void* buffer, std::size_t size) {
   return done;
 }
 
+const unsigned char* InStream::take_through(std::size_t size) {
+  // What is left of the buffer moves to its front, and the file fills in
+  // behind it until the record is whole.
+  if (size > buffer_.size()) buffer_.resize(size);
+  const std::size_t left = end_ - start_;
+  std::memmove(buffer_.data(), buffer_.data() + start_, left);
+  start_ = 0;
+  end_ = left;
+  while (end_ < size) {
+    if (at_end_ || failed_) return nullptr;
+    std::size_t got = 0;
+    if (!file_.read(buffer_.data() + end_, buffer_.size() - end_, &got)) {
+      failed_ = true;
+      error_ = file_.error();
+      return nullptr;
+    }
+    if (got == 0) at_end_ = true;
+    end_ += got;
+  }
+  start_ = size;
+  return buffer_.data();
+}
+
 bool InStream::seek(std::uint64_t offset) {
   start_ = end_ = 0;
   at_end_ = false;

@@ -29,6 +29,19 @@ class InStream {
     return read_through(buffer, size);
   }
 
+  /// The next `size` bytes where they lie in the stream's buffer, valid
+  /// until the next read of the stream: a record is looked at and written
+  /// from there, never copied out. Null when fewer than `size` bytes are
+  /// left (the end of the file, or a read error: failed() tells which).
+  const unsigned char* take(std::size_t size) {
+    if (size <= end_ - start_) {
+      const unsigned char* at = buffer_.data() + start_;
+      start_ += size;
+      return at;
+    }
+    return take_through(size);
+  }
+
   /// Positions the stream at an absolute offset and drops what is buffered.
   [[nodiscard]] bool seek(std::uint64_t offset);
 
@@ -38,6 +51,7 @@ class InStream {
 
  private:
   std::size_t read_through(void* buffer, std::size_t size);
+  const unsigned char* take_through(std::size_t size);
   bool refill();
 
   File& file_;

@@ -96,3 +96,24 @@ TEST(InStream, ReadsRecordsAcrossBlocks) {
   EXPECT_EQ(got, 1u);
   EXPECT_FALSE(in.failed());
 }
+
+TEST(InStream, TakesRecordsInPlaceAcrossBlocksAndLargerThanTheBuffer) {
+  // Records of 3 bytes through a buffer of 4, then of 6: each whole and in
+  // order, whatever of it the buffer held before; the short one at the end
+  // is no record.
+  MemoryFile file("abcdefghijklmnopqrstuvw");
+  InStream in(file, 4);
+  std::string seen;
+  for (int i = 0; i < 3; ++i) {
+    const unsigned char* record = in.take(3);
+    ASSERT_NE(record, nullptr);
+    seen.append(reinterpret_cast<const char*>(record), 3);
+    seen += '|';
+  }
+  for (const unsigned char* record; (record = in.take(6)) != nullptr;) {
+    seen.append(reinterpret_cast<const char*>(record), 6);
+    seen += '|';
+  }
+  EXPECT_EQ(seen, "abc|def|ghi|jklmno|pqrstu|");
+  EXPECT_FALSE(in.failed());
+}
