@@ -9,10 +9,12 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 top=$PWD
 
-# ansilove renders the bulletins as a caller sees them; the fuzzing needs
-# libFuzzer's runtime for the clang that is installed.
+# ansilove renders the bulletins as a caller sees them; dpkg-dev's
+# dpkg-shlibdeps tells the Debian package what it depends on; the fuzzing
+# needs libFuzzer's runtime for the clang that is installed.
 scripts/need-packages.sh cmake ninja:ninja-build g++ clang++:clang \
-  /usr/include/gtest/gtest.h:libgtest-dev man:man-db ansilove --fuzzer-runtime
+  /usr/include/gtest/gtest.h:libgtest-dev man:man-db ansilove dpkg-shlibdeps:dpkg-dev \
+  --fuzzer-runtime
 
 # The tests' scratch directories go under one directory of this run's own,
 # removed at the end however the run ends, so that nothing is left behind
@@ -32,6 +34,9 @@ cmake -S . -B build $(generator build) -DCMAKE_BUILD_TYPE=RelWithDebInfo -DTALME
   >/dev/null
 cmake --build build -j "$jobs"
 ctest --test-dir build --output-on-failure --no-tests=error -j "$jobs" --timeout 300
+
+echo "== Debian package: built with cpack, its contents checked with dpkg-deb, not installed"
+scripts/check-package.sh build
 
 echo "== build and test under AddressSanitizer and UndefinedBehaviorSanitizer (clang)"
 cmake -S . -B build-sanitize $(generator build-sanitize) -DCMAKE_CXX_COMPILER=clang++ \

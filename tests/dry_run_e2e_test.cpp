@@ -338,6 +338,57 @@ TEST(ProgramInfo, InstallPutsTheProgramAndTheManualInPlace) {
   EXPECT_EQ(pclose(pipe), 0);
   EXPECT_TRUE(got);
   EXPECT_STREQ(line, "talmerune 1.21\n");
+
+  // Installed like a Linux tool: stripped, with the completion of its long
+  // options and the examples of the manual's recipes.
+  const std::string symbols = "readelf -S " + (prefix / "bin/talmerune").string() +
+                              " | grep -q '\\.symtab'";
+  EXPECT_NE(std::system(symbols.c_str()), 0) << "not stripped";
+  EXPECT_EQ(prefix.get("share/bash-completion/completions/talmerune"),
+            read_file(fs::path(TALMERUNE_SOURCE_DIR) / "contrib/bash-completion/talmerune"));
+  for (const char* example : {"talmerune-nightly.service", "talmerune-nightly.timer",
+                              "heal-before-bbs.conf"})
+    EXPECT_TRUE(fs::exists(prefix / "share/doc/talmerune/examples" / example)) << example;
+
+  // The uninstall target's script takes away every file the install put in.
+  const std::string uninstall = "cmake -DMANIFEST=" + build + "/install_manifest.txt -P " +
+                                TALMERUNE_SOURCE_DIR + "/cmake/uninstall.cmake >/dev/null";
+  ASSERT_EQ(std::system(uninstall.c_str()), 0);
+  std::vector<std::string> left;
+  for (const auto& entry : fs::recursive_directory_iterator(prefix.path()))
+    if (!entry.is_directory()) left.push_back(entry.path().string());
+  EXPECT_TRUE(left.empty()) << testing::PrintToString(left);
+  EXPECT_FALSE(fs::exists(prefix / "share/doc/talmerune"));
+}
+
+// The completion offers every long option that --help lists, and a
+// directory after --bulletin-dir.
+TEST(ProgramInfo, BashCompletionOffersEveryLongOption) {
+  if (std::system("command -v bash >/dev/null 2>&1") != 0) GTEST_SKIP() << "no bash here";
+  ScratchDir dir;
+  fs::create_directory(dir / "bulletins");
+  const RunOutput help = run_program(dir.path(), {"--help"});
+  std::vector<std::string> options;
+  for (std::size_t at = help.out.find("  --"); at != std::string::npos;
+       at = help.out.find("  --", at + 1)) {
+    const std::size_t end = help.out.find_first_of(" \n", at + 2);
+    options.push_back(help.out.substr(at + 2, end - at - 2));
+  }
+  ASSERT_GE(options.size(), 10u) << help.out;
+  const std::string script = (dir / "complete.sh").string();
+  write_file(script, std::string("source '") + TALMERUNE_SOURCE_DIR +
+                         "/contrib/bash-completion/talmerune'\n"
+                         "cd '" + dir.path().string() + "'\n"
+                         "COMP_WORDS=(talmerune --); COMP_CWORD=1; _talmerune\n"
+                         "echo \"${COMPREPLY[*]}\" >options\n"
+                         "COMP_WORDS=(talmerune --bulletin-dir bu); COMP_CWORD=2; _talmerune\n"
+                         "echo \"${COMPREPLY[*]}\" >directory\n");
+  ASSERT_EQ(std::system(("bash " + script).c_str()), 0);
+  std::string offered = " " + dir.get("options");
+  std::replace(offered.begin(), offered.end(), '\n', ' ');
+  for (const std::string& option : options)
+    EXPECT_NE(offered.find(" " + option + " "), std::string::npos) << option << " in " << offered;
+  EXPECT_EQ(dir.get("directory"), "bulletins\n");
 }
 
 }  // namespace
