@@ -68,6 +68,7 @@ class FakeFile : public File {
     if (failure == FakePlatform::Failure::error) return fail(NO_SPACE);
     std::size_t n = failure ? size / 2 : size;
     if (bytes_->size() < position_ + n) bytes_->resize(position_ + n);
+    ++stored_->info.modified_ns;
     std::memcpy(bytes_->data() + position_, buffer, n);
     position_ += n;
     if (failure) return fail(NO_SPACE);
@@ -163,6 +164,7 @@ void FakeConsole::write_err(std::string_view text) { err.append(text); }
 
 void FakePlatform::add_file(const std::string& name, std::string bytes) {
   auto stored = std::make_shared<FakeStoredFile>();
+  stored->info.inode = new_inode();
   stored->bytes = std::move(bytes);
   stored->durable = stored->bytes;
   files_[name] = stored;
@@ -273,10 +275,31 @@ std::vector<std::string> FakePlatform::open_files() const {
 std::optional<FakePlatform::Failure> FakePlatform::enter(const std::string& what) {
   ++calls_;
   if (stop_at_ != 0 && calls_ == stop_at_) throw ProcessStopped{};
+  if (signal_at_ != 0 && calls_ == signal_at_) {
+    if (!signals_held) throw ProcessStopped{};
+    signal_waiting = true;
+  }
+  if (auto it = appends_.find(calls_); it != appends_.end()) {
+    auto file = files_.find(it->second.first);
+    if (file != files_.end()) {
+      file->second->bytes += it->second.second;
+      ++file->second->info.modified_ns;
+      ++file->second->info.changed_ns;
+    }
+  }
   call_log_.push_back(what);
   auto it = call_failures_.find(calls_);
   if (it == call_failures_.end()) return std::nullopt;
   return it->second;
+}
+
+void FakePlatform::append_at_call(long n, const std::string& name, std::string bytes) {
+  appends_[n] = {name, std::move(bytes)};
+}
+
+void FakePlatform::release_stop_signals() {
+  signals_held = false;
+  if (signal_waiting) ended_by_signal = true;
 }
 
 void FakePlatform::note_open(const std::string& name, int delta) { open_counts_[name] += delta; }
@@ -328,6 +351,7 @@ std::unique_ptr<File> FakePlatform::create(const std::string& name, std::string*
   symlinks_.erase(name);
   specials_.erase(name);
   auto stored = std::make_shared<FakeStoredFile>();
+  stored->info.inode = new_inode();
   files_[name] = stored;
   return std::make_unique<FakeFile>(*this, name, stored, true);
 }

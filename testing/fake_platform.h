@@ -140,6 +140,20 @@ class FakePlatform : public Platform {
   /// Names of the files that are open now.
   std::vector<std::string> open_files() const;
 
+  // -- another program at work --
+  /// Just before the n-th fallible call, `bytes` are appended to `name`,
+  /// as a BBS writing its file would.
+  void append_at_call(long n, const std::string& name, std::string bytes);
+
+  // -- signals --
+  /// A stop signal comes just before the n-th fallible call; while they
+  /// are held it waits, otherwise the process stops there (ProcessStopped).
+  void signal_at_call(long n) { signal_at_ = n; }
+  bool signals_held = false;
+  bool signal_waiting = false;
+  /// Whether the process ended by a signal released at its end.
+  bool ended_by_signal = false;
+
   // -- the power --
   /// The power goes out and comes back: every file's data and every
   /// directory's names go back to what was last made durable (see the top
@@ -171,12 +185,17 @@ class FakePlatform : public Platform {
   LocalTime read_clock() override;
   void set_clock(const LocalTime& reading) override { clock = reading; }
   LocalTime read_host_clock() override { return host_clock; }
+  void hold_stop_signals() override { signals_held = true; }
+  bool stop_signal_waiting() override { return signal_waiting; }
+  void release_stop_signals() override;
   Console& console() override { return console_; }
   FakeConsole& fake_console() { return console_; }
 
   /// Counts one fallible call; returns the failure to inject, if any.
   /// Used by the fake's files; throws ProcessStopped at the stop point.
   std::optional<Failure> enter(const std::string& what);
+  /// A new file's identity.
+  std::uint64_t new_inode() { return next_inode_++; }
   void note_open(const std::string& name, int delta);
   void note_violation(const std::string& what) { violations_.push_back(what); }
 
@@ -214,6 +233,9 @@ class FakePlatform : public Platform {
   std::map<long, Failure> call_failures_;
   std::map<std::string, int> open_counts_;
   long stop_at_ = 0;
+  long signal_at_ = 0;
+  std::map<long, std::pair<std::string, std::string>> appends_;
+  std::uint64_t next_inode_ = 1;
   long calls_ = 0;
   long power_cuts_ = 0;
   std::vector<std::string> call_log_;

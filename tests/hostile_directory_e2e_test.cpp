@@ -250,13 +250,15 @@ TEST(HostileDirectory, RewrittenFilesKeepTheModeAndOwnerOfTheBbsFiles) {
   }
 }
 
-// A caller may choose a name that is a string of escape sequences: it is
-// shown on the sysop's console and written into every caller's bulletin,
-// but never obeyed by a terminal.
+// A caller may choose a name that is a string of escape sequences and
+// other control bytes (a carriage return, a line feed, a backspace, a form
+// feed): it is shown on the sysop's console and written into every caller's
+// bulletin and the log, but never obeyed by a terminal, and never breaks a
+// row.
 TEST(HostileDirectory, EscapeSequencesInANameAreShownNotObeyed) {
   Bbs bbs;
   TestUser u;
-  u.name = "\x1b]0;owned\x07\x1b[2J";
+  u.name = "\x1b]0;owned\x07\x1b[2J\r\n\b\x0c\x7f";
   u.calls = 90;
   u.messages = 1;
   u.last_call = "12-15-26";
@@ -264,14 +266,16 @@ TEST(HostileDirectory, EscapeSequencesInANameAreShownNotObeyed) {
   bbs.dir.put("USERS.BBS", bbs.users);
   const RunOutput r = run_program(bbs.dir.path(), {"Log"});
   ASSERT_EQ(r.status, 0) << r.err;
-  EXPECT_NE(r.out.find("  > User : ?]0;owned??[2J"), std::string::npos) << r.out;
+  EXPECT_NE(r.out.find("  > User : ?]0;owned??[2J?????"), std::string::npos) << r.out;
   EXPECT_EQ(r.out.find('\x1b'), std::string::npos);
-  for (const char* name : {"BULL/talmer.asc", "RATIO.LOG"}) {
+  for (const char* name : {"BULL/talmer.asc", "BULL/talmer.ans", "RATIO.LOG"}) {
     SCOPED_TRACE(name);
     const std::string text = bbs.dir.get(name);
-    EXPECT_NE(text.find("?]0;owned\x07?[2J"), std::string::npos);
-    EXPECT_EQ(text.find('\x1b'), std::string::npos);
+    EXPECT_NE(text.find("?]0;owned??[2J?????"), std::string::npos);
+    for (char c : {'\x07', '\b', '\x0c', '\x7f'}) EXPECT_EQ(text.find(c), std::string::npos);
   }
+  EXPECT_EQ(bbs.dir.get("BULL/talmer.asc").find('\x1b'), std::string::npos);
+  EXPECT_EQ(bbs.dir.get("RATIO.LOG").find('\x1b'), std::string::npos);
   // The preview under a UTF-8 locale shows the PC's glyphs for them.
   const RunOutput preview =
       run_program(bbs.dir.path(), {"--dry-run"}, TEST_TIME, {"LC_ALL=C.UTF-8"});
@@ -281,9 +285,7 @@ TEST(HostileDirectory, EscapeSequencesInANameAreShownNotObeyed) {
       << preview.out;
   EXPECT_EQ(preview.out.find('\x1b'), std::string::npos);
   // The colour bulletin keeps its own escapes, and only those.
-  const std::string ans = bbs.dir.get("BULL/talmer.ans");
-  EXPECT_NE(ans.find("?]0;owned\x07?[2J"), std::string::npos);
-  EXPECT_EQ(ans.find("\x1b]"), std::string::npos);
+  EXPECT_EQ(bbs.dir.get("BULL/talmer.ans").find("\x1b]"), std::string::npos);
 }
 
 // Two runs started together, as a cron event and a sysop at the keyboard

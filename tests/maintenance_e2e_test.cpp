@@ -121,8 +121,14 @@ TEST(Program, OpenFailuresReportAndLeaveTheBbsFiles) {
       {"CONFIG.BBS missing", "CONFIG.BBS", nullptr,
        "\nUnable to open CONFIG.BBS: No such file or directory\n"},
       {"USERS.BAK a directory", nullptr, "USERS.BAK",
-       "\nUSERS.BAK is a directory: the run writes the rewritten file under that name. Move it "
+       "\nUSERS.BAK is a directory: the swap puts the previous file under that name. Move it "
        "away, then run again. Nothing was changed.\n"},
+      {"MAINT.UND a directory", nullptr, "MAINT.UND",
+       "\nMAINT.UND is a directory: the command writes a file of its own under that name. Move "
+       "it away, then run again. Nothing was changed.\n"},
+      {"USERS.BA$ a directory", nullptr, "USERS.BA$",
+       "\nUSERS.BA$ is a directory: the command writes a file of its own under that name. Move "
+       "it away, then run again. Nothing was changed.\n"},
       {"RATIO.LOG a directory", nullptr, "RATIO.LOG",
        "\nRATIO.LOG is a directory: move it away, then run again. Nothing was changed.\n"},
   };

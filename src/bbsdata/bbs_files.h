@@ -15,13 +15,14 @@ struct UserFile {
   const char* bbs;
   const char* bak;
   std::size_t record_size;
+  const char* draft;  // the run's rewritten file until it is complete and synced
 };
 
 /// In the order the run reads, writes and swaps them.
 inline constexpr UserFile USER_FILES[3] = {
-    {"USERS.BBS", "USERS.BAK", USER_RECORD_SIZE},
-    {"LASTREAD.BBS", "LASTREAD.BAK", LAST_READ_RECORD_SIZE},
-    {"COMBINED.BBS", "COMBINED.BAK", COMBINED_RECORD_SIZE},
+    {"USERS.BBS", "USERS.BAK", USER_RECORD_SIZE, "USERS.BA$"},
+    {"LASTREAD.BBS", "LASTREAD.BAK", LAST_READ_RECORD_SIZE, "LASTREAD.BA$"},
+    {"COMBINED.BBS", "COMBINED.BAK", COMBINED_RECORD_SIZE, "COMBINED.BA$"},
 };
 inline constexpr std::size_t USERS = 0;
 inline constexpr std::size_t LAST_READ = 1;
@@ -45,3 +46,5 @@ inline constexpr const char* ANS_BULLETIN_DRAFT = "talmer.an$";
 inline constexpr const char* RATIO_LOG_DRAFT = "RATIO.LO$";
 /// The name a file passes through while it is swapped with its backup.
 inline constexpr const char* SWAP_TEMP = "MAINT.TMP";
+/// The journal of a swap under way (driver/swap/swap_journal.h).
+inline constexpr const char* JOURNAL_NAME = "MAINT.JNL";

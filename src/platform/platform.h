@@ -27,6 +27,13 @@ struct FileInfo {
   std::uint32_t owner = 0;
   std::uint32_t group = 0;
   std::uint32_t attributes = 0;  // Windows' file attributes (hidden, system, archive); 0 elsewhere
+  // Which file it is, and when its bytes and its entry last changed, to see
+  // that nobody wrote it while the run read it. Times are coarse on some
+  // file systems; the size and the identity do not depend on them.
+  std::uint64_t device = 0;
+  std::uint64_t inode = 0;
+  std::int64_t modified_ns = 0;
+  std::int64_t changed_ns = 0;
 };
 
 /// One open file. Every operation reports whether it fully succeeded and,
@@ -233,6 +240,15 @@ class Platform {
   /// what a wrong --now cannot change (the dates of the stored versions,
   /// the check that the clock did not go back).
   virtual LocalTime read_host_clock() = 0;
+  /// Holds back the signals that ask the process to stop (SIGINT, SIGTERM,
+  /// SIGHUP and SIGQUIT; Ctrl-C and the console's close on Windows): one
+  /// that comes stays waiting until release_stop_signals().
+  virtual void hold_stop_signals() = 0;
+  /// Whether such a signal came while they were held.
+  [[nodiscard]] virtual bool stop_signal_waiting() = 0;
+  /// Lets them through again: one that is waiting now ends the process as
+  /// it asks.
+  virtual void release_stop_signals() = 0;
 
   virtual Console& console() = 0;
 };

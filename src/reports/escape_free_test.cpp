@@ -10,7 +10,7 @@ namespace {
 
 using namespace std::string_view_literals;
 
-TEST(EscapeFree, EscapeBytesBecomeQuestionMarksAndNothingElseChanges) {
+TEST(EscapeFree, ControlBytesBecomeQuestionMarksAndNothingElseChanges) {
   struct Case {
     const char* what;
     std::string_view text;
@@ -21,9 +21,10 @@ TEST(EscapeFree, EscapeBytesBecomeQuestionMarksAndNothingElseChanges) {
       {"colour sequence", "\x1b[2J\x1b[31mBOB", "?[2J?[31mBOB"},
       {"escape alone", "\x1b", "?"},
       {"escape last", "BOB\x1b", "BOB?"},
-      // The other control bytes and the code page 437 bytes are the BBS's own
-      // text and are kept.
-      {"other bytes kept", "\x01\r\x7f\xb3\x9b\0\x1b"sv, "\x01\r\x7f\xb3\x9b\0?"sv},
+      // Every control byte would break a row or drive the terminal.
+      {"every control byte", "A\x01\x07\x08\t\n\x0c\r\x1f\x7f"sv, "A?????????"sv},
+      // The code page 437 bytes are the BBS's own text and are kept.
+      {"code page 437 kept", "\x20\x7e\x80\xb3\x9b\xff"sv, "\x20\x7e\x80\xb3\x9b\xff"sv},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);

@@ -12,6 +12,7 @@
 namespace {
 
 constexpr const char* UNDO_DRAFT = "MAINT.UN$";
+constexpr const char* JOURNAL_DRAFT = "MAINT.JN$";
 
 }  // namespace
 
@@ -20,11 +21,14 @@ BbsNames canonical_bbs_names() {
   for (std::size_t i = 0; i < 3; ++i) {
     names.bbs[i] = USER_FILES[i].bbs;
     names.bak[i] = USER_FILES[i].bak;
+    names.draft[i] = USER_FILES[i].draft;
   }
   names.config = CONFIG_FILE;
   names.temp = SWAP_TEMP;
   names.undo_record = UNDO_RECORD_NAME;
   names.undo_draft = UNDO_DRAFT;
+  names.journal = JOURNAL_NAME;
+  names.journal_draft = JOURNAL_DRAFT;
   return names;
 }
 
@@ -56,6 +60,7 @@ NamesResult find_bbs_names(Platform& platform) {
   for (std::size_t i = 0; i < 3; ++i) {
     names.bbs[i] = bbs[i].value_or(follow_case(bak[i] ? *bak[i] : model, USER_FILES[i].bbs));
     names.bak[i] = bak[i].value_or(follow_case(names.bbs[i], USER_FILES[i].bak));
+    names.draft[i] = lookup(USER_FILES[i].draft).value_or(follow_case(names.bbs[i], USER_FILES[i].draft));
   }
   auto beside_users = [&](const char* canonical) {
     return lookup(canonical).value_or(follow_case(names.bbs[USERS], canonical));
@@ -63,5 +68,7 @@ NamesResult find_bbs_names(Platform& platform) {
   names.temp = beside_users(SWAP_TEMP);
   names.undo_record = beside_users(UNDO_RECORD_NAME);
   names.undo_draft = beside_users(UNDO_DRAFT);
+  names.journal = beside_users(JOURNAL_NAME);
+  names.journal_draft = beside_users(JOURNAL_DRAFT);
   return result;
 }

@@ -12,10 +12,13 @@
 struct BbsNames {
   std::string bbs[3];  // USERS.BBS, LASTREAD.BBS, COMBINED.BBS as found
   std::string bak[3];  // their backups
+  std::string draft[3];  // USERS.BA$, ...: a run's rewritten file until it is complete
   std::string config;  // CONFIG.BBS
   std::string temp;    // MAINT.TMP, the name each file passes through in the swap
   std::string undo_record;  // MAINT.UND
   std::string undo_draft;   // MAINT.UN$, the undo record until it is complete
+  std::string journal;        // MAINT.JNL, the journal of a swap under way
+  std::string journal_draft;  // MAINT.JN$, the journal until it is complete
 };
 
 /// The names as the BBS writes them, for a platform that cannot list the

@@ -12,7 +12,7 @@
 #include "driver/commands/run_summary.h"
 #include "driver/commands/run_start.h"
 #include "driver/command_line/usage.h"
-#include "driver/swap/user_file_swap.h"
+#include "driver/swap/journaled_swap.h"
 #include "driver/commands/repair_words.h"
 #include "driver/commands/undo_run.h"
 #include "driver/swap/undo_record_file.h"
@@ -41,10 +41,43 @@ void show_end_screen(Console& console) {
 const char* const NOTHING_CHANGED =
     "\nThe BBS's files are left as they were; no file was swapped.\n";
 
-// The pass over the users into the run's files, then the files completed
-// and synced. Gives why the run must stop before the swap, if it must.
-std::optional<std::string> write_the_run(RunStart& start, RunOutputs& outputs,
-                                         PassSink& pass_sink, std::uint64_t max_drop) {
+// A caller on, or another program writing the user files, between the start
+// and now: the pass has not read what they hold, and the swap would lose it.
+// The size and the identity tell it on any file system; the times where
+// they are fine enough.
+std::optional<std::string> bbs_at_work(Platform& platform, const RunStart& start) {
+  for (std::size_t i = 0; i < 3; ++i) {
+    const FileInfo& then = start.source_info[i];
+    const std::string shown = shown_name(start.names.bbs[i]);
+    FileInfo open_now, named_now;
+    if (!start.sources[i]->info(&open_now))
+      return "\nUnable to look at " + shown + " again: " + start.sources[i]->error();
+    std::string error;
+    std::unique_ptr<File> named = platform.open_read(start.names.bbs[i], &error);
+    if (named && !named->info(&named_now)) {
+      error = named->error();
+      named.reset();
+    }
+    if (!named) return "\nUnable to open " + shown + " again: " + error;
+    (void)named->close();
+    const bool same = start.digests[i]->digest().size == then.size && open_now.size == then.size &&
+                      open_now.modified_ns == then.modified_ns &&
+                      open_now.changed_ns == then.changed_ns && named_now.device == then.device &&
+                      named_now.inode == then.inode && named_now.size == then.size;
+    if (!same)
+      return "\n" + shown +
+             " changed while the run read it: a caller or another program is writing the "
+             "user files. Run again when the BBS is idle (or taken down).";
+  }
+  return std::nullopt;
+}
+
+// The pass over the users into the run's drafts, then the drafts completed
+// and synced, and the record for --undo written beside them. Gives why the
+// run must stop before the swap, if it must.
+std::optional<std::string> write_the_run(Platform& platform, RunStart& start,
+                                         RunOutputs& outputs, PassSink& pass_sink,
+                                         std::uint64_t max_drop, const UndoRecord& record_base) {
   const PassResult pass = run_user_pass(start, pass_sink);
   std::optional<std::string> failure;
   if (pass.stopped_by_sink) failure = outputs.write_failure();
@@ -60,43 +93,88 @@ std::optional<std::string> write_the_run(RunStart& start, RunOutputs& outputs,
   for (std::size_t i = 0; i < 3 && !failure; ++i)
     if (!start.digests[i]->read_to_end())
       failure = "\nUnable to read " + start.names.bbs[i] + ": " + start.digests[i]->error();
+  if (!failure) {
+    UndoRecord record = record_base;
+    for (std::size_t i = 0; i < 3; ++i) {
+      record.bbs[i] = UndoEntry{start.names.bbs[i], outputs.written(i)};
+      record.bak[i] = UndoEntry{start.names.bak[i], start.digests[i]->digest()};
+    }
+    failure = write_undo_draft(platform, start.names, record);
+  }
+  if (!failure) failure = bbs_at_work(platform, start);
+  if (!failure && platform.stop_signal_waiting())
+    failure = "\nThe run was asked to stop (a signal came).";
   for (auto& source : start.sources) (void)source->close();
+  if (failure) {
+    std::string ignored;
+    (void)platform.remove(start.names.undo_draft, &ignored);
+  }
   return failure;
 }
 
-// What a later undo checks the backups against: the six files as the swap
-// leaves them.
-UndoRecord record_of(Platform& platform, const RunStart& start, const RunOutputs& outputs) {
-  UndoRecord record;
-  record.made_by = "run";
-  record.when = undo_time_text(start.now);
-  record.host_clock = undo_time_text(platform.read_host_clock());
+// The swap as the journal lists it: the previous backups go, each BBS file
+// becomes the backup and the rewritten file takes its name, then the
+// reports and the record for --undo go into place.
+SwapJournal journal_of(const RunStart& start, const RunOutputs& outputs) {
+  const BbsNames& names = start.names;
+  SwapJournal journal;
+  journal.command = "run";
+  journal.made_by = "run";
+  using Kind = JournalStep::Kind;
+  using Phase = JournalStep::Phase;
+  // The backups of the last run go first, as names only (a backup that is
+  // another name of the BBS's file keeps its bytes there); then no rename
+  // of the swap replaces a file.
+  for (std::size_t i = 0; i < 3; ++i)
+    journal.steps.push_back({Kind::remove, Phase::first, names.bak[i], std::string()});
   for (std::size_t i = 0; i < 3; ++i) {
-    record.bbs[i] = UndoEntry{start.names.bbs[i], outputs.written(i)};
-    record.bak[i] = UndoEntry{start.names.bak[i], start.digests[i]->digest()};
+    journal.versions.push_back({i, false, names.bbs[i], names.bak[i], start.digests[i]->digest()});
+    journal.versions.push_back({i, true, names.draft[i], names.bbs[i], outputs.written(i)});
+    journal.steps.push_back({Kind::rename, Phase::user, names.bbs[i], names.bak[i]});
+    journal.steps.push_back({Kind::rename, Phase::user, names.draft[i], names.bbs[i]});
   }
-  return record;
+  for (const auto& [draft, name] : outputs.report_moves())
+    journal.steps.push_back({Kind::replace, Phase::last, draft, name});
+  journal.steps.push_back({Kind::replace, Phase::last, names.undo_draft, names.undo_record});
+  return journal;
 }
 
-// The swap, then the reports and the record of the swap, all put on the
-// disk. The reports tell of this run's changes: they take the place of the
-// previous ones only when the changes are the BBS's.
 int swap_and_record(Platform& platform, const RunStart& start, RunOutputs& outputs) {
-  const bool swapped = swap_user_files(platform, start.names);
-  bool placed = true, recorded = true;
-  if (swapped) {
-    if (const auto failure = outputs.put_reports_in_place()) {
-      platform.console().write_err(*failure + "\n");
-      placed = false;
+  Console& console = platform.console();
+  const SwapOutcome outcome = make_journaled_steps(platform, start.names, journal_of(start, outputs));
+  switch (outcome.end) {
+    case SwapEnd::done:
+      if (!outcome.other_failed) return EXIT_DONE;
+      {
+        outputs.remove_drafts();
+        std::string ignored;
+        (void)platform.remove(start.names.undo_draft, &ignored);
+      }
+      console.write_err(outcome.text +
+                        "\nThe BBS's files are swapped; what is named above is not in place "
+                        "(a report stays as it was; without MAINT.UND, --undo refuses).\n");
+      return EXIT_NOT_ROTATED;
+    case SwapEnd::not_begun: {
+      std::string ignored;
+      (void)platform.remove(start.names.undo_draft, &ignored);
+      console.write_err(outcome.text + outputs.abandon());
+      return EXIT_FAILED;
     }
-    recorded = write_undo_record(platform, start.names, record_of(platform, start, outputs));
-  } else {
-    outputs.remove_report_drafts();
+    case SwapEnd::went_back:
+      outputs.remove_drafts();
+      console.write_err(outcome.text +
+                        "\nThe renames that went through are taken back: the BBS's files are as "
+                        "they were before this run (a backup the swap had replaced already is "
+                        "gone).\n");
+      return EXIT_NOT_ROTATED;
+    case SwapEnd::left_cut:
+    case SwapEnd::not_synced:
+      break;
   }
-  std::vector<std::string> directories = {"."};
-  if (!start.bulletin_directory.empty()) directories.push_back(start.bulletin_directory);
-  const bool synced = sync_names(platform, directories);
-  return swapped && placed && recorded && synced ? EXIT_DONE : EXIT_NOT_ROTATED;
+  // The journal on the disk says where things are: the run's own, or that
+  // of the taking back that was cut short.
+  console.write_err(outcome.text + describe_journal_on_disk(platform, start.names) + "\n");
+  return EXIT_NOT_ROTATED;
 }
 
 }  // namespace
@@ -127,11 +205,15 @@ int run_maintenance(Platform& platform, const std::vector<std::string>& words) {
     return finish_with(console, EXIT_DONE);
   }
 
-  StartResult started = check_and_open(platform, line);
+  StartResult started = check_and_open(platform, line, true);
   if (!started.start)
     return finish_with(console, EXIT_FAILED,
                 started.stop == StartStop::read_failed ? NOTHING_CHANGED : "");
   RunStart& start = *started.start;
+  // From here a Ctrl-C or a shutdown waits: during the pass it stops the run
+  // cleanly, and once the journal is written, not before everything is in
+  // place. The signal then ends the process as it asks.
+  platform.hold_stop_signals();
   // From here on the run has passed its checks: a quiet run ends with its
   // summary line, whatever the exit status.
   std::unique_ptr<RunOutputs> outputs = RunOutputs::create(platform, start);
@@ -142,12 +224,19 @@ int run_maintenance(Platform& platform, const std::vector<std::string>& words) {
       console.write_out(run_summary_line(
           start.now, preview_settings_text(start.settings, line.option_words),
           tallied ? tallied->tally : PreviewTally{}, status));
-    return finish_with(console, status);
+    const int ended = finish_with(console, status);
+    platform.release_stop_signals();
+    return ended;
   };
   if (!outputs) return end(EXIT_FAILED);
   TallyingSink sink(*outputs);
   tallied = &sink;
-  if (const auto failure = write_the_run(start, *outputs, sink, line.max_drop))
+  UndoRecord record;
+  record.made_by = "run";
+  record.when = undo_time_text(start.now);
+  record.host_clock = undo_time_text(platform.read_host_clock());
+  if (const auto failure =
+          write_the_run(platform, start, *outputs, sink, line.max_drop, record))
     return end(EXIT_FAILED, *failure + outputs->abandon());
 
   // The end screen comes before the swap, so it shows even when the swap fails.

@@ -96,7 +96,7 @@ TEST(MaintenanceRunFaults, CleanRunsAreTheBaseline) {
     if (s.users == 1500) {
       // Users were dropped, so the rewritten files are shorter.
       EXPECT_LT(clean.after["USERS.BBS"].size(), clean.before["USERS.BBS"].size());
-      for (const char* written : {"USERS.BAK", "LASTREAD.BAK", "COMBINED.BAK",
+      for (const char* written : {"USERS.BA$", "LASTREAD.BA$", "COMBINED.BA$",
                                   "BULL/talmer.as$", "BULL/talmer.an$", "RATIO.LO$"}) {
         int writes = 0;
         for (const std::string& call : clean.calls) writes += call == std::string("write ") + written;
@@ -172,19 +172,26 @@ TEST(MaintenanceRunFaults, EveryFailingCallLeavesTheUserBaseWholeAndIsReported) 
         EXPECT_NE(fake.fake_console().err.find("\nUnable to "), std::string::npos)
             << fake.fake_console().err;
         bool renamed = false;
-        for (const std::string& c : fake.call_log()) renamed = renamed || starts_with(c, "rename ");
+        for (const std::string& c : fake.call_log())
+          renamed = renamed || starts_with(c, "rename ") ||
+                    (starts_with(c, "replace ") && !starts_with(c, "replace MAINT.JN$"));
         if (status == EXIT_FAILED) {
           EXPECT_TRUE(untouched);
           EXPECT_FALSE(renamed);
         } else {
           EXPECT_EQ(status, EXIT_NOT_ROTATED);
         }
-        // A swap that was put back leaves the rewritten files where a
-        // second try will find them.
-        if (status == EXIT_NOT_ROTATED && untouched) {
-          for (int i = 0; i < 3; ++i)
-            EXPECT_EQ(fake.contents(BAK_FILES[i]), rewritten(clean, i, s.stale_temp))
-                << BAK_FILES[i];
+        // A run that ends with its files whole leaves no draft and no
+        // journal behind; one that keeps its journal has the whole swap
+        // made, and says how to finish.
+        if (fake.exists("MAINT.JNL")) {
+          EXPECT_TRUE(swapped);
+          EXPECT_NE(fake.fake_console().err.find("--finish-swap"), std::string::npos);
+        } else if (!s.stale_temp) {
+          for (const char* draft : {"USERS.BA$", "LASTREAD.BA$", "COMBINED.BA$",
+                                    "BULL/talmer.as$", "BULL/talmer.an$", "RATIO.LO$",
+                                    "MAINT.UN$", "MAINT.JN$"})
+            EXPECT_FALSE(fake.exists(draft)) << draft;
         }
       }
     }
@@ -211,107 +218,95 @@ const Scenario& three_users() { return SCENARIOS[1]; }
 
 }  // namespace
 
-// One rename fails in the middle of the swap: the pairs already swapped are
-// swapped back, and the sysop reads where everything is.
-TEST(MaintenanceRunFaults, AFailedSwapIsPutBackAndToldInFull) {
+// One rename fails in the middle of the swap: what went through is taken
+// back under a journal of its own, and the sysop reads what happened.
+TEST(MaintenanceRunFaults, AFailedSwapIsTakenBackAndTold) {
   const CleanRun clean = clean_run(three_users());
   FakePlatform fake;
   set_up(fake, three_users());
-  fake.fail_call(number_of(three_users(), "rename LASTREAD.BAK LASTREAD.BBS"));
+  fake.fail_call(number_of(three_users(), "rename LASTREAD.BA$ LASTREAD.BBS"));
   EXPECT_EQ(run_maintenance(fake, three_users().words), EXIT_NOT_ROTATED);
-  for (int i = 0; i < 3; ++i) {
+  for (int i = 0; i < 3; ++i)
     EXPECT_TRUE(fake.contents(BBS_FILES[i]) == *in(clean.before, BBS_FILES[i])) << i;
-    EXPECT_TRUE(fake.contents(BAK_FILES[i]) == *in(clean.after, BBS_FILES[i])) << i;
-  }
-  EXPECT_FALSE(fake.exists(TEMP));
+  for (const char* gone : {TEMP, "MAINT.JNL", "USERS.BA$", "LASTREAD.BA$", "COMBINED.BA$",
+                           "MAINT.UN$"})
+    EXPECT_FALSE(fake.exists(gone)) << gone;
   EXPECT_EQ(fake.fake_console().err,
-            "\nUnable to swap LASTREAD.BBS and LASTREAD.BAK: rename LASTREAD.BAK to LASTREAD.BBS "
-            "failed (Input/output error); rename MAINT.TMP to LASTREAD.BAK failed (File "
-            "exists).\nThe BBS's previous LASTREAD.BBS is now LASTREAD.BBS, the rewritten one "
-            "LASTREAD.BAK. It is put back as it was.\n"
-            "\nUnable to swap COMBINED.BBS and COMBINED.BAK: rename COMBINED.BBS to MAINT.TMP "
-            "failed (File exists); rename COMBINED.BAK to COMBINED.BBS failed (File exists); "
-            "rename MAINT.TMP to COMBINED.BAK failed (File exists).\nThe BBS's previous "
-            "COMBINED.BBS is now COMBINED.BBS, the rewritten one COMBINED.BAK. Nothing changed "
-            "for this file.\n"
-            "\nThe swaps that went through are undone: the BBS's files are as they were, and "
-            "the rewritten ones are still the .BAK files.\n");
+            "\nUnable to rename LASTREAD.BA$ to LASTREAD.BBS: Input/output error.\n"
+            "The renames that went through are taken back: the BBS's files are as they were "
+            "before this run (a backup the swap had replaced already is gone).\n");
+  EXPECT_TRUE(fake.violations().empty());
+}
+
+// A second failure while taking back: the journal stays, the next run
+// refuses and says where every version is, and --go-back or --finish-swap
+// each gives the BBS one whole version.
+TEST(MaintenanceRunFaults, ASecondFailureLeavesTheJournalAndEitherWordHeals) {
+  const CleanRun clean = clean_run(three_users());
+  for (const char* word : {"--go-back", "--finish-swap"}) {
+    SCOPED_TRACE(word);
+    FakePlatform fake;
+    set_up(fake, three_users());
+    const long swap = number_of(three_users(), "rename LASTREAD.BA$ LASTREAD.BBS");
+    // The taking back's first rename, as a run with only the one failure
+    // makes it.
+    FakePlatform probe;
+    set_up(probe, three_users());
+    probe.fail_call(swap);
+    (void)run_maintenance(probe, three_users().words);
+    long back_rename = 0;
+    for (long k = swap + 1; k <= static_cast<long>(probe.call_log().size()) && !back_rename; ++k)
+      if (starts_with(probe.call_log()[k - 1], "rename ")) back_rename = k;
+    ASSERT_GT(back_rename, 0);
+    fake.fail_call(swap);
+    fake.fail_call(back_rename);
+    EXPECT_EQ(run_maintenance(fake, three_users().words), EXIT_NOT_ROTATED);
+    const std::string& err = fake.fake_console().err;
+    EXPECT_NE(err.find("\nMAINT.JNL is left by a go-back that was cut short"), std::string::npos)
+        << err;
+    ASSERT_TRUE(fake.exists("MAINT.JNL"));
+
+    fake.fake_console().err.clear();
+    const auto left = snapshot(fake);
+    EXPECT_EQ(run_maintenance(fake, three_users().words), EXIT_FAILED);
+    EXPECT_NE(fake.fake_console().err.find("talmerune --go-back puts"), std::string::npos);
+    EXPECT_TRUE(snapshot(fake) == left);
+
+    EXPECT_EQ(run_maintenance(fake, {"talmerune", word}), EXIT_DONE)
+        << fake.fake_console().err;
+    const bool back = std::string(word) == "--go-back";
+    for (int i = 0; i < 3; ++i)
+      EXPECT_TRUE(fake.contents(BBS_FILES[i]) ==
+                  *in(back ? clean.before : clean.after, BBS_FILES[i]))
+          << i;
+    EXPECT_FALSE(fake.exists("MAINT.JNL"));
+    EXPECT_TRUE(fake.violations().empty());
+  }
 }
 
 // A file another program holds open (on Windows, the BBS in its emulator
-// or a virus scanner) cannot be renamed: seen before the first rename, it
-// stops the swap with nothing renamed, whichever of the six names it is.
+// or a virus scanner) cannot be renamed: seen before the journal, it stops
+// the run with nothing renamed, whichever of the names it is.
 TEST(MaintenanceRunFaults, AHeldFileStopsTheSwapBeforeItsFirstRename) {
   const CleanRun clean = clean_run(three_users());
-  for (const char* held : {"USERS.BBS", "COMBINED.BBS", "LASTREAD.BAK"}) {
+  for (const char* held : {"USERS.BBS", "COMBINED.BBS", "LASTREAD.BA$"}) {
     SCOPED_TRACE(held);
     FakePlatform fake;
     set_up(fake, three_users());
     fake.hold(held, "The process cannot access the file");
-    EXPECT_EQ(run_maintenance(fake, three_users().words), EXIT_NOT_ROTATED);
+    EXPECT_EQ(run_maintenance(fake, three_users().words), EXIT_FAILED);
     for (const std::string& call : fake.call_log())
       EXPECT_FALSE(starts_with(call, "rename ")) << call;
-    for (int i = 0; i < 3; ++i) {
+    for (int i = 0; i < 3; ++i)
       EXPECT_TRUE(fake.contents(BBS_FILES[i]) == *in(clean.before, BBS_FILES[i])) << i;
-      EXPECT_TRUE(fake.contents(BAK_FILES[i]) == *in(clean.after, BBS_FILES[i])) << i;
-    }
-    EXPECT_FALSE(fake.exists(TEMP));
+    for (const char* gone : {TEMP, "MAINT.JNL", "USERS.BA$", "LASTREAD.BA$", "COMBINED.BA$"})
+      EXPECT_FALSE(fake.exists(gone)) << gone;
     EXPECT_EQ(fake.fake_console().err,
               std::string("\nUnable to swap the user files: ") + held +
                   " cannot be renamed now (The process cannot access the file); another "
-                  "program may have it open.\nNothing is renamed: every file keeps its name. "
-                  "Close the program that holds it, then run again.\n");
+                  "program may have it open. Close the program that holds it, then run again."
+                  "\nThe run stopped before anything was put in place: nothing was changed. "
+                  "USERS.BBS, LASTREAD.BBS, COMBINED.BBS, their backups, the bulletins and "
+                  "RATIO.LOG are as they were, and the run's drafts are removed.\n");
   }
-}
-
-// A second failure while putting back: the files stay out of step, the run
-// says so, and the next run tells the renames that set them right.
-TEST(MaintenanceRunFaults, ASecondFailureWhilePuttingBackIsToldAndTheNextRunShowsTheWayBack) {
-  const CleanRun clean = clean_run(three_users());
-  FakePlatform fake;
-  set_up(fake, three_users());
-  const long swap = number_of(three_users(), "rename LASTREAD.BAK LASTREAD.BBS");
-  // The renames after the failing one: MAINT.TMP to LASTREAD.BAK, the three
-  // of COMBINED.BBS, then the first of the putting back.
-  fake.fail_call(swap);
-  fake.fail_call(swap + 5);
-  EXPECT_EQ(run_maintenance(fake, three_users().words), EXIT_NOT_ROTATED);
-  EXPECT_EQ(fake.call_log()[swap + 4], "rename MAINT.TMP LASTREAD.BBS");
-  const std::string& err = fake.fake_console().err;
-  EXPECT_NE(err.find("Unable to swap LASTREAD.BBS and LASTREAD.BAK: rename LASTREAD.BAK to "
-                     "LASTREAD.BBS failed (Input/output error); rename MAINT.TMP to "
-                     "LASTREAD.BAK failed (File exists); putting it back, rename MAINT.TMP to "
-                     "LASTREAD.BBS failed (Input/output error).\nThe BBS's previous "
-                     "LASTREAD.BBS is now MAINT.TMP, the rewritten one LASTREAD.BAK."),
-            std::string::npos)
-      << err;
-  EXPECT_NE(err.find("Unable to swap USERS.BBS and USERS.BAK: putting it back, rename "
-                     "USERS.BAK to MAINT.TMP failed (File exists).\nThe BBS's previous USERS.BBS "
-                     "is now USERS.BAK, the rewritten one USERS.BBS. This file is swapped.\n"),
-            std::string::npos)
-      << err;
-  const std::string out_of_step =
-      "\nUSERS.BBS, LASTREAD.BBS and COMBINED.BBS are out of step: rename them as told above "
-      "before the BBS takes callers again.\n";
-  ASSERT_GE(err.size(), out_of_step.size());
-  EXPECT_EQ(err.substr(err.size() - out_of_step.size()), out_of_step);
-
-  // The next run changes nothing and tells the way back; made by hand, it
-  // gives the BBS its files as they were.
-  fake.fake_console().err.clear();
-  EXPECT_EQ(run_maintenance(fake, three_users().words), EXIT_FAILED);
-  const std::string report = fake.fake_console().err;
-  EXPECT_NE(report.find("\nTo go back to the files as they were before that run: rename "
-                        "MAINT.TMP to LASTREAD.BBS; swap USERS.BBS and USERS.BAK back (rename "
-                        "USERS.BBS to MAINT.TMP, USERS.BAK to USERS.BBS, then MAINT.TMP to "
-                        "USERS.BAK)."),
-            std::string::npos)
-      << report;
-  std::string error;
-  ASSERT_TRUE(fake.rename_noreplace("MAINT.TMP", "LASTREAD.BBS", &error));
-  ASSERT_TRUE(fake.rename_noreplace("USERS.BBS", "MAINT.TMP", &error));
-  ASSERT_TRUE(fake.rename_noreplace("USERS.BAK", "USERS.BBS", &error));
-  ASSERT_TRUE(fake.rename_noreplace("MAINT.TMP", "USERS.BAK", &error));
-  for (int i = 0; i < 3; ++i)
-    EXPECT_TRUE(fake.contents(BBS_FILES[i]) == *in(clean.before, BBS_FILES[i])) << i;
 }

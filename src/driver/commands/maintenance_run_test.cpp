@@ -52,7 +52,7 @@ class MaintenanceRunTest : public ::testing::Test {
 
   bool renamed_anything() const {
     for (const std::string& call : fake.call_log())
-      if (call.rfind("rename ", 0) == 0) return true;
+      if (call.rfind("rename ", 0) == 0 || call.rfind("replace ", 0) == 0) return true;
     return false;
   }
 
@@ -102,8 +102,9 @@ TEST_F(MaintenanceRunTest, EmptyCommandLineShowsUsageAndTouchesNoFile) {
 
 // The BBS's own files are all opened, and checked, before the run creates
 // anything: a file of the BBS that cannot be opened leaves the directory as
-// it was. A file of the run's own that cannot be created stops the run
-// before the swap, and the sysop is told which backups it had emptied.
+// it was. A draft of the run's own that cannot be created stops the run:
+// every draft made so far is removed again, and the previous backups, the
+// bulletin and the log are as they were.
 // The line after the report of a BBS file that cannot be opened; the fake
 // cannot tell its directory's name.
 const std::string LOOKED_IN =
@@ -112,59 +113,51 @@ const std::string LOOKED_IN =
 
 TEST_F(MaintenanceRunTest, OpenFailureReportsAndEndsBeforeAnyRename) {
   const std::string STOPPED =
-      "\nThe run stopped before the swap: USERS.BBS, LASTREAD.BBS and COMBINED.BBS are "
-      "untouched, and so are the bulletins and RATIO.LOG.";
-  const std::string EMPTIED = " (the backups of the last run) to write this run's files "
-                              "there; mend the cause and run again.";
+      "\nThe run stopped before anything was put in place: nothing was changed. USERS.BBS, "
+      "LASTREAD.BBS, COMBINED.BBS, their backups, the bulletins and RATIO.LOG are as they were, "
+      "and the run's drafts are removed.\n";
   struct Case {
     const char* file;     // the file that cannot be opened
     const char* message;  // the report's first part
-    std::vector<std::string> left_empty;  // created before the failure
-    std::string tail;     // what follows the report
-    int drafts = 0;       // reports' drafts made (and removed again) before it
+    int creates;          // files the run tried to create, the failing one included
   } cases[] = {
-      {"USERS.BBS", "\nUnable to open USERS.BBS", {}, LOOKED_IN},
-      {"LASTREAD.BBS", "\nUnable to open LASTREAD.BBS", {}, LOOKED_IN},
-      {"COMBINED.BBS", "\nUnable to open COMBINED.BBS", {}, LOOKED_IN},
-      {"CONFIG.BBS", "\nUnable to open CONFIG.BBS", {}, LOOKED_IN},
-      {"USERS.BAK", "\nUnable to open USERS.BAK", {}, STOPPED + "\n"},
-      {"LASTREAD.BAK", "\nUnable to open LASTREAD.BAK", {"USERS.BAK"},
-       STOPPED + " It had emptied USERS.BAK" + EMPTIED + "\n"},
-      {"COMBINED.BAK", "\nUnable to open COMBINED.BAK", {"USERS.BAK", "LASTREAD.BAK"},
-       STOPPED + " It had emptied USERS.BAK, LASTREAD.BAK" + EMPTIED + "\n"},
-      {"BULL/talmer.as$", "\nUnable to open TALMER.ASC",
-       {"USERS.BAK", "LASTREAD.BAK", "COMBINED.BAK"},
-       STOPPED + " It had emptied USERS.BAK, LASTREAD.BAK, COMBINED.BAK" + EMPTIED + "\n"},
-      {"BULL/talmer.an$", "\nUnable to open TALMER.ANS",
-       {"USERS.BAK", "LASTREAD.BAK", "COMBINED.BAK"},
-       STOPPED + " It had emptied USERS.BAK, LASTREAD.BAK, COMBINED.BAK" + EMPTIED + "\n", 1},
-      {"RATIO.LO$", "\nUnable to open RATIO.LOG", {"USERS.BAK", "LASTREAD.BAK", "COMBINED.BAK"},
-       STOPPED + " It had emptied USERS.BAK, LASTREAD.BAK, COMBINED.BAK" + EMPTIED + "\n", 2},
+      {"USERS.BBS", "\nUnable to open USERS.BBS", 0},
+      {"LASTREAD.BBS", "\nUnable to open LASTREAD.BBS", 0},
+      {"COMBINED.BBS", "\nUnable to open COMBINED.BBS", 0},
+      {"CONFIG.BBS", "\nUnable to open CONFIG.BBS", 0},
+      {"USERS.BA$", "\nUnable to open USERS.BA$", 1},
+      {"LASTREAD.BA$", "\nUnable to open LASTREAD.BA$", 2},
+      {"COMBINED.BA$", "\nUnable to open COMBINED.BA$", 3},
+      {"BULL/talmer.as$", "\nUnable to open TALMER.ASC", 4},
+      {"BULL/talmer.an$", "\nUnable to open TALMER.ANS", 5},
+      {"RATIO.LO$", "\nUnable to open RATIO.LOG", 6},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.file);
     fake = FakePlatform();
     SetUp();
     fake.add_file("BULL/talmer.asc", "the previous bulletin");
+    fake.add_file("RATIO.LOG", "the previous log");
+    for (const char* bak : {"USERS.BAK", "LASTREAD.BAK", "COMBINED.BAK"})
+      fake.add_file(bak, std::string("the previous ") + bak);
     fake.fail_open(c.file, "Permission denied");
     EXPECT_EQ(run({"Log"}), EXIT_FAILED);
-    EXPECT_EQ(fake.fake_console().err, std::string(c.message) + ": Permission denied\n" + c.tail);
+    EXPECT_EQ(fake.fake_console().err, std::string(c.message) + ": Permission denied\n" +
+                                           (c.creates > 0 ? STOPPED : LOOKED_IN));
     EXPECT_EQ(fake.fake_console().out, START_SCREEN);
     EXPECT_TRUE(bbs_files_unchanged());
     EXPECT_FALSE(renamed_anything());
     EXPECT_TRUE(fake.open_files().empty());
-    for (const std::string& name : c.left_empty) {
-      EXPECT_TRUE(fake.exists(name)) << name;
-      EXPECT_EQ(fake.contents(name), "") << name;
-    }
-    // The reports' drafts are gone again, and the previous bulletin stays.
-    for (const char* draft : {"BULL/talmer.as$", "BULL/talmer.an$", "RATIO.LO$"})
+    for (const char* bak : {"USERS.BAK", "LASTREAD.BAK", "COMBINED.BAK"})
+      EXPECT_EQ(fake.contents(bak), std::string("the previous ") + bak);
+    for (const char* draft : {"USERS.BA$", "LASTREAD.BA$", "COMBINED.BA$", "BULL/talmer.as$",
+                              "BULL/talmer.an$", "RATIO.LO$", "MAINT.UN$", "MAINT.JNL"})
       EXPECT_FALSE(fake.exists(draft)) << draft;
     EXPECT_EQ(fake.contents("BULL/talmer.asc"), "the previous bulletin");
+    EXPECT_EQ(fake.contents("RATIO.LOG"), "the previous log");
     int created = 0;
     for (const std::string& call : fake.call_log()) created += call.rfind("create ", 0) == 0;
-    EXPECT_EQ(created, static_cast<int>(c.left_empty.size()) + (c.tail.rfind(STOPPED, 0) == 0) +
-                           c.drafts);
+    EXPECT_EQ(created, c.creates);
   }
 }
 
@@ -229,11 +222,17 @@ TEST_F(MaintenanceRunTest, LeftoverTempFileStopsTheRunBeforeItTouchesAFile) {
   EXPECT_NE(fake.fake_console().err.find("MAINT.TMP is in the way"), std::string::npos);
 }
 
-TEST_F(MaintenanceRunTest, OnlyAFailedFirstRotationStillEnds255) {
-  fake.fail_rename("USERS.BBS", "Permission denied");
+TEST_F(MaintenanceRunTest, AFailedRenameOfTheSwapIsTakenBackAndEnds255) {
+  fake.fail_rename("USERS.BA$", "Permission denied");
   EXPECT_EQ(run({"Ram3"}), EXIT_NOT_ROTATED);
-  EXPECT_NE(fake.fake_console().err.find("Unable to swap USERS.BBS and USERS.BAK"),
-            std::string::npos);
+  const std::string& err = fake.fake_console().err;
+  EXPECT_NE(err.find("Unable to rename USERS.BA$ to USERS.BBS: Permission denied."),
+            std::string::npos) << err;
+  EXPECT_NE(err.find("the BBS's files are as they were before this run"), std::string::npos)
+      << err;
+  EXPECT_TRUE(bbs_files_unchanged());
+  EXPECT_FALSE(fake.exists("MAINT.JNL"));
+  EXPECT_FALSE(fake.exists("USERS.BA$"));
 }
 
 TEST_F(MaintenanceRunTest, CompanionFileEndingEarlyStopsTheRunBeforeItStarts) {

@@ -7,6 +7,9 @@
 #include "driver/bbs_directory/directory_lock.h"
 #include "driver/command_line/exit_status.h"
 #include "driver/commands/run_messages.h"
+#include "driver/commands/run_start.h"
+#include "driver/swap/journaled_swap.h"
+#include "driver/swap/swap_journal.h"
 #include "driver/swap/interrupted_rotation.h"
 #include "driver/swap/swap_repair.h"
 #include "driver/swap/user_file_swap.h"
@@ -15,6 +18,26 @@ int run_swap_repair(Platform& platform, const CommandLine& line) {
   Console& console = platform.console();
   BbsNames names;
   if (!lock_and_find_names(platform, &names)) return finish_with(console, EXIT_FAILED);
+
+  // A swap of this release keeps a journal: the versions are found by
+  // their bytes and brought back, or on, whatever the cut left.
+  const JournalFound journal = read_journal(platform, names);
+  if (journal.present && !journal.journal)
+    return finish_with(console, EXIT_FAILED,
+                       "\n" + shown_name(journal.why) +
+                           ": the program cannot tell from it where the BBS's files are. Look "
+                           "at the files and the journal, put them right by hand, then remove " +
+                           names.journal + ". Nothing was changed.\n");
+  if (journal.journal) {
+    if (!line.dry_run) platform.hold_stop_signals();
+    const int status =
+        repair_from_journal(platform, names, *journal.journal, line.go_back, line.dry_run,
+                            line.quiet);
+    const int ended = finish_with(console, status, "");
+    platform.release_stop_signals();
+    return ended;
+  }
+  if (!line.dry_run) remove_stale_drafts(platform, names);
 
   const InterruptedRotation cut = find_interrupted_rotation(platform, names);
   const auto& renames = line.go_back ? cut.go_back : cut.finish;

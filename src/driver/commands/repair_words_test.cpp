@@ -19,8 +19,9 @@ struct Versions {
   std::string previous[3], rewritten[3];
 };
 
-// The night's run on a sample BBS, stopped just before its `n`-th rename
-// (1 to 9), so that its swap is cut short there.
+// A swap of the earlier release, which kept no journal, cut just before its
+// `n`-th rename (1 to 9): its run had written the rewritten files as the
+// .BAK files, then swapped each pair through MAINT.TMP.
 Versions cut_before_rename(FakePlatform& fake, int n) {
   Versions v;
   FakePlatform clean;
@@ -28,19 +29,24 @@ Versions cut_before_rename(FakePlatform& fake, int n) {
   for (int i = 0; i < 3; ++i) v.previous[i] = clean.contents(BBS_FILES[i]);
   EXPECT_EQ(run_maintenance(clean, FULL_RUN), EXIT_DONE);
   for (int i = 0; i < 3; ++i) v.rewritten[i] = clean.contents(BBS_FILES[i]);
-  long call = 0;
-  for (int seen = 0; call < static_cast<long>(clean.call_log().size()); ++call)
-    if (clean.call_log()[call].rfind("rename ", 0) == 0 && ++seen == n) break;
   add_sample_bbs(fake, 40);
-  fake.stop_at_call(call + 1);
-  EXPECT_THROW(run_maintenance(fake, FULL_RUN), ProcessStopped);
-  fake.stop_at_call(0);
-  fake.fake_console() = FakeConsole{};
+  for (int i = 0; i < 3; ++i) fake.add_file(BAK_FILES[i], v.rewritten[i]);
+  int made = 0;
+  for (int i = 0; i < 3; ++i) {
+    const std::string from[3] = {BBS_FILES[i], BAK_FILES[i], TEMP};
+    const std::string to[3] = {TEMP, BBS_FILES[i], BAK_FILES[i]};
+    for (int k = 0; k < 3; ++k) {
+      if (++made >= n) return v;
+      std::string error;
+      EXPECT_TRUE(fake.rename_noreplace(from[k], to[k], &error));
+    }
+  }
   return v;
 }
 
-// At every gap of the swap where the files are not in step, each word puts
-// them in step: --go-back as they were, --finish-swap as the run made them.
+// At every gap of such a swap where the files are not in step, each word
+// puts them in step: --go-back as they were, --finish-swap as the run made
+// them.
 TEST(SwapRepair, EachWordPutsTheFilesInStepFromEveryCut) {
   for (int n = 2; n <= 9; ++n) {
     for (const char* word : {"--go-back", "--finish-swap"}) {

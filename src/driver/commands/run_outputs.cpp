@@ -23,6 +23,8 @@ OutStream* RunOutputs::create_file(const std::string& name, const std::string& l
             "); run as the BBS's account or as root";
     (void)file->close();
     file.reset();
+    std::string ignored;
+    (void)platform_.remove(name, &ignored);
   }
   if (!file) {
     platform_.console().write_err(open_failure_text(label, error));
@@ -50,7 +52,7 @@ OutStream* RunOutputs::create_report(const std::string& directory, const char* d
 
 bool RunOutputs::create_all() {
   for (std::size_t i = 0; i < 3; ++i) {
-    bak_[i] = create_file(start_.names.bak[i], start_.names.bak[i], OutStream::Form::binary,
+    bak_[i] = create_file(start_.names.draft[i], start_.names.draft[i], OutStream::Form::binary,
                           &start_.source_info[i]);
     if (!bak_[i]) return false;
   }
@@ -85,10 +87,14 @@ bool RunOutputs::take(std::uint64_t, std::string_view name, const UserRecord&,
   }
   write_user_entry(*bak_[0], *bak_[1], *bak_[2], entry);
   if (log_) log_user_line(*log_, written, assessment.level_after, assessment.ratio);
+  // A Ctrl-C, a shutdown: the pass stops as any stop does, before a name
+  // changes. The signals are held, so looking costs one call now and then.
+  if (++taken_ % 256 == 0 && platform_.stop_signal_waiting()) signalled_ = true;
   return !write_failure();
 }
 
 std::optional<std::string> RunOutputs::write_failure() const {
+  if (signalled_) return std::string("\nThe run was asked to stop (a signal came).");
   for (const OutputFile& f : files_)
     if (f.stream && !f.stream->ok()) return "\nUnable to write " + f.label + ": " + f.stream->error();
   return std::nullopt;
@@ -101,9 +107,10 @@ std::optional<std::string> RunOutputs::finish() {
     for (OutputFile& f : files_) (void)f.stream->flush();
     failure = write_failure();
   }
-  // The rewritten user files must be safely on the disk before the swap
-  // makes them the BBS's only copy.
-  for (std::size_t i = 0; i < 3 && !failure; ++i) {
+  // Every file must be safely on the disk before a name is given to it: the
+  // rewritten user files become the BBS's only copy, and a report renamed
+  // over the previous one must not come back empty after a power failure.
+  for (std::size_t i = 0; i < files_.size() && !failure; ++i) {
     File& file = *files_[i].file;
     if (!file.sync())
       failure = "\nUnable to write " + files_[i].label + " to the disk: " + file.error();
@@ -124,40 +131,28 @@ std::optional<std::string> RunOutputs::close() {
   return failure;
 }
 
-std::optional<std::string> RunOutputs::put_reports_in_place() {
-  std::optional<std::string> failure;
-  for (const OutputFile& f : files_) {
-    if (f.final_name.empty()) continue;
-    std::string error;
-    if (!platform_.rename_replacing(f.name, f.final_name, &error) && !failure)
-      failure = "\nUnable to put " + f.label + " in place (rename " + f.name + " to " +
-                f.final_name + "): " + error;
-  }
-  return failure;
+std::vector<std::pair<std::string, std::string>> RunOutputs::report_moves() const {
+  std::vector<std::pair<std::string, std::string>> moves;
+  for (const OutputFile& f : files_)
+    if (!f.final_name.empty()) moves.emplace_back(f.name, f.final_name);
+  return moves;
 }
 
-void RunOutputs::remove_report_drafts() {
+void RunOutputs::remove_drafts() {
   (void)close();
   for (const OutputFile& f : files_) {
     std::string error;
-    if (!f.final_name.empty()) (void)platform_.remove(f.name, &error);
+    (void)platform_.remove(f.name, &error);
   }
 }
 
 std::string RunOutputs::abandon() {
-  remove_report_drafts();
-  std::string emptied;
-  for (const OutputFile& f : files_)
-    if (f.final_name.empty()) emptied += (emptied.empty() ? "" : ", ") + f.name;
+  remove_drafts();
   const BbsNames& names = start_.names;
-  std::string text = "\nThe run stopped before the swap: " + names.bbs[0] + ", " + names.bbs[1] +
-                     " and " + names.bbs[2] +
-                     " are untouched, and so are the bulletins and RATIO.LOG.";
-  if (!emptied.empty())
-    text += " It had emptied " + emptied +
-            " (the backups of the last run) to write this run's files there; mend the cause "
-            "and run again.";
-  return text + "\n";
+  return "\nThe run stopped before anything was put in place: nothing was changed. " +
+         names.bbs[0] + ", " + names.bbs[1] + ", " + names.bbs[2] +
+         ", their backups, the bulletins and RATIO.LOG are as they were, and the run's drafts "
+         "are removed.\n";
 }
 
 std::unique_ptr<RunOutputs> RunOutputs::create(Platform& platform, const RunStart& start) {

@@ -1,12 +1,12 @@
-// What a run writes: the rewritten user files (written as the .BAK files,
-// swapped in at the end), the two bulletins and RATIO.LOG. They are created
-// only once every check of the start has passed, always as new files of the
-// run's own (never through a link, never into a file another name shares);
-// each user the pass hands over is written to them, and at the end they are
-// completed, put safely on the disk and closed before anything is swapped.
-// The reports are written under names of their own and renamed into place
-// only once the swap went through, so a run that stops leaves the previous
-// bulletins and log as they were.
+// What a run writes: the rewritten user files, the two bulletins and
+// RATIO.LOG, each under a draft name of its own (USERS.BA$, talmer.as$, ...).
+// They are created only once every check of the start has passed, always as
+// new files of the run's own (never through a link, never into a file
+// another name shares); each user the pass hands over is written to them,
+// and at the end they are completed, put safely on the disk and closed
+// before anything is renamed. The swap's journal then names them into
+// place, so a run that stops before leaves the previous backups, bulletins
+// and log as they were.
 #pragma once
 
 #include <cstdint>
@@ -14,6 +14,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "driver/commands/digesting_file.h"
@@ -45,19 +46,18 @@ class RunOutputs : public PassSink {
   /// Closes every file; gives the first close that failed.
   std::optional<std::string> close();
 
-  /// After the swap went through: the reports take the place of the
-  /// previous ones. Gives the failure text of a rename that failed.
-  std::optional<std::string> put_reports_in_place();
+  /// The reports' drafts and the names they take when complete.
+  std::vector<std::pair<std::string, std::string>> report_moves() const;
 
-  /// Removes the reports' drafts (closing every file first).
-  void remove_report_drafts();
+  /// Removes every draft (closing every file first).
+  void remove_drafts();
 
-  /// After a run that stops: the reports' drafts are removed, and the
-  /// sysop is told what the run had emptied (the .BAK files) and that the
-  /// BBS's own files are untouched.
+  /// After a run that stops: every draft is removed, and the sysop is told
+  /// that nothing was changed.
   std::string abandon();
 
-  /// The first write that failed, if one did.
+  /// The first write that failed, if one did, or the stop signal that
+  /// stopped the pass.
   std::optional<std::string> write_failure() const;
 
   /// What went into rewritten user file `i` (USERS, LASTREAD, COMBINED).
@@ -88,5 +88,7 @@ class RunOutputs : public PassSink {
   OutStream* ans_ = nullptr;
   OutStream* log_ = nullptr;
   ListingState listing_;
+  std::uint64_t taken_ = 0;
+  bool signalled_ = false;  // a stop signal came during the pass
   std::string name_buffer_;  // a name with its escapes replaced, when it has any
 };

@@ -9,7 +9,10 @@
 #include "driver/swap/interrupted_rotation.h"
 #include "driver/command_line/option_words.h"
 #include "driver/commands/clock_check.h"
+#include "driver/bbs_directory/dos_names.h"
 #include "driver/commands/run_messages.h"
+#include "driver/swap/journaled_swap.h"
+#include "driver/swap/swap_journal.h"
 #include "platform/shown_text.h"
 #include "driver/store/version_store.h"
 
@@ -119,6 +122,25 @@ std::optional<std::string> bulletin_directory(Platform& platform, const CommandL
 
 }  // namespace
 
+std::string shown_name(const std::string& name) {
+  std::string text;
+  append_shown(text, name, false);
+  return text;
+}
+
+void remove_stale_drafts(Platform& platform, const BbsNames& names) {
+  std::vector<std::string> drafts(names.draft, names.draft + 3);
+  drafts.push_back(names.undo_draft);
+  drafts.push_back(names.journal_draft);
+  drafts.push_back(follow_case(names.bbs[USERS], RATIO_LOG_DRAFT));
+  for (const std::string& draft : drafts) {
+    const EntryKind kind = platform.entry_kind(draft);
+    if (kind != EntryKind::file && kind != EntryKind::link) continue;
+    std::string error;
+    (void)platform.remove(draft, &error);
+  }
+}
+
 std::string swap_problems(Platform& platform, const BbsNames& names) {
   std::string text;
   std::string error;
@@ -128,18 +150,50 @@ std::string swap_problems(Platform& platform, const BbsNames& names) {
             "(after seeing whether it holds a version of a BBS file), then run again.";
   for (const std::string& bak : names.bak)
     if (platform.entry_kind(bak) == EntryKind::directory)
-      text += "\n" + bak +
-              " is a directory: the run writes the rewritten file under that name. Move "
+      text += "\n" + shown_name(bak) +
+              " is a directory: the swap puts the previous file under that name. Move "
               "it away, then run again.";
+  // The names the command will create: a directory, a device or a FIFO
+  // there would stop it half-way.
+  std::vector<std::string> created(names.draft, names.draft + 3);
+  for (const std::string* name : {&names.undo_record, &names.undo_draft, &names.journal_draft})
+    created.push_back(*name);
+  for (const std::string& name : created) {
+    const EntryKind kind = platform.entry_kind(name);
+    if (kind == EntryKind::directory || kind == EntryKind::other)
+      text += "\n" + shown_name(name) + " is " +
+              (kind == EntryKind::directory ? "a directory" : "no plain file (a device or a FIFO)") +
+              ": the command writes a file of its own under that name. Move it away, then run "
+              "again.";
+  }
   if (!platform.directory_writable(".", &error))
     text += "\nThe BBS directory cannot be written (" + error +
             "): the run writes the rewritten files beside the BBS's.";
   return text;
 }
 
-bool take_directory(Platform& platform, BbsNames* names) {
+bool take_directory(Platform& platform, BbsNames* names, bool changes_files) {
   Console& console = platform.console();
   if (!lock_and_find_names(platform, names)) return false;
+
+  // A journal: a command was cut short in its renames, and only the repair
+  // words may touch the files until it is healed.
+  const JournalFound journal = read_journal(platform, *names);
+  if (journal.present) {
+    if (journal.journal)
+      console.write_err(describe_cut(platform, *journal.journal, *names) +
+                        "\nNothing is changed while " + names->journal + " is there.\n");
+    else
+      console.write_err("\n" + shown_name(journal.why) +
+                        ". It is the journal of a swap cut short, and the program cannot tell "
+                        "from it where the BBS's files are: look at the files and the journal, "
+                        "put the files right by hand, then remove " + names->journal +
+                        ". Nothing was changed.\n");
+    return false;
+  }
+  // Drafts no journal names are left by a run stopped in its pass: the
+  // program's own, and of no use now.
+  if (changes_files) remove_stale_drafts(platform, *names);
 
   // Before anything is emptied: tell the sysop if an earlier swap was cut
   // short, while the other versions are still where it left them.
@@ -148,10 +202,10 @@ bool take_directory(Platform& platform, BbsNames* names) {
   return !interrupted.must_stop;
 }
 
-StartResult check_and_open(Platform& platform, const CommandLine& line, bool digest) {
+StartResult check_and_open(Platform& platform, const CommandLine& line, bool for_run) {
   Console& console = platform.console();
   RunStart start;
-  if (!take_directory(platform, &start.names)) return stopped(StartStop::refused);
+  if (!take_directory(platform, &start.names, for_run)) return stopped(StartStop::refused);
   const BbsNames& names = start.names;
   bool clock_stops = false;
   if (const std::string clock = clock_went_back(platform, names, line.force, &clock_stops);
@@ -198,7 +252,7 @@ StartResult check_and_open(Platform& platform, const CommandLine& line, bool dig
 
   for (std::size_t i = 0; i < 3; ++i) {
     File* read_from = start.sources[i].get();
-    if (digest) {
+    if (for_run) {
       start.digests[i] = std::make_unique<DigestingFile>(*start.sources[i]);
       read_from = start.digests[i].get();
     }

@@ -59,10 +59,10 @@ struct StartResult {
 /// Takes the directory's lock, checks the BBS directory and opens the
 /// BBS's files for reading, in the order of the run; creates, empties and
 /// renames nothing. Warns of an earlier swap cut short even when the run
-/// may go on. With `digest` the sources are read through `digests`, for the
-/// record of the swap; a preview, which records nothing, reads them as they
-/// are.
-StartResult check_and_open(Platform& platform, const CommandLine& line, bool digest = true);
+/// may go on. A run (`for_run`) reads the sources through `digests`, for
+/// the record of the swap, and removes the drafts no journal names; a
+/// preview, which records and changes nothing, reads them as they are.
+StartResult check_and_open(Platform& platform, const CommandLine& line, bool for_run = true);
 
 /// The names a swap takes or writes in, as a run and an undo check them
 /// before touching anything: MAINT.TMP free, no .BAK name a directory, the
@@ -71,6 +71,16 @@ StartResult check_and_open(Platform& platform, const CommandLine& line, bool dig
 std::string swap_problems(Platform& platform, const BbsNames& names);
 
 /// The first checks of a run and of an undo alike: the directory's lock,
-/// the BBS's names whatever their case, and the traces of a swap cut short.
-/// Reports what stops it and gives false.
-bool take_directory(Platform& platform, BbsNames* names);
+/// the BBS's names whatever their case, a journal of a swap cut short (which
+/// stops it), and the traces of a swap cut short by an earlier release that
+/// kept no journal. A command that `changes_files` then removes the drafts
+/// no journal names. Reports what stops it and gives false.
+bool take_directory(Platform& platform, BbsNames* names, bool changes_files);
+
+/// Removes the drafts a run stopped in its pass leaves in the BBS
+/// directory (USERS.BA$, LASTREAD.BA$, COMBINED.BA$, MAINT.UN$, MAINT.JN$,
+/// RATIO.LO$), as names only.
+void remove_stale_drafts(Platform& platform, const BbsNames& names);
+
+/// A name or path as a message shows it: its control bytes as '?'.
+std::string shown_name(const std::string& name);

@@ -66,11 +66,12 @@ TEST(QuietRun, OneSummaryLineAndNothingElseOnStandardOutput) {
 TEST(QuietRun, AFailedSwapEndsTheLineWith255) {
   FakePlatform fake;
   add_sample_bbs(fake, 10);
-  fake.fail_rename("USERS.BBS", "Permission denied");
+  fake.fail_rename("USERS.BA$", "Permission denied");
   EXPECT_EQ(run_maintenance(fake, quiet({"talmerune", "Ram3"})), EXIT_NOT_ROTATED);
   EXPECT_EQ(lines(fake.fake_console().out), 1u);
   EXPECT_TRUE(fake.fake_console().out.ends_with("; exit 255\n")) << fake.fake_console().out;
-  EXPECT_NE(fake.fake_console().err.find("Unable to swap USERS.BBS"), std::string::npos);
+  EXPECT_NE(fake.fake_console().err.find("Unable to rename USERS.BA$ to USERS.BBS"),
+            std::string::npos);
 }
 
 TEST(QuietRun, ARunStoppedByItsChecksLeavesNoLine) {
@@ -85,7 +86,7 @@ TEST(QuietRun, ARunStoppedByItsChecksLeavesNoLine) {
 TEST(QuietRun, AWriteThatFailsAfterTheChecksStillEndsWithTheLine) {
   FakePlatform fake;
   add_sample_bbs(fake, 10);
-  fake.fail_open("USERS.BAK", "No space left on device");
+  fake.fail_open("USERS.BA$", "No space left on device");
   EXPECT_EQ(run_maintenance(fake, quiet({"talmerune", "Ram3"})), EXIT_FAILED);
   EXPECT_EQ(lines(fake.fake_console().out), 1u);
   EXPECT_TRUE(fake.fake_console().out.ends_with("; exit 1\n")) << fake.fake_console().out;

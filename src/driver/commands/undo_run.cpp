@@ -12,7 +12,8 @@
 #include "driver/commands/run_messages.h"
 #include "driver/commands/run_start.h"
 #include "driver/swap/undo_record_file.h"
-#include "driver/swap/user_file_swap.h"
+#include "driver/swap/journaled_swap.h"
+#include "driver/swap/swap_journal.h"
 #include "reports/count_text.h"
 
 namespace {
@@ -104,7 +105,7 @@ Check check_against(Platform& platform, const BbsNames& names, const UndoRecord&
 int run_undo(Platform& platform, const CommandLine& line) {
   Console& console = platform.console();
   BbsNames names;
-  if (!take_directory(platform, &names)) return finish_with(console, EXIT_FAILED);
+  if (!take_directory(platform, &names, !line.dry_run)) return finish_with(console, EXIT_FAILED);
   bool clock_stops = false;
   if (const std::string clock = clock_went_back(platform, names, line.force, &clock_stops);
       !clock.empty()) {
@@ -146,11 +147,6 @@ int run_undo(Platform& platform, const CommandLine& line) {
     return finish_with(console, EXIT_DONE);
   }
 
-  // As a run's swap: what was put back after a failure is synced too.
-  if (!swap_user_files(platform, names)) {
-    (void)sync_names(platform, {"."});
-    return finish_with(console, EXIT_NOT_ROTATED);
-  }
   UndoRecord undone;
   undone.made_by = "undo";
   undone.when = undo_time_text(platform.read_clock());
@@ -159,17 +155,63 @@ int run_undo(Platform& platform, const CommandLine& line) {
     undone.bbs[i] = UndoEntry{names.bbs[i], check.bak[i]};
     undone.bak[i] = UndoEntry{names.bak[i], check.bbs[i]};
   }
-  const bool recorded = write_undo_record(platform, names, undone);
-  const bool synced = sync_names(platform, {"."});
-  if (!line.quiet)
-    console.write_out("TALMERUNE undo: " + names.bbs[USERS] + ", " + names.bbs[LAST_READ] +
-                    " and " + names.bbs[COMBINED] + " hold " + back +
-                    " users again; the " + now +
-                    " of before are the .BAK files (--undo again puts them back).\n" +
-                    (undoes_a_run ? "The reports of the undone run, " + reports +
-                                        ", stay as it wrote them: they tell of users it "
-                                        "dropped and levels it changed that the BBS's files "
-                                        "no longer show. The next run writes them anew.\n"
-                                  : ""));
-  return finish_with(console, recorded && synced ? EXIT_DONE : EXIT_NOT_ROTATED);
+  if (const auto failure = write_undo_draft(platform, names, undone))
+    return finish_with(console, EXIT_FAILED, *failure + "." + NOTHING_CHANGED);
+
+  // Each pair swapped through MAINT.TMP, then the record into place, all
+  // under the journal, with the stop signals held until it is gone.
+  SwapJournal journal;
+  journal.command = "undo";
+  journal.made_by = "undo";
+  using Kind = JournalStep::Kind;
+  using Phase = JournalStep::Phase;
+  for (std::size_t i = 0; i < 3; ++i) {
+    journal.versions.push_back({i, false, names.bbs[i], names.bak[i], check.bbs[i]});
+    journal.versions.push_back({i, true, names.bak[i], names.bbs[i], check.bak[i]});
+    journal.steps.push_back({Kind::rename, Phase::user, names.bbs[i], names.temp});
+    journal.steps.push_back({Kind::rename, Phase::user, names.bak[i], names.bbs[i]});
+    journal.steps.push_back({Kind::rename, Phase::user, names.temp, names.bak[i]});
+  }
+  journal.steps.push_back({Kind::replace, Phase::last, names.undo_draft, names.undo_record});
+  platform.hold_stop_signals();
+  const SwapOutcome outcome = make_journaled_steps(platform, names, journal);
+  int status = EXIT_NOT_ROTATED;
+  std::string ignored;
+  switch (outcome.end) {
+    case SwapEnd::done:
+      if (outcome.other_failed)
+        console.write_err(outcome.text + "\nThe files are swapped back, but " +
+                          names.undo_record + " could not be written: a later --undo will "
+                          "refuse.\n");
+      if (!line.quiet)
+        console.write_out("TALMERUNE undo: " + names.bbs[USERS] + ", " + names.bbs[LAST_READ] +
+                          " and " + names.bbs[COMBINED] + " hold " + back +
+                          " users again; the " + now +
+                          " of before are the .BAK files (--undo again puts them back).\n" +
+                          (undoes_a_run ? "The reports of the undone run, " + reports +
+                                              ", stay as it wrote them: they tell of users it "
+                                              "dropped and levels it changed that the BBS's "
+                                              "files no longer show. The next run writes them "
+                                              "anew.\n"
+                                        : ""));
+      status = outcome.other_failed ? EXIT_NOT_ROTATED : EXIT_DONE;
+      break;
+    case SwapEnd::not_begun:
+      (void)platform.remove(names.undo_draft, &ignored);
+      console.write_err(outcome.text + NOTHING_CHANGED);
+      status = EXIT_FAILED;
+      break;
+    case SwapEnd::went_back:
+      (void)platform.remove(names.undo_draft, &ignored);
+      console.write_err(outcome.text + "\nThe renames that went through are taken back: "
+                        "the files are as they were before the undo.\n");
+      break;
+    case SwapEnd::left_cut:
+    case SwapEnd::not_synced:
+      console.write_err(outcome.text + describe_journal_on_disk(platform, names) + "\n");
+      break;
+  }
+  const int ended = finish_with(console, status);
+  platform.release_stop_signals();
+  return ended;
 }

@@ -25,30 +25,36 @@ long first_write_of(const std::vector<std::string>& calls, const std::string& na
 }
 
 // Last night's run completed; tonight's was killed in the middle of its
-// pass, after it had emptied the .BAK files and written part of the
-// rewritten base into them. Their records may even agree in number: only
-// the record of the last swap tells they are no whole earlier version.
-TEST(UndoRun, AfterARunKilledMidPassRefusesAndTouchesNothing) {
+// pass, with part of the rewritten base in its drafts. The backups of last
+// night are untouched, so the undo still puts them back, and the drafts no
+// journal names are gone after it.
+TEST(UndoRun, AfterARunKilledMidPassStillUndoesTheLastRun) {
   FakePlatform fake;
   add_sample_bbs(fake, 60);
+  const auto original = snapshot(fake);
   ASSERT_EQ(run_maintenance(fake, FULL_RUN), EXIT_DONE);
   ASSERT_TRUE(fake.exists("MAINT.UND"));
+  const auto after_run = snapshot(fake);
 
   FakePlatform probe = fake;
   ASSERT_EQ(run_maintenance(probe, FULL_RUN), EXIT_DONE);
-  const long stop = first_write_of(probe.call_log(), "COMBINED.BAK") + 1;
+  const long stop = first_write_of(probe.call_log(), "COMBINED.BA$") + 1;
   ASSERT_GT(stop, 1);
   fake.stop_at_call(fake.calls() + stop);
   EXPECT_THROW(run_maintenance(fake, FULL_RUN), ProcessStopped);
   fake.stop_at_call(0);
+  ASSERT_TRUE(fake.exists("COMBINED.BA$"));
+  for (const char* name : {"USERS.BBS", "USERS.BAK", "LASTREAD.BAK", "COMBINED.BAK", "MAINT.UND"})
+    EXPECT_EQ(fake.contents(name), after_run.at(name)) << name;
 
-  const auto left = snapshot(fake);
-  fake.fake_console().err.clear();
-  EXPECT_EQ(run_maintenance(fake, UNDO), EXIT_FAILED);
-  EXPECT_NE(fake.fake_console().err.find("is not the backup the last swap left"),
-            std::string::npos)
-      << fake.fake_console().err;
-  EXPECT_TRUE(snapshot(fake) == left);
+  EXPECT_EQ(run_maintenance(fake, UNDO), EXIT_DONE) << fake.fake_console().err;
+  for (int i = 0; i < 3; ++i) {
+    EXPECT_EQ(fake.contents(BBS_FILES[i]), original.at(BBS_FILES[i])) << BBS_FILES[i];
+    EXPECT_EQ(fake.contents(BAK_FILES[i]), after_run.at(BBS_FILES[i])) << BAK_FILES[i];
+  }
+  for (const char* draft : {"USERS.BA$", "LASTREAD.BA$", "COMBINED.BA$", "MAINT.UN$",
+                            "MAINT.JNL", "MAINT.TMP"})
+    EXPECT_FALSE(fake.exists(draft)) << draft;
   EXPECT_TRUE(fake.violations().empty());
 }
 

@@ -34,7 +34,8 @@ std::string undo_time_text(const LocalTime& t) {
   return text;
 }
 
-bool write_undo_record(Platform& platform, const BbsNames& names, const UndoRecord& record) {
+std::optional<std::string> write_undo_draft(Platform& platform, const BbsNames& names,
+                                            const UndoRecord& record) {
   const std::string bytes = format_undo_record(record);
   std::string error;
   std::unique_ptr<File> file = platform.create(names.undo_draft, &error);
@@ -47,12 +48,8 @@ bool write_undo_record(Platform& platform, const BbsNames& names, const UndoReco
       error = file->error();
     }
   }
-  if (ok && !platform.rename_replacing(names.undo_draft, names.undo_record, &error)) ok = false;
-  if (!ok) {
-    std::string ignored;
-    if (file) (void)platform.remove(names.undo_draft, &ignored);
-    platform.console().write_err("\nUnable to write " + names.undo_record + ": " + error +
-                                 "\nThe swap is made; only --undo will refuse to undo it.\n");
-  }
-  return ok;
+  if (ok) return std::nullopt;
+  std::string ignored;
+  if (file) (void)platform.remove(names.undo_draft, &ignored);
+  return "\nUnable to write " + names.undo_draft + ", the record for --undo: " + error;
 }

@@ -17,10 +17,12 @@
 std::optional<UndoRecord> read_undo_record(Platform& platform, const BbsNames& names,
                                            std::string* why);
 
-/// Writes `record` as the directory's MAINT.UND: under its draft name
-/// first, synced, then renamed into place (the caller syncs the directory).
-/// Tells the sysop and gives false when it cannot.
-bool write_undo_record(Platform& platform, const BbsNames& names, const UndoRecord& record);
+/// Writes `record` under MAINT.UND's draft name and syncs it, before the
+/// swap it records; the swap's journal renames it into place. Gives the
+/// failure text (beginning with a line feed) when it cannot; no draft is
+/// then left.
+std::optional<std::string> write_undo_draft(Platform& platform, const BbsNames& names,
+                                            const UndoRecord& record);
 
 /// "2026-12-20T04:30:00", as MAINT.UND gives the time of the swap.
 std::string undo_time_text(const LocalTime& time);

@@ -94,6 +94,10 @@ class PosixFile : public File {
     out->mode = static_cast<std::uint32_t>(st.st_mode & 07777);
     out->owner = static_cast<std::uint32_t>(st.st_uid);
     out->group = static_cast<std::uint32_t>(st.st_gid);
+    out->device = static_cast<std::uint64_t>(st.st_dev);
+    out->inode = static_cast<std::uint64_t>(st.st_ino);
+    out->modified_ns = static_cast<std::int64_t>(st.st_mtim.tv_sec) * 1000000000 + st.st_mtim.tv_nsec;
+    out->changed_ns = static_cast<std::int64_t>(st.st_ctim.tv_sec) * 1000000000 + st.st_ctim.tv_nsec;
     return true;
   }
 
@@ -529,4 +533,33 @@ int PosixConsole::columns() {
   struct winsize size {};
   if (::ioctl(STDOUT_FILENO, TIOCGWINSZ, &size) != 0) return 0;
   return size.ws_col;
+}
+
+namespace {
+
+sigset_t stop_signals() {
+  sigset_t set;
+  sigemptyset(&set);
+  for (int signal : {SIGINT, SIGTERM, SIGHUP, SIGQUIT}) sigaddset(&set, signal);
+  return set;
+}
+
+}  // namespace
+
+void PosixPlatform::hold_stop_signals() {
+  const sigset_t set = stop_signals();
+  (void)::sigprocmask(SIG_BLOCK, &set, nullptr);
+}
+
+bool PosixPlatform::stop_signal_waiting() {
+  sigset_t waiting;
+  if (::sigpending(&waiting) != 0) return false;
+  for (int signal : {SIGINT, SIGTERM, SIGHUP, SIGQUIT})
+    if (sigismember(&waiting, signal) == 1) return true;
+  return false;
+}
+
+void PosixPlatform::release_stop_signals() {
+  const sigset_t set = stop_signals();
+  (void)::sigprocmask(SIG_UNBLOCK, &set, nullptr);
 }

@@ -7,6 +7,7 @@
 #endif
 #include <windows.h>
 
+#include <atomic>
 #include <functional>
 
 #include "platform/transient_retry.h"
@@ -426,4 +427,37 @@ LocalTime WindowsPlatform::read_host_clock() {
   t.minute = now.wMinute;
   t.second = now.wSecond;
   return t;
+}
+
+namespace {
+
+std::atomic<bool> stop_waiting{false};
+std::atomic<bool> holding{false};
+HANDLE released = nullptr;  // set when the held signals are let through
+
+BOOL WINAPI hold_stop(DWORD event) {
+  stop_waiting = true;
+  // Windows ends the process once the handler of a close, a logoff or a
+  // shutdown returns: it returns only when the files are in place.
+  if (event == CTRL_CLOSE_EVENT || event == CTRL_LOGOFF_EVENT || event == CTRL_SHUTDOWN_EVENT)
+    if (holding && released) WaitForSingleObject(released, INFINITE);
+  return TRUE;
+}
+
+}  // namespace
+
+void WindowsPlatform::hold_stop_signals() {
+  if (!released) released = CreateEventW(nullptr, TRUE, FALSE, nullptr);
+  holding = true;
+  (void)SetConsoleCtrlHandler(hold_stop, TRUE);
+}
+
+bool WindowsPlatform::stop_signal_waiting() { return stop_waiting; }
+
+void WindowsPlatform::release_stop_signals() {
+  holding = false;
+  if (released) (void)SetEvent(released);
+  (void)SetConsoleCtrlHandler(hold_stop, FALSE);
+  // Ended as Ctrl-C ends a console program.
+  if (stop_waiting) ExitProcess(STATUS_CONTROL_C_EXIT);
 }

@@ -72,6 +72,11 @@ class WindowsPlatform : public Platform {
   void set_clock(const LocalTime& reading) override { fixed_clock_ = reading; }
   /// GetLocalTime: the system's clock in its own time zone.
   LocalTime read_host_clock() override;
+  /// A console control handler that keeps Ctrl-C, Ctrl-Break and the
+  /// console's close waiting (the close for as long as Windows allows).
+  void hold_stop_signals() override;
+  bool stop_signal_waiting() override;
+  void release_stop_signals() override;
   Console& console() override { return console_; }
 
  private:

@@ -1,0 +1,275 @@
+#include "driver/swap/swap_journal.h"
+
+#include <cstdio>
+#include <memory>
+
+#include "bbsdata/bbs_files.h"
+
+namespace {
+
+constexpr std::string_view FIRST_LINE = "TALMERUNE journal 1";
+constexpr std::string_view LINE_END = "\r\n";
+// No journal of three user files and their reports comes near this.
+constexpr std::size_t JOURNAL_MAX_SIZE = 1 << 20;
+
+std::string encode(const std::string& path) {
+  if (path.empty()) return "-";
+  static const char digits[] = "0123456789abcdef";
+  std::string text;
+  for (unsigned char c : path) {
+    if (c <= 0x20 || c >= 0x7F || c == '%' || (c == '-' && path.size() == 1)) {
+      text += '%';
+      text += digits[c >> 4];
+      text += digits[c & 15];
+    } else {
+      text += static_cast<char>(c);
+    }
+  }
+  return text;
+}
+
+int hex_value(char c) {
+  if (c >= '0' && c <= '9') return c - '0';
+  if (c >= 'a' && c <= 'f') return c - 'a' + 10;
+  if (c >= 'A' && c <= 'F') return c - 'A' + 10;
+  return -1;
+}
+
+std::optional<std::string> decode(std::string_view text) {
+  if (text == "-") return std::string();
+  if (text.empty()) return std::nullopt;
+  std::string path;
+  for (std::size_t i = 0; i < text.size(); ++i) {
+    if (text[i] != '%') {
+      path += text[i];
+      continue;
+    }
+    if (i + 2 >= text.size()) return std::nullopt;
+    const int high = hex_value(text[i + 1]), low = hex_value(text[i + 2]);
+    if (high < 0 || low < 0) return std::nullopt;
+    path += static_cast<char>(high * 16 + low);
+    i += 2;
+  }
+  return path;
+}
+
+std::string hex16(std::uint64_t value) {
+  char text[17];
+  std::snprintf(text, sizeof text, "%016llx", static_cast<unsigned long long>(value));
+  return text;
+}
+
+std::optional<std::uint64_t> parse_number(std::string_view text, int base) {
+  if (text.empty() || text.size() > (base == 10 ? 19u : 16u)) return std::nullopt;
+  std::uint64_t value = 0;
+  for (char c : text) {
+    const int digit = hex_value(c);
+    if (digit < 0 || digit >= base) return std::nullopt;
+    value = value * static_cast<std::uint64_t>(base) + static_cast<std::uint64_t>(digit);
+  }
+  return value;
+}
+
+std::vector<std::string_view> words_of(std::string_view line) {
+  std::vector<std::string_view> words;
+  std::size_t start = 0;
+  while (start <= line.size()) {
+    const std::size_t blank = line.find(' ', start);
+    const std::size_t end = blank == std::string_view::npos ? line.size() : blank;
+    words.push_back(line.substr(start, end - start));
+    if (blank == std::string_view::npos) break;
+    start = blank + 1;
+  }
+  return words;
+}
+
+const char* kind_word(JournalStep::Kind kind) {
+  switch (kind) {
+    case JournalStep::Kind::rename: return "rename";
+    case JournalStep::Kind::replace: return "replace";
+    case JournalStep::Kind::remove: return "remove";
+  }
+  return "rename";
+}
+
+const char* phase_word(JournalStep::Phase phase) {
+  switch (phase) {
+    case JournalStep::Phase::first: return "first";
+    case JournalStep::Phase::user: return "user";
+    case JournalStep::Phase::last: return "last";
+  }
+  return "user";
+}
+
+bool is_command_word(std::string_view word) {
+  if (word.empty() || word.size() > 32) return false;
+  for (char c : word)
+    if (!((c >= 'a' && c <= 'z') || c == '-')) return false;
+  return true;
+}
+
+std::uint64_t check_of(std::string_view bytes) {
+  Xxh64 hash;
+  hash.update(bytes.data(), bytes.size());
+  return hash.value();
+}
+
+}  // namespace
+
+std::string format_journal(const SwapJournal& journal) {
+  std::string text;
+  auto line = [&](const std::string& content) {
+    text += content;
+    text += LINE_END;
+  };
+  line(std::string(FIRST_LINE));
+  line("command " + journal.command);
+  line("made-by " + journal.made_by);
+  for (const JournalVersion& v : journal.versions)
+    line(std::string("version ") + USER_FILES[v.file].bbs + (v.after ? " after " : " before ") +
+         encode(v.start) + " " + encode(v.end) + " " + std::to_string(v.digest.size) + " " +
+         hex16(v.digest.hash));
+  for (const JournalStep& s : journal.steps)
+    line(std::string("step ") + kind_word(s.kind) + " " + phase_word(s.phase) + " " +
+         encode(s.from) + " " + encode(s.to));
+  for (const std::string& name : journal.names) line("name " + encode(name));
+  for (const std::string& name : journal.may_replace) line("may-replace " + encode(name));
+  line("check " + hex16(check_of(text)));
+  return text;
+}
+
+std::optional<SwapJournal> parse_journal(std::string_view bytes, std::string* why) {
+  auto refuse = [&](std::size_t number, const std::string& reason) -> std::optional<SwapJournal> {
+    *why = "line " + std::to_string(number) + ": " + reason;
+    return std::nullopt;
+  };
+  if (bytes.size() > JOURNAL_MAX_SIZE) return refuse(1, "the journal is too long");
+  SwapJournal journal;
+  std::size_t at = 0, number = 0;
+  bool checked = false;
+  while (at < bytes.size()) {
+    ++number;
+    if (checked) return refuse(number, "there is more after the check");
+    const std::size_t end = bytes.find(LINE_END, at);
+    if (end == std::string_view::npos) return refuse(number, "the line has no end");
+    const std::string_view line = bytes.substr(at, end - at);
+    const std::vector<std::string_view> w = words_of(line);
+    if (number == 1) {
+      if (line != FIRST_LINE) return refuse(number, "this is no journal of this version");
+    } else if (w[0] == "command" && w.size() == 2 && number == 2 && is_command_word(w[1])) {
+      journal.command = std::string(w[1]);
+    } else if (w[0] == "made-by" && w.size() == 2 && number == 3 && is_command_word(w[1])) {
+      journal.made_by = std::string(w[1]);
+    } else if (w[0] == "version" && w.size() == 7) {
+      JournalVersion v;
+      std::size_t file = 3;
+      for (std::size_t i = 0; i < 3; ++i)
+        if (w[1] == USER_FILES[i].bbs) file = i;
+      const auto start = decode(w[3]), finish = decode(w[4]);
+      const auto size = parse_number(w[5], 10);
+      const auto hash = w[6].size() == 16 ? parse_number(w[6], 16) : std::nullopt;
+      if (file == 3 || (w[2] != "before" && w[2] != "after") || !start || !finish || !size ||
+          !hash)
+        return refuse(number, "the version is not readable");
+      v.file = file;
+      v.after = w[2] == "after";
+      v.start = *start;
+      v.end = *finish;
+      v.digest = FileDigest{*size, *hash};
+      journal.versions.push_back(v);
+    } else if (w[0] == "step" && w.size() == 5) {
+      JournalStep s;
+      if (w[1] == "rename") s.kind = JournalStep::Kind::rename;
+      else if (w[1] == "replace") s.kind = JournalStep::Kind::replace;
+      else if (w[1] == "remove") s.kind = JournalStep::Kind::remove;
+      else return refuse(number, "the step is not readable");
+      const auto from = decode(w[3]), to = decode(w[4]);
+      if (w[2] == "first") s.phase = JournalStep::Phase::first;
+      else if (w[2] == "user") s.phase = JournalStep::Phase::user;
+      else if (w[2] == "last") s.phase = JournalStep::Phase::last;
+      else return refuse(number, "the step is not readable");
+      if (!from || from->empty() || !to ||
+          (s.kind == JournalStep::Kind::remove) != to->empty())
+        return refuse(number, "the step is not readable");
+      s.from = *from;
+      s.to = *to;
+      journal.steps.push_back(s);
+    } else if (w[0] == "name" && w.size() == 2) {
+      const auto name = decode(w[1]);
+      if (!name || name->empty()) return refuse(number, "the name is not readable");
+      journal.names.push_back(*name);
+    } else if (w[0] == "may-replace" && w.size() == 2) {
+      const auto name = decode(w[1]);
+      if (!name || name->empty()) return refuse(number, "the name is not readable");
+      journal.may_replace.push_back(*name);
+    } else if (w[0] == "check" && w.size() == 2 && number > 3) {
+      const auto check = w[1].size() == 16 ? parse_number(w[1], 16) : std::nullopt;
+      if (!check || *check != check_of(bytes.substr(0, at)))
+        return refuse(number, "the check does not match: the journal is damaged");
+      checked = true;
+    } else {
+      return refuse(number, "the line is not readable");
+    }
+    at = end + LINE_END.size();
+  }
+  if (!checked) return refuse(number + 1, "the journal ends before its check");
+  return journal;
+}
+
+JournalFound read_journal(Platform& platform, const BbsNames& names) {
+  JournalFound found;
+  if (platform.entry_kind(names.journal) == EntryKind::none) return found;
+  found.present = true;
+  std::string error;
+  std::unique_ptr<File> file = platform.open_read(names.journal, &error);
+  if (!file) {
+    found.why = names.journal + " cannot be opened (" + error + ")";
+    return found;
+  }
+  std::string bytes;
+  char buffer[4096];
+  for (;;) {
+    std::size_t got = 0;
+    if (!file->read(buffer, sizeof buffer, &got)) {
+      found.why = names.journal + " cannot be read (" + file->error() + ")";
+      return found;
+    }
+    bytes.append(buffer, got);
+    if (got < sizeof buffer || bytes.size() > JOURNAL_MAX_SIZE) break;
+  }
+  (void)file->close();
+  std::string why;
+  found.journal = parse_journal(bytes, &why);
+  if (!found.journal) found.why = names.journal + " is not a whole journal (" + why + ")";
+  return found;
+}
+
+std::optional<std::string> write_journal(Platform& platform, const BbsNames& names,
+                                         const SwapJournal& journal) {
+  const std::string bytes = format_journal(journal);
+  std::string error;
+  std::unique_ptr<File> file = platform.create(names.journal_draft, &error);
+  bool ok = file != nullptr;
+  if (ok) {
+    ok = file->write(bytes.data(), bytes.size()) && file->sync();
+    if (!ok) error = file->error();
+    if (!file->close() && ok) {
+      ok = false;
+      error = file->error();
+    }
+  }
+  const bool named = ok && platform.rename_replacing(names.journal_draft, names.journal, &error);
+  if (named && platform.sync_directory(".", &error)) return std::nullopt;
+  // No step has been made: the journal must not outlive this failure.
+  std::string ignored;
+  if (named) (void)platform.remove(names.journal, &ignored);
+  else if (file) (void)platform.remove(names.journal_draft, &ignored);
+  return "\nUnable to write the journal " + names.journal + ": " + error + ".";
+}
+
+std::optional<std::string> remove_journal(Platform& platform, const BbsNames& names) {
+  std::string error;
+  if (platform.remove(names.journal, &error) && platform.sync_directory(".", &error))
+    return std::nullopt;
+  return "\nUnable to remove the journal " + names.journal + ": " + error;
+}
