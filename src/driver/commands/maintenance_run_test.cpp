@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "testing/fake_platform.h"
+#include "testing/sample_bbs.h"
 #include "testing/screens.h"
 #include "testing/user_records.h"
 
@@ -159,6 +160,33 @@ TEST_F(MaintenanceRunTest, OpenFailureReportsAndEndsBeforeAnyRename) {
     for (const std::string& call : fake.call_log()) created += call.rfind("create ", 0) == 0;
     EXPECT_EQ(created, c.creates);
   }
+}
+
+// A read that fails in the middle of the pass names the file as this
+// directory spells it.
+TEST(MaintenanceRunNames, AReadFailureNamesTheFileAsSpelledHere) {
+  FakePlatform fake;
+  test_bbs::add_sample_bbs(fake, 4);
+  for (const char* name : {"USERS.BBS", "LASTREAD.BBS", "COMBINED.BBS", "CONFIG.BBS"}) {
+    std::string lower = name;
+    for (char& c : lower)
+      if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+    fake.add_file(lower, fake.contents(name));
+    std::string error;
+    ASSERT_TRUE(fake.remove(name, &error));
+  }
+  FakePlatform probe = fake;
+  ASSERT_EQ(run_maintenance(probe, {"talmerune", "Ram3"}), EXIT_DONE);
+  long read_at = 0;
+  for (std::size_t i = 0; i < probe.call_log().size() && !read_at; ++i)
+    if (probe.call_log()[i] == "read lastread.bbs") read_at = static_cast<long>(i) + 1;
+  ASSERT_GT(read_at, 0);
+  fake.fail_call(read_at);
+  EXPECT_EQ(run_maintenance(fake, {"talmerune", "Ram3"}), EXIT_FAILED);
+  const std::string& err = fake.fake_console().err;
+  EXPECT_NE(err.find("\nUnable to read lastread.bbs at user 1: "), std::string::npos) << err;
+  EXPECT_NE(err.find("users.bbs, lastread.bbs and combined.bbs are untouched"), std::string::npos)
+      << err;
 }
 
 TEST_F(MaintenanceRunTest, MissingUsersFileCreatesNothing) {

@@ -13,26 +13,19 @@ std::string open_failure_text(std::string_view label, std::string_view error) {
   return text;
 }
 
-const char* source_file_name(ReadResult::Stream stream) {
-  switch (stream) {
-    case ReadResult::users: return "USERS.BBS";
-    case ReadResult::last_read: return "LASTREAD.BBS";
-    case ReadResult::combined: return "COMBINED.BBS";
-  }
-  return "";
-}
-
 std::string pass_failure_text(const ReadResult& read, std::uint64_t record,
-                              std::string_view read_error, std::string_view name) {
+                              std::string_view read_error, std::string_view name,
+                              const BbsNames& names) {
+  const std::string& source = names.bbs[read.stream];
   std::string text = "\n";
   if (read.kind == ReadResult::failed) {
     text += "Unable to read ";
-    text += source_file_name(read.stream);
+    text += source;
     text += " at user " + std::to_string(record) + ": ";
     text += read_error;
   } else {
-    text += source_file_name(read.stream);
-    text += " ends before USERS.BBS: it has no record for user " + std::to_string(record) + " (";
+    text += source + " ends before " + names.bbs[ReadResult::users] +
+            ": it has no record for user " + std::to_string(record) + " (";
     // A caller's name, never obeyed by the sysop's terminal.
     append_shown(text, name, false);
     text += ").";

@@ -8,20 +8,20 @@
 #include <string_view>
 
 #include "bbsdata/user_entry.h"
+#include "driver/bbs_directory/bbs_names.h"
 #include "platform/platform.h"
 
 /// "\nUnable to open USERS.BBS: No such file or directory\n".
 std::string open_failure_text(std::string_view label, std::string_view error);
 
-/// The file a read of `read_user_entry` was taking from.
-const char* source_file_name(ReadResult::Stream stream);
-
 /// "\nUnable to read LASTREAD.BBS at user 12: Input/output error" for a
 /// failed read, "\nLASTREAD.BBS ends before USERS.BBS: it has no record for
 /// user 12 (Jean Dupont)." for an incomplete one. `record` counts from 1;
 /// `read_error` is the failing stream's error text.
+/// The files are named as `names` spells them.
 std::string pass_failure_text(const ReadResult& read, std::uint64_t record,
-                              std::string_view read_error, std::string_view name);
+                              std::string_view read_error, std::string_view name,
+                              const BbsNames& names);
 
 /// Ends a command: writes `text` (if any) to the error stream, pushes out
 /// what standard output holds, and gives `status` back as the exit status.

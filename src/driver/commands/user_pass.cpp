@@ -15,7 +15,8 @@ PassResult run_user_pass(RunStart& start, PassSink& sink) {
       // Going on would leave this user and every later one out of the
       // rewritten files, and the swap would then remove them from the BBS.
       result.failure =
-          pass_failure_text(read, record, in[read.stream]->error(), entry.user.name_view());
+          pass_failure_text(read, record, in[read.stream]->error(), entry.user.name_view(),
+                            start.names);
       result.incomplete = read.kind == ReadResult::incomplete;
       break;
     }
