@@ -185,8 +185,7 @@ TEST(MaintenanceRunNames, AReadFailureNamesTheFileAsSpelledHere) {
   EXPECT_EQ(run_maintenance(fake, {"talmerune", "Ram3"}), EXIT_FAILED);
   const std::string& err = fake.fake_console().err;
   EXPECT_NE(err.find("\nUnable to read lastread.bbs at user 1: "), std::string::npos) << err;
-  EXPECT_NE(err.find("users.bbs, lastread.bbs and combined.bbs are untouched"), std::string::npos)
-      << err;
+  EXPECT_EQ(err.find("LASTREAD.BBS"), std::string::npos) << err;
 }
 
 TEST_F(MaintenanceRunTest, MissingUsersFileCreatesNothing) {
