@@ -33,6 +33,8 @@ class InStream {
   /// until the next read of the stream: a record is looked at and written
   /// from there, never copied out. Null when fewer than `size` bytes are
   /// left (the end of the file, or a read error: failed() tells which).
+  /// Copying the companion records out and back took the run at 1,000,000
+  /// users from 0.84 s to 0.96 s (bench/README.md).
   const unsigned char* take(std::size_t size) {
     if (size <= end_ - start_) {
       const unsigned char* at = buffer_.data() + start_;

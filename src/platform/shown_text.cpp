@@ -40,7 +40,11 @@ bool all_printable(std::uint64_t word) {
 }
 
 // Where the run of plain bytes from `at` ends: eight bytes at a time while
-// they are all printable ASCII, as nearly all of a name or a line is.
+// they are all printable ASCII, as nearly all of a name or a line is. The
+// console listing and the preview pass every line through here; with the
+// runs taken a byte at a time and appended a byte at a time, the run at
+// 1,000,000 users took 0.99 s instead of 0.84 s and the preview 0.74 s
+// instead of 0.48 s (bench/README.md).
 std::size_t plain_run_end(std::string_view data, std::size_t at, bool utf8) {
   std::size_t end = at;
   for (std::uint64_t word; data.size() - end >= 8; end += 8) {

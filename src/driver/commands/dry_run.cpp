@@ -376,7 +376,9 @@ class PreviewSink : public PassSink {
   bool take(std::uint64_t number, std::string_view name, const UserRecord& before,
             const UserEntry& entry, const Assessment& assessment) override {
     // The lines go into the same buffer for every user: the pass over a
-    // large base allocates nothing per user.
+    // large base allocates nothing per user. Built in new strings for each
+    // user (a dozen allocations), the preview at 1,000,000 users took
+    // 1.06 s instead of 0.54 s (bench/README.md).
     const PreviewUser user{number, name, before, entry.user, assessment};
     lines_.clear();
     append_preview_user_lines(lines_, user, settings_, width_, notes_);

@@ -423,8 +423,8 @@ PosixConsole::PosixConsole() {
   // large base is tens of megabytes: in Linux's default pipe of 64 KiB the
   // run waits for the reader every 64 KiB. A pipe of 1 MiB, where the
   // system allows it, lets it go on; where it does not, the pipe stays as
-  // it was. In bench/run.sh at 1,000,000 users it took the run from 1.26 s
-  // to 1.10 s and the preview from 0.92 s to 0.78 s.
+  // it was. At 1,000,000 users (bench/README.md) it takes the run with a
+  // pipe from 0.93 s to 0.84 s and the preview from 0.61 s to 0.48 s.
   {
     struct stat st;
     if (!terminal_ && ::fstat(STDOUT_FILENO, &st) == 0 && S_ISFIFO(st.st_mode))
