@@ -6,14 +6,19 @@
 //       reads each file to its end (the preview's floor)
 //   floor rewrite DIR IN... -- OUT:SIZE[:sync]... -- RECORD
 //       reads the inputs to their ends and, as it goes, writes SIZE bytes
-//       of them to each OUT (under OUT.FLR, renamed to OUT at the end);
-//       syncs the outputs marked sync, writes RECORD (a few hundred bytes,
-//       synced, under RECORD.FLR, then renamed), and syncs the directory DIR
+//       of them to each OUT under OUT.FLR; syncs the outputs marked sync;
+//       then the end of a swap (below), its renames each OUT.FLR to OUT
 //       (the run's floor)
 //   floor swap DIR A B... -- CHECK... -- RECORD
-//       reads every CHECK file to its end, swaps each name A with the name B
-//       after it through a third name (three renames), writes RECORD as
-//       above and syncs DIR (the undo's floor)
+//       reads every CHECK file to its end, then the end of a swap, its
+//       renames each name A swapped with the name B after it through a
+//       third name (three renames) (the undo's floor)
+//
+// The end of a swap, as the program makes it: RECORD (a few hundred bytes)
+// written and synced under RECORD.FLR; a journal of the renames written and
+// synced under FLOOR.JN$ and renamed to FLOOR.JNL; DIR synced; the renames,
+// and RECORD.FLR renamed to RECORD; DIR synced; the journal removed; DIR
+// synced.
 //
 // Plain POSIX; nothing of the program's own.
 #include <fcntl.h>
@@ -93,15 +98,28 @@ void rename_to(const std::string& from, const std::string& to) {
   if (::rename(from.c_str(), to.c_str()) != 0) die("rename " + from);
 }
 
-// A record of a few hundred bytes, as the program leaves one after a swap.
-void write_record(const std::string& name) {
-  const std::string draft = name + ".FLR";
-  const int fd = create(draft);
-  std::memset(block, 'r', 600);
-  write_all(fd, block, 600, draft);
-  sync_fd(fd, draft);
+// A small file written and synced, as the program writes its record and its
+// journal.
+void write_small(const std::string& name, std::size_t size) {
+  const int fd = create(name);
+  std::memset(block, 'r', size);
+  write_all(fd, block, size, name);
+  sync_fd(fd, name);
   ::close(fd);
-  rename_to(draft, name);
+}
+
+// The end of a swap (see the top of this file), `renames` in the middle.
+template <typename Renames>
+void finish_swap(const std::string& dir, const std::string& record, Renames renames) {
+  write_small(record + ".FLR", 600);
+  write_small(dir + "/FLOOR.JN$", 1000);
+  rename_to(dir + "/FLOOR.JN$", dir + "/FLOOR.JNL");
+  sync_directory(dir);
+  renames();
+  rename_to(record + ".FLR", record);
+  sync_directory(dir);
+  if (::unlink((dir + "/FLOOR.JNL").c_str()) != 0) die("unlink FLOOR.JNL");
+  sync_directory(dir);
 }
 
 struct Output {
@@ -169,23 +187,23 @@ int rewrite(const std::string& dir, const std::vector<std::string>& inputs,
     if (out.sync) sync_fd(out.fd, out.name);
     ::close(out.fd);
   }
-  for (const Output& out : outputs) rename_to(out.name + ".FLR", out.name);
-  write_record(record);
-  sync_directory(dir);
+  finish_swap(dir, record, [&] {
+    for (const Output& out : outputs) rename_to(out.name + ".FLR", out.name);
+  });
   return 0;
 }
 
 int swap(const std::string& dir, const std::vector<std::string>& pairs,
          const std::vector<std::string>& checked, const std::string& record) {
   for (const std::string& name : checked) read_to_end(name);
-  for (std::size_t i = 0; i + 1 < pairs.size(); i += 2) {
-    const std::string temp = dir + "/FLOOR.TMP";
-    rename_to(pairs[i], temp);
-    rename_to(pairs[i + 1], pairs[i]);
-    rename_to(temp, pairs[i + 1]);
-  }
-  write_record(record);
-  sync_directory(dir);
+  finish_swap(dir, record, [&] {
+    for (std::size_t i = 0; i + 1 < pairs.size(); i += 2) {
+      const std::string temp = dir + "/FLOOR.TMP";
+      rename_to(pairs[i], temp);
+      rename_to(pairs[i + 1], pairs[i]);
+      rename_to(temp, pairs[i + 1]);
+    }
+  });
   return 0;
 }
 

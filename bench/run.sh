@@ -75,7 +75,7 @@ put_back_run() {
   for f in "${user_files[@]}"; do mv -f "$f.BAK" "$f.BBS"; done
   rm -f talmer.asc talmer.ans RATIO.LOG MAINT.UND
 }
-remove_floor_files() { rm -f ./*.FLO ./*.FLR FLOOR.UND; }
+remove_floor_files() { rm -f ./*.FLO ./*.FLR FLOOR.UND FLOOR.JNL 'FLOOR.JN$'; }
 
 summary_rows=()
 memory_rows=()
@@ -94,8 +94,9 @@ for n in "${sizes[@]}"; do
     strace -c -f -o program.strace "$program" "${log_words[@]}" >/dev/null
     out_sizes=()
     for f in "${user_files[@]}"; do out_sizes+=("$f.FLO:$(stat -c %s "$f.BBS"):sync"); done
-    report_sizes=("ASC.FLO:$(stat -c %s talmer.asc)" "ANS.FLO:$(stat -c %s talmer.ans)")
-    log_size="LOG.FLO:$(stat -c %s RATIO.LOG)"
+    # The run syncs the reports too, before the swap.
+    report_sizes=("ASC.FLO:$(stat -c %s talmer.asc):sync" "ANS.FLO:$(stat -c %s talmer.ans):sync")
+    log_size="LOG.FLO:$(stat -c %s RATIO.LOG):sync"
     put_back_run
     inputs=(USERS.BBS LASTREAD.BBS COMBINED.BBS)
     run_floor=("$floor" rewrite . "${inputs[@]}" -- "${out_sizes[@]}" "${report_sizes[@]}"
