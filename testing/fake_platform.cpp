@@ -279,22 +279,23 @@ std::optional<FakePlatform::Failure> FakePlatform::enter(const std::string& what
     if (!signals_held) throw ProcessStopped{};
     signal_waiting = true;
   }
-  if (auto it = appends_.find(calls_); it != appends_.end()) {
-    auto file = files_.find(it->second.first);
-    if (file != files_.end()) {
-      file->second->bytes += it->second.second;
-      ++file->second->info.modified_ns;
-      ++file->second->info.changed_ns;
-    }
-  }
+  if (auto it = changes_.find(calls_); it != changes_.end()) it->second(*this);
   call_log_.push_back(what);
   auto it = call_failures_.find(calls_);
   if (it == call_failures_.end()) return std::nullopt;
   return it->second;
 }
 
-void FakePlatform::append_at_call(long n, const std::string& name, std::string bytes) {
-  appends_[n] = {name, std::move(bytes)};
+void FakePlatform::append_in_place(const std::string& name, const std::string& bytes) {
+  rewrite_in_place(name, contents(name) + bytes);
+}
+
+void FakePlatform::rewrite_in_place(const std::string& name, const std::string& bytes) {
+  FakeStoredFile& stored = *files_.at(name);
+  stored.bytes = bytes;
+  stored.durable = bytes;
+  ++stored.info.modified_ns;
+  ++stored.info.changed_ns;
 }
 
 void FakePlatform::release_stop_signals() {

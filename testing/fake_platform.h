@@ -34,6 +34,7 @@
 // are gone with it: a File opened before the cut takes no further call.
 #pragma once
 
+#include <functional>
 #include <map>
 #include <memory>
 #include <set>
@@ -141,9 +142,15 @@ class FakePlatform : public Platform {
   std::vector<std::string> open_files() const;
 
   // -- another program at work --
-  /// Just before the n-th fallible call, `bytes` are appended to `name`,
-  /// as a BBS writing its file would.
-  void append_at_call(long n, const std::string& name, std::string bytes);
+  /// Just before the n-th fallible call, `change` is made to the files, as
+  /// another program at work in the directory would make it.
+  void at_call(long n, std::function<void(FakePlatform&)> change) { changes_[n] = std::move(change); }
+  /// `bytes` appended to `name` in place, as a BBS writing its file would:
+  /// the same file, its times changed.
+  void append_in_place(const std::string& name, const std::string& bytes);
+  /// `name`'s bytes rewritten in place: the same file and size, its times
+  /// changed.
+  void rewrite_in_place(const std::string& name, const std::string& bytes);
 
   // -- signals --
   /// A stop signal comes just before the n-th fallible call; while they
@@ -234,7 +241,7 @@ class FakePlatform : public Platform {
   std::map<std::string, int> open_counts_;
   long stop_at_ = 0;
   long signal_at_ = 0;
-  std::map<long, std::pair<std::string, std::string>> appends_;
+  std::map<long, std::function<void(FakePlatform&)>> changes_;
   std::uint64_t next_inode_ = 1;
   long calls_ = 0;
   long power_cuts_ = 0;

@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdio>
+#include <functional>
 #include <map>
 #include <optional>
 #include <string>
@@ -193,6 +194,25 @@ TEST(MaintenanceRunFaults, EveryFailingCallLeavesTheUserBaseWholeAndIsReported) 
                                     "MAINT.UN$", "MAINT.JN$"})
             EXPECT_FALSE(fake.exists(draft)) << draft;
         }
+        // And the power going out right after: what the run left stands, or
+        // its journal takes the files on to the rewritten version.
+        fake.power_cut();
+        if (fake.exists("MAINT.JNL")) {
+          EXPECT_EQ(run_maintenance(fake, {"talmerune", "--finish-swap"}), EXIT_DONE)
+              << fake.fake_console().err;
+          swapped = true;
+        }
+        bool whole_after_cut = true, old_after_cut = true;
+        for (int i = 0; i < 3; ++i) {
+          const std::optional<std::string> bbs =
+              fake.exists(BBS_FILES[i]) ? std::optional(fake.contents(BBS_FILES[i])) : std::nullopt;
+          whole_after_cut = whole_after_cut && bbs == rewritten(clean, i, s.stale_temp);
+          old_after_cut = old_after_cut && bbs == in(clean.before, BBS_FILES[i]);
+        }
+        EXPECT_TRUE(whole_after_cut || old_after_cut) << "out of step after a power cut";
+        if (swapped) {
+          EXPECT_TRUE(whole_after_cut) << "a swap made did not survive the power cut";
+        }
       }
     }
     std::printf("[ faults   ] %s: %ld fallible calls, %ld failure points (%ld errors, %ld "
@@ -308,5 +328,79 @@ TEST(MaintenanceRunFaults, AHeldFileStopsTheSwapBeforeItsFirstRename) {
                   "\nThe run stopped before anything was put in place: nothing was changed. "
                   "USERS.BBS, LASTREAD.BBS, COMBINED.BBS, their backups, the bulletins and "
                   "RATIO.LOG are as they were, and the run's drafts are removed.\n");
+  }
+}
+
+namespace {
+
+// The number of the first call named `name` of a clean run on the BBS
+// `put` makes.
+long first_call(const std::function<void(FakePlatform&)>& put, const std::string& name) {
+  FakePlatform fake;
+  put(fake);
+  const long start = fake.calls();
+  (void)run_maintenance(fake, FULL_RUN);
+  for (std::size_t i = static_cast<std::size_t>(start); i < fake.call_log().size(); ++i)
+    if (fake.call_log()[i] == name) return static_cast<long>(i) + 1 - start;
+  ADD_FAILURE() << "no call " << name;
+  return 0;
+}
+
+void after_a_run(FakePlatform& fake) {
+  add_sample_bbs(fake, 40);
+  ASSERT_EQ(run_maintenance(fake, FULL_RUN), EXIT_DONE);
+  fake.fake_console() = FakeConsole{};
+}
+
+}  // namespace
+
+// A caller on, or another program writing the user files while the run
+// reads them: whatever it changes (records appended during the pass, a
+// file rewritten in place with its size kept, a file put in the place of
+// another under the same name) stops the run before anything is replaced,
+// and every file is as the other program left it.
+TEST(MaintenanceRunFaults, ABbsAtWorkStopsTheRunBeforeTheSwap) {
+  struct Case {
+    const char* what;
+    const char* when;  // the run's call just before which it happens
+    std::function<void(FakePlatform&)> change;
+  } cases[] = {
+      {"a user appended to USERS.BBS during the pass", "write USERS.BA$",
+       [](FakePlatform& f) { f.append_in_place("USERS.BBS", std::string(158, 'N')); }},
+      {"a record appended to LASTREAD.BBS after the pass", "create MAINT.UN$",
+       [](FakePlatform& f) { f.append_in_place("LASTREAD.BBS", std::string(400, 'N')); }},
+      {"COMBINED.BBS rewritten in place, its size kept", "create MAINT.UN$",
+       [](FakePlatform& f) {
+         std::string bytes = f.contents("COMBINED.BBS");
+         bytes[0] = static_cast<char>(bytes[0] ^ 1);
+         f.rewrite_in_place("COMBINED.BBS", bytes);
+       }},
+      {"USERS.BBS replaced by another file of the same bytes", "create MAINT.UN$",
+       [](FakePlatform& f) { f.add_file("USERS.BBS", f.contents("USERS.BBS")); }},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    const long when = first_call(after_a_run, c.when);
+    FakePlatform fake;
+    after_a_run(fake);
+    fake.at_call(fake.calls() + when, c.change);
+    std::map<std::string, std::string> had;
+    fake.at_call(fake.calls() + when + 1, [&](FakePlatform& f) { had = snapshot(f); });
+    const std::size_t start = fake.call_log().size();
+    EXPECT_EQ(run_maintenance(fake, FULL_RUN), EXIT_FAILED);
+    const std::string& err = fake.fake_console().err;
+    EXPECT_NE(err.find(" changed while the run read it: a caller or another program is writing "
+                       "the user files."),
+              std::string::npos)
+        << err;
+    EXPECT_NE(err.find("nothing was changed"), std::string::npos) << err;
+    for (const char* name : {"USERS.BBS", "LASTREAD.BBS", "COMBINED.BBS", "USERS.BAK",
+                             "LASTREAD.BAK", "COMBINED.BAK", "MAINT.UND", "BULL/talmer.asc"})
+      EXPECT_TRUE(in(snapshot(fake), name) == in(had, name)) << name;
+    for (const char* gone : {"USERS.BA$", "LASTREAD.BA$", "COMBINED.BA$", "MAINT.UN$",
+                             "MAINT.JNL", "MAINT.JN$"})
+      EXPECT_FALSE(fake.exists(gone)) << gone;
+    for (std::size_t i = start; i < fake.call_log().size(); ++i)
+      EXPECT_FALSE(starts_with(fake.call_log()[i], "rename ")) << fake.call_log()[i];
   }
 }

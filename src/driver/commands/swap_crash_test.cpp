@@ -10,6 +10,7 @@
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <map>
 #include <optional>
 #include <string>
 #include <vector>
@@ -31,7 +32,11 @@ const std::vector<std::string> UNDO = {"talmerune", "--undo"};
 struct Versions {
   std::string before[3];
   std::string after[3];
+  /// The reports and the record a clean command leaves.
+  std::map<std::string, std::optional<std::string>> reports;
 };
+
+const char* const REPORTS[] = {"BULL/talmer.asc", "BULL/talmer.ans", "RATIO.LOG", "MAINT.UND"};
 
 std::optional<std::string> at(const FakePlatform& fake, const std::string& name) {
   if (!fake.exists(name)) return std::nullopt;
@@ -144,6 +149,7 @@ Versions versions_of(const Scenario& s) {
   for (int i = 0; i < 3; ++i) v.before[i] = fake.contents(BBS_FILES[i]);
   EXPECT_EQ(run_maintenance(fake, s.words), EXIT_DONE) << fake.fake_console().err;
   for (int i = 0; i < 3; ++i) v.after[i] = fake.contents(BBS_FILES[i]);
+  for (const char* name : REPORTS) v.reports[name] = at(fake, name);
   return v;
 }
 
@@ -229,6 +235,12 @@ TEST(SwapCrash, EveryCutOfEveryCommandHealsToOneWholeVersion) {
         if (status == EXIT_DONE) {
           EXPECT_EQ(whole_version(fake, v), s.words == GO_BACK ? 'B' : 'A')
               << "a command that said done did not hold";
+          // And so have its reports and its record, byte for byte.
+          if (!s.heals_a_cut_run) {
+            for (const char* name : REPORTS) {
+              EXPECT_TRUE(at(fake, name) == v.reports.at(name)) << name << " did not hold";
+            }
+          }
         }
         EXPECT_TRUE(fake.violations().empty());
         if (!fake.exists("MAINT.JNL")) {
