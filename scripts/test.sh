@@ -10,10 +10,11 @@ cd "$(dirname "$0")/.."
 top=$PWD
 
 # ansilove renders the bulletins as a caller sees them; dpkg-dev's
-# dpkg-shlibdeps tells the Debian package what it depends on; the fuzzing
-# needs libFuzzer's runtime for the clang that is installed.
+# dpkg-shlibdeps tells the Debian package what it depends on; strace kills
+# the program at a chosen call from outside, for the tests of a cut swap;
+# the fuzzing needs libFuzzer's runtime for the clang that is installed.
 scripts/need-packages.sh cmake ninja:ninja-build g++ clang++:clang \
-  /usr/include/gtest/gtest.h:libgtest-dev man:man-db ansilove dpkg-shlibdeps:dpkg-dev \
+  /usr/include/gtest/gtest.h:libgtest-dev man:man-db ansilove dpkg-shlibdeps:dpkg-dev strace \
   --fuzzer-runtime
 
 # The tests' scratch directories go under one directory of this run's own,

@@ -623,3 +623,13 @@ LocalTime FakePlatform::read_clock() {
   ++clock_reads;
   return clock;
 }
+
+std::optional<std::string> FakePlatform::real_path(const std::string& name) {
+  if (auto it = real_paths.find(name); it != real_paths.end()) return it->second;
+  std::string path = directory_named(name);
+  if (!path.empty() && entry_kind(path) == EntryKind::none) return std::nullopt;
+  // The directory the program runs in is /bbs.
+  if (path.empty()) return std::string("/bbs");
+  if (path[0] == '/') return path;
+  return "/bbs/" + path;
+}

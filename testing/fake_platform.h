@@ -192,6 +192,11 @@ class FakePlatform : public Platform {
   LocalTime read_clock() override;
   void set_clock(const LocalTime& reading) override { clock = reading; }
   LocalTime read_host_clock() override { return host_clock; }
+  /// The path a test put in `real_paths` for `name`, else, when it exists,
+  /// the name under /bbs, the directory the program runs in: the fake has
+  /// no links between directories.
+  std::optional<std::string> real_path(const std::string& name) override;
+  std::map<std::string, std::string> real_paths;
   void hold_stop_signals() override { signals_held = true; }
   bool stop_signal_waiting() override { return signal_waiting; }
   void release_stop_signals() override;

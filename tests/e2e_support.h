@@ -131,11 +131,15 @@ inline const char* const SYSTEM_CLOCK = nullptr;
 /// stream go to files (a pipe as far as the program can tell: not a
 /// terminal); the sanitizer options of the test run are inherited as they
 /// are.
+/// With `under` ("strace", "-f", ...), the program is started by that
+/// command, its words after them.
 inline RunOutput run_program(const fs::path& dir, const std::vector<std::string>& words,
                              const char* fixed_time = TEST_TIME,
-                             const std::vector<std::string>& extra_env = {}) {
+                             const std::vector<std::string>& extra_env = {},
+                             const std::vector<std::string>& under = {}) {
   ScratchDir capture;
-  std::vector<std::string> argv_text = {TALMERUNE_BINARY};
+  std::vector<std::string> argv_text = under;
+  argv_text.push_back(TALMERUNE_BINARY);
   argv_text.insert(argv_text.end(), words.begin(), words.end());
   if (fixed_time && !words.empty()) argv_text.push_back(std::string("--now=") + fixed_time);
   std::vector<char*> argv;

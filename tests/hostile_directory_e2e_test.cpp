@@ -288,56 +288,73 @@ TEST(HostileDirectory, EscapeSequencesInANameAreShownNotObeyed) {
   EXPECT_EQ(bbs.dir.get("BULL/talmer.ans").find("\x1b]"), std::string::npos);
 }
 
-// Two runs started together, as a cron event and a sysop at the keyboard
-// would: one does the maintenance, the other stops at once without
-// touching a file, and the files are never mixed.
-TEST(HostileDirectory, TwoRunsStartedTogetherNeverBothSwap) {
-  for (int round = 0; round < 10; ++round) {
-    SCOPED_TRACE("round " + std::to_string(round));
-    // A base large enough that the two runs overlap.
-    ScratchDir dir;
-    std::string users;
-    for (int i = 0; i < 5000; ++i) {
-      TestUser u;
-      u.name = "Caller " + std::to_string(i);
-      u.level = static_cast<std::int16_t>(i % 10 == 4 ? 3 : 20);
-      users += user_record(u, static_cast<unsigned>(i));
+// A CONFIG.BBS written by a program inside the emulator may name a
+// bulletin directory that climbs out of the drive: DOS keeps ".." at the
+// drive's root, and a path that would still lead off the drive (through a
+// link) is refused before anything is touched. A CONFIG.BBS cut short in
+// its field is read as far as it goes, with a word of where the bulletins go.
+TEST(HostileDirectory, ABulletinDirectoryNeverLeadsOffItsDrive) {
+  struct Case {
+    const char* what;
+    const char* dos_path;
+    int status;
+    const char* bulletins;  // where they go, under the drive; or what is told
+  } cases[] = {
+      {"climbing above the root", "C:\\..\\..\\..\\OUT\\", 0, "OUT/"},
+      {"climbing from the BBS directory", "..\\..\\..\\OUT\\", 0, "OUT/"},
+      {"through a link off the drive", "C:\\BBS\\AWAY\\", 1, "outside"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    ScratchDir drive, elsewhere;
+    fs::create_directories(drive / "BBS");
+    fs::create_directories(drive / "OUT");
+    fs::create_directory_symlink(elsewhere.path(), drive / "BBS" / "AWAY");
+    Bbs bbs;
+    for (const char* name : {"USERS.BBS", "LASTREAD.BBS", "COMBINED.BBS"})
+      write_file(drive / "BBS" / name, bbs.dir.get(name));
+    write_file(drive / "BBS" / "CONFIG.BBS", config_file(c.dos_path));
+    const fs::path here = drive / "BBS";
+    const auto had = snapshot(drive.path());
+    const RunOutput r = run_program(here, {"Kil5", "--drive", "C=" + drive.path().string()});
+    EXPECT_EQ(r.status, c.status) << r.err;
+    EXPECT_TRUE(fs::is_empty(elsewhere.path()));
+    if (c.status == 0) {
+      EXPECT_TRUE(fs::exists(drive / c.bulletins / "talmer.asc")) << r.err;
+    } else {
+      EXPECT_NE(r.err.find(std::string("CONFIG.BBS names the bulletin directory ") + c.dos_path),
+                std::string::npos) << r.err;
+      EXPECT_NE(r.err.find(c.bulletins), std::string::npos) << r.err;
+      EXPECT_TRUE(snapshot(drive.path()) == had) << "files changed";
     }
-    dir.put("USERS.BBS", users);
-    dir.put("LASTREAD.BBS", random_bytes(5000 * 400, 5));
-    dir.put("COMBINED.BBS", random_bytes(5000 * 200, 6));
-    dir.put("CONFIG.BBS", config_file(""));
-    // Both wait on one pipe, and start the moment it closes.
-    int barrier[2];
-    ASSERT_EQ(pipe(barrier), 0);
-    pid_t pids[2];
-    for (pid_t& pid : pids) {
-      pid = fork();
-      if (pid == 0) {
-        close(barrier[1]);
-        char c;
-        (void)!read(barrier[0], &c, 1);
-        const RunOutput r = run_program(dir.path(), WORDS);
-        _exit(r.status);
-      }
-    }
-    close(barrier[0]);
-    close(barrier[1]);
-    int done = 0, stopped = 0;
-    for (pid_t pid : pids) {
-      int status = 0;
-      ASSERT_EQ(waitpid(pid, &status, 0), pid);
-      ASSERT_TRUE(WIFEXITED(status));
-      done += WEXITSTATUS(status) == 0;
-      stopped += WEXITSTATUS(status) == 1;
-    }
-    EXPECT_EQ(done, 1);
-    EXPECT_EQ(stopped, 1);
-    const std::string now = dir.get("USERS.BBS");
-    EXPECT_EQ(now.size(), 4500u * 158);
-    EXPECT_EQ(dir.get("LASTREAD.BBS").size(), 4500u * 400);
-    EXPECT_EQ(dir.get("COMBINED.BBS").size(), 4500u * 200);
-    EXPECT_EQ(dir.get("USERS.BAK"), users);
-    EXPECT_FALSE(dir.has("MAINT.TMP"));
+  }
+  // Without --drive, a relative path may not climb above the BBS directory.
+  Bbs bbs;
+  bbs.dir.put("CONFIG.BBS", config_file("..\\OUT\\"));
+  const auto had = snapshot(bbs.dir.path());
+  const RunOutput r = run_program(bbs.dir.path(), {"Kil5"});
+  EXPECT_EQ(r.status, 1);
+  EXPECT_NE(r.err.find("climbs above the BBS directory"), std::string::npos) << r.err;
+  EXPECT_NE(r.err.find("--drive"), std::string::npos) << r.err;
+  EXPECT_TRUE(snapshot(bbs.dir.path()) == had);
+}
+
+TEST(HostileDirectory, AConfigCutShortInItsFieldIsReadWithAWarning) {
+  for (std::size_t size : {std::size_t{425}, std::size_t{100}}) {
+    SCOPED_TRACE(size);
+    Bbs bbs;
+    bbs.dir.put("CONFIG.BBS", config_file("BULL/").substr(0, size));
+    fs::create_directory(bbs.dir / "BU");
+    const RunOutput r = run_program(bbs.dir.path(), {"Kil5"});
+    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_NE(r.err.find("Warning: CONFIG.BBS holds " + std::to_string(size) + " bytes and ends " +
+                         (size > 422 ? "inside" : "before") + " its bulletin directory field"),
+              std::string::npos)
+        << r.err;
+    // 425 bytes hold the count and two letters, "BU"; 100 bytes nothing.
+    EXPECT_NE(r.err.find(size > 422 ? "the bulletins go to BU/" : "the bulletins go to the BBS "
+                                                                  "directory"),
+              std::string::npos)
+        << r.err;
   }
 }

@@ -240,6 +240,12 @@ class Platform {
   /// what a wrong --now cannot change (the dates of the stored versions,
   /// the check that the clock did not go back).
   virtual LocalTime read_host_clock() = 0;
+  /// The absolute path of the directory or file `name` stands for, every
+  /// link on the way followed, "." and ".." taken out; nothing when it does
+  /// not exist. Changes nothing. Used to see that a path from a BBS file
+  /// stays inside its drive.
+  [[nodiscard]] virtual std::optional<std::string> real_path(const std::string& name) = 0;
+
   /// Holds back the signals that ask the process to stop (SIGINT, SIGTERM,
   /// SIGHUP and SIGQUIT; Ctrl-C and the console's close on Windows): one
   /// that comes stays waiting until release_stop_signals().

@@ -2,11 +2,13 @@
 // each directory as DOS would find it; the paths it cannot place are refused.
 #include "driver/bbs_directory/dos_path.h"
 
+#include <algorithm>
 #include <cstddef>
 #include <utility>
 
 #include "driver/bbs_directory/dos_names.h"
 #include "platform/host_paths.h"
+#include "platform/shown_text.h"
 
 namespace {
 
@@ -16,8 +18,29 @@ bool is_letter(char c) { return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z')
 
 char upper(char c) { return (c >= 'a' && c <= 'z') ? static_cast<char>(c - 'a' + 'A') : c; }
 
+std::string shown(std::string_view text) {
+  std::string out;
+  append_shown(out, text, false);
+  return out;
+}
+
 std::string quoted_path(std::string_view dos_path) {
-  return "\nCONFIG.BBS names the bulletin directory " + std::string(dos_path);
+  return "\nCONFIG.BBS names the bulletin directory " + shown(dos_path);
+}
+
+std::string climbs_error(std::string_view dos_path) {
+  return quoted_path(dos_path) +
+         ", which climbs above the BBS directory: this host cannot tell where that leads on "
+         "the BBS's drive. Add --drive X=DIR for the drive whose directory DIR holds the BBS "
+         "directory (or give the directory with --bulletin-dir DIR).";
+}
+
+std::string outside_error(std::string_view dos_path, const std::string& where,
+                          const std::string& fence) {
+  return quoted_path(dos_path) + ", which leads to " + shown(where) + ", outside " +
+         shown(fence) +
+         ": a path from CONFIG.BBS never leads off its drive, and nothing is written there. "
+         "Mend CONFIG.BBS's bulletin directory (or give the directory with --bulletin-dir DIR).";
 }
 
 std::string unknown_drive_error(std::string_view dos_path, char letter) {
@@ -73,12 +96,51 @@ std::optional<DriveMapping> parse_drive_mapping(std::string_view text) {
   return DriveMapping{upper(text[0]), std::move(directory)};
 }
 
+namespace {
+
+std::vector<std::string> split_host_path(std::string_view path) {
+  std::vector<std::string> parts;
+  std::size_t start = 0;
+  while (start <= path.size()) {
+    std::size_t end = path.find('/', start);
+    if (end == std::string_view::npos) end = path.size();
+    if (end > start) parts.emplace_back(path.substr(start, end - start));
+    start = end + 1;
+  }
+  return parts;
+}
+
+std::string joined(const std::string& root, const std::vector<std::string>& parts,
+                   std::size_t from = 0) {
+  std::string path = root;
+  for (std::size_t i = from; i < parts.size(); ++i) path += parts[i] + "/";
+  return path;
+}
+
+// Whether `path` is `root` or inside it (both absolute, no trailing '/').
+bool inside(const std::string& path, const std::string& root) {
+  if (root == "/") return !path.empty() && path[0] == '/';
+  return path == root || (path.size() > root.size() && path.compare(0, root.size(), root) == 0 &&
+                          path[root.size()] == '/');
+}
+
+}  // namespace
+
 HostDirectory resolve_dos_directory(std::string_view dos_path,
                                     const std::string& bbs_directory_label,
                                     const std::vector<DriveMapping>& drives,
-                                    const ListDirectory& list) {
+                                    const ListDirectory& list, const RealPath& real,
+                                    const std::string& bbs_directory) {
   std::string_view rest = dos_path;
-  std::string path;  // the host directory built so far: "" or ending in "/"
+  // The directory is built as DOS walks it: a root (a drive's host
+  // directory, or "" for the BBS directory when no drive holds it) and the
+  // directories below it, which ".." can climb back up but never above.
+  std::string root;
+  std::vector<std::string> below;
+  std::size_t bbs_depth = 0;  // how many of `below` lead to the BBS directory
+  bool on_a_drive = false;
+  bool relative_on_drive = false;
+  std::size_t relative_depth = 0;
   if (rest.size() >= 2 && is_letter(rest[0]) && rest[1] == ':') {
     const char letter = upper(rest[0]);
     const DriveMapping* mapping = nullptr;
@@ -93,12 +155,28 @@ HostDirectory resolve_dos_directory(std::string_view dos_path,
     if (mapping == nullptr || mapping->host_directory.empty() ||
         mapping->host_directory.find('\\') != std::string::npos)
       return {{}, unknown_drive_error(dos_path, letter)};
-    path = as_directory_prefix(mapping->host_directory);
+    root = as_directory_prefix(mapping->host_directory);
+    on_a_drive = true;
     // DOS keeps a current directory per drive; the emulator starts each at
     // its root, so "C:BULL" is taken from the root.
     rest.remove_prefix(2);
   } else if (!rest.empty() && is_separator(rest[0])) {
     return {{}, current_drive_error(dos_path)};
+  } else if (real && !bbs_directory.empty()) {
+    // A relative path is on the drive whose host directory holds the BBS
+    // directory, so ".." can climb to that drive's root and no further.
+    for (const DriveMapping& drive : drives) {
+      if (drive.host_directory.empty()) continue;
+      const std::optional<std::string> drive_root = real(drive.host_directory);
+      if (!drive_root || !inside(bbs_directory, *drive_root)) continue;
+      root = as_directory_prefix(drive.host_directory);
+      below = split_host_path(std::string_view(bbs_directory).substr(drive_root->size()));
+      bbs_depth = below.size();
+      relative_depth = bbs_depth;
+      relative_on_drive = true;
+      on_a_drive = true;
+      break;
+    }
   }
 
   while (!rest.empty()) {
@@ -106,23 +184,52 @@ HostDirectory resolve_dos_directory(std::string_view dos_path,
     while (end < rest.size() && !is_separator(rest[end])) ++end;
     std::string_view component = rest.substr(0, end);
     rest.remove_prefix(end < rest.size() ? end + 1 : end);
-    if (component.empty()) continue;
-    if (component == "." || component == "..") {
-      path += component;
-      path += '/';
-      continue;
+    if (component.empty() || component == ".") continue;
+    if (component == "..") {
+      if (!below.empty()) {
+        below.pop_back();
+        bbs_depth = std::min(bbs_depth, below.size());
+      } else if (!on_a_drive) {
+        return {{}, climbs_error(dos_path)};
+      }
+      continue;  // as in DOS, ".." at a drive's root stays there
     }
-    const std::string listed = path.empty() ? std::string(".") : path;
-    Found found = find_component(list ? list(listed) : std::nullopt, component);
+    const std::string listed = joined(root, below);
+    Found found = find_component(list ? list(listed.empty() ? std::string(".") : listed)
+                                      : std::nullopt,
+                                 component);
     if (!found.clashes.empty()) {
       const std::string where =
-          path.empty() ? (bbs_directory_label.empty() ? std::string("the BBS directory")
-                                                      : bbs_directory_label)
-                       : path;
+          listed.empty() ? (bbs_directory_label.empty() ? std::string("the BBS directory")
+                                                        : bbs_directory_label)
+                         : listed;
       return {{}, clash_error(dos_path, where, component, found.clashes)};
     }
-    path += found.name;
-    path += '/';
+    below.push_back(found.name);
+  }
+
+  // Still inside the BBS directory: named from it, as the run's own files
+  // are; elsewhere on the drive, from the drive's host directory.
+  const std::string path = relative_on_drive && bbs_depth == relative_depth
+                               ? joined("", below, bbs_depth)
+                               : joined(root, below);
+
+  // A link on the way may still lead elsewhere: the deepest directory of
+  // the path that exists must be inside the drive (or the BBS directory).
+  if (real) {
+    const std::optional<std::string> fence = real(root.empty() ? std::string(".") : root);
+    if (fence) {
+      std::vector<std::string> parts = below;
+      for (;;) {
+        const std::string probe = joined(root, parts);
+        if (const auto where = real(probe.empty() ? std::string(".") : probe)) {
+          if (!inside(*where, *fence)) return {{}, outside_error(dos_path, *where, *fence)};
+          break;
+        }
+        if (parts.empty()) break;
+        parts.pop_back();
+      }
+    }
   }
   return {path, {}};
 }

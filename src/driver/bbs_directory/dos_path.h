@@ -37,6 +37,10 @@ std::optional<DriveMapping> parse_drive_mapping(std::string_view text);
 using ListDirectory =
     std::function<std::optional<std::vector<std::string>>(const std::string& host_directory)>;
 
+/// The absolute path a host path stands for, every link followed; nothing
+/// when it does not exist (Platform::real_path).
+using RealPath = std::function<std::optional<std::string>(const std::string& host_path)>;
+
 /// Where a DOS directory is on the host: `path`, or, when it cannot be
 /// told, an `error` for the sysop (and `path` empty). `path` is "" for the
 /// directory the run was started in and otherwise ends with "/", so that a
@@ -48,18 +52,26 @@ struct HostDirectory {
   bool ok() const { return error.empty(); }
 };
 
-/// Finds on the host the directory `dos_path` that CONFIG.BBS names.
+/// Finds on the host the directory `dos_path` that CONFIG.BBS names. A path
+/// from a BBS file never leads off its drive: the emulator's program that
+/// wrote CONFIG.BBS must not have the bulletins written into the host.
 ///
 /// - Backslashes and slashes both separate directories; empty components
-///   (doubled or trailing separators) are skipped; "." and ".." are kept as
-///   they are. The result never holds a backslash.
-/// - No drive ("BULL\", "..\BULL\", ""): from the run's directory, so
-///   "BULL\" gives "BULL/" and "" gives "".
+///   (doubled or trailing separators) and "." are skipped; ".." climbs back
+///   one directory and, as in DOS, never above the drive's root. The result
+///   never holds a backslash.
 /// - A drive, "C:\BBS\BULL\" or "c:bbs\bull" alike: from the host directory
 ///   of the first of `drives` with that letter ("C:" alone is its root).
 ///   With no mapping for the letter (one whose host directory is empty or
 ///   holds a backslash counts as none): an error naming the path as written
 ///   and the --drive option that would tell it.
+/// - No drive ("BULL\", "..\BULL\", ""): from the BBS directory, on the drive
+///   whose mapped host directory holds `bbs_directory` (the BBS directory's
+///   real path, found with `real`), so ".." climbs at most to that drive's
+///   root; the result is named from the run's directory ("BULL\" gives
+///   "BULL/", "" gives "") while it stays below it, else from the drive's
+///   host directory. With no such mapping, a path that climbs above the BBS
+///   directory is an error that asks for --drive.
 /// - A path that starts with a separator but names no drive ("\BBS\BULL\")
 ///   is on the BBS's current drive, which the host cannot tell: an error
 ///   that asks for --bulletin-dir.
@@ -70,16 +82,20 @@ struct HostDirectory {
 ///   either). None, or a parent that cannot be listed: the component is
 ///   kept as written, so that opening the files there later reports the
 ///   missing directory.
+/// - With `real`: the deepest directory of the result that exists, every
+///   link followed, must be inside the drive's host directory (or the BBS
+///   directory, when no drive holds it); else an error naming CONFIG.BBS,
+///   the path and where it leads.
 ///
 /// Messages are one paragraph each that begins with a line feed and names
-/// CONFIG.BBS and the path as written; `bbs_directory_label` names the run's
-/// directory in them ("the BBS directory" when empty). The path is put in as
-/// it is; a caller showing the error on a terminal passes it through
-/// append_shown.
+/// CONFIG.BBS and the path as written, its control bytes shown as '?';
+/// `bbs_directory_label` names the run's directory in them ("the BBS
+/// directory" when empty).
 HostDirectory resolve_dos_directory(std::string_view dos_path,
                                     const std::string& bbs_directory_label,
                                     const std::vector<DriveMapping>& drives,
-                                    const ListDirectory& list);
+                                    const ListDirectory& list, const RealPath& real = {},
+                                    const std::string& bbs_directory = std::string());
 
 /// `host_dir` with a "/" put after it when it does not end with one, so
 /// that a file name can follow; "" stays "" (the run's own directory).

@@ -97,9 +97,9 @@ TEST_F(DosPathHost, FindsEachDirectoryAsDosWould) {
       {"bull/", "bull/"},
       {"BULL", "bull/"},
       {"bull\\\\", "bull/"},
-      {".\\BULL\\", "./BULL/"},
-      {"..\\BULL\\", "../BULL/"},
-      {".", "./"},
+      {".\\BULL\\", "bull/"},
+      {".", ""},
+      {"BULL\\..\\BULL\\", "bull/"},
       // Not on the host: kept as written, for the open to report later.
       {"NEWS\\", "NEWS/"},
       {"NEWS\\Sub\\", "NEWS/Sub/"},
@@ -112,7 +112,7 @@ TEST_F(DosPathHost, FindsEachDirectoryAsDosWould) {
       {"C:\\BBS\\BULL\\OLD\\", "/srv/dos/c/bbs/Bull/Old/"},
       {"C:\\", "/srv/dos/c/"},
       {"C:", "/srv/dos/c/"},
-      {"C:\\BBS\\FILES\\..\\BULL\\", "/srv/dos/c/bbs/FILES/../BULL/"},
+      {"C:\\BBS\\FILES\\..\\BULL\\", "/srv/dos/c/bbs/Bull/"},
       {"C:\\BBS\\NOWHERE\\", "/srv/dos/c/bbs/NOWHERE/"},
       {"d:\\bull\\", "/srv/dos/d/BULL/"},
   };
@@ -125,6 +125,65 @@ TEST_F(DosPathHost, FindsEachDirectoryAsDosWould) {
   }
 }
 
+// As in DOS, ".." never climbs above a drive's root; a relative path is on
+// the drive whose host directory holds the BBS directory, and without one
+// it may not climb above the BBS directory at all; a link that leads off
+// the drive is refused.
+TEST_F(DosPathHost, APathStaysOnItsDrive) {
+  std::map<std::string, std::string> links = {{"/srv/dos/c/bbs/Bull/", "/etc"},
+                                              {"/srv/dos/d/BULL/", "/srv/dos/d/BULL"}};
+  RealPath real = [&](const std::string& path) -> std::optional<std::string> {
+    if (auto it = links.find(path); it != links.end()) return it->second;
+    if (path == "/srv/dos/c" || path == "/srv/dos/c/") return std::string("/srv/dos/c");
+    if (path == "/srv/dos/d/") return std::string("/srv/dos/d");
+    if (path == "/srv/dos/c/bbs/") return std::string("/srv/dos/c/bbs");
+    if (path == "." ) return std::string("/srv/dos/c/bbs");
+    return std::nullopt;
+  };
+  struct Case {
+    std::string_view dos_path;
+    std::string bbs_directory;  // the BBS directory's real path
+    std::string_view host;      // empty: refused
+    std::string_view told;      // a part of the refusal
+  } cases[] = {
+      {"C:\\..\\..\\..\\ETC\\", "/srv/dos/c/bbs", "/srv/dos/c/ETC/", ""},
+      {"C:\\..\\OUTSIDE\\", "/srv/dos/c/bbs", "/srv/dos/c/OUTSIDE/", ""},
+      {"C:..\\DOS\\..\\..\\", "/srv/dos/c/bbs", "/srv/dos/c/", ""},
+      {"..\\..\\OUTSIDE", "/srv/dos/c/bbs", "/srv/dos/c/OUTSIDE/", ""},
+      {"..\\GAMES\\", "/srv/dos/c/bbs", "", "is there twice"},
+      {"FILES\\", "/srv/dos/c/bbs", "FILES/", ""},
+      {"FILES\\..\\..\\BBS\\FILES", "/srv/dos/c/bbs", "/srv/dos/c/bbs/FILES/", ""},
+      {"..\\OUTSIDE\\", "/home/bbs", "", "climbs above the BBS directory"},
+      {"BULL\\..\\..\\", "/home/bbs", "", "Add --drive X=DIR"},
+      {"C:\\BBS\\BULL\\", "/srv/dos/c/bbs", "", "which leads to /etc, outside /srv/dos/c"},
+      {"BULL\\OLD\\", "/srv/dos/c/bbs", "", "which leads to /etc, outside /srv/dos/c"},
+      {"D:\\BULL\\", "/srv/dos/c/bbs", "/srv/dos/d/BULL/", ""},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::Message() << "DOS path \"" << c.dos_path << "\" from " << c.bbs_directory);
+    const HostDirectory result =
+        resolve_dos_directory(c.dos_path, "", drives, lister(), real, c.bbs_directory);
+    EXPECT_EQ(result.path, c.host);
+    if (c.host.empty()) {
+      EXPECT_NE(result.error.find("\nCONFIG.BBS names the bulletin directory " +
+                                  std::string(c.dos_path)),
+                std::string::npos)
+          << result.error;
+      EXPECT_NE(result.error.find(c.told), std::string::npos) << result.error;
+    } else {
+      EXPECT_EQ(result.error, "");
+    }
+  }
+}
+
+// A path's control bytes are shown, never sent to the terminal raw.
+TEST_F(DosPathHost, APathInAMessageShowsItsControlBytes) {
+  const HostDirectory result = resolve("Z:\\\x1b[2J\r\\");
+  EXPECT_EQ(result.error.find('\x1b'), std::string::npos);
+  EXPECT_EQ(result.error.find('\r'), std::string::npos);
+  EXPECT_NE(result.error.find("Z:\\?[2J?\\"), std::string::npos) << result.error;
+}
+
 TEST_F(DosPathHost, ListsEachParentAsBuiltSoFar) {
   resolve("BULL\\SUB\\");
   EXPECT_EQ(listed, (Names{".", "bull/"}));
@@ -133,7 +192,7 @@ TEST_F(DosPathHost, ListsEachParentAsBuiltSoFar) {
   EXPECT_EQ(listed, (Names{"/srv/dos/c/", "/srv/dos/c/bbs/"}));
   listed.clear();
   // "." and ".." are never looked up.
-  resolve("..\\.\\");
+  resolve("C:\\..\\.\\");
   EXPECT_EQ(listed, Names{});
 }
 

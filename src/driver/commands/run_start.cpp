@@ -4,6 +4,7 @@
 
 #include "bbsdata/bbs_files.h"
 #include "bbsdata/bulletin_directory.h"
+#include "bbsdata/record_format.h"
 #include "driver/bbs_directory/directory_lock.h"
 #include "driver/bbs_directory/dos_path.h"
 #include "driver/swap/interrupted_rotation.h"
@@ -97,11 +98,12 @@ std::string name_problems(Platform& platform, const BbsNames& names,
   std::string error;
   const std::string shown_directory = bulletin_directory.empty() ? "." : bulletin_directory;
   if (!platform.directory_writable(shown_directory, &error))
-    text += "\nThe bulletin directory " + shown_directory + " cannot be written (" + error +
+    text += "\nThe bulletin directory " + shown_name(shown_directory) + " cannot be written (" + error +
             "). Mend CONFIG.BBS's bulletin directory or the directory, then run again.";
   for (const char* name : {ASC_BULLETIN, ANS_BULLETIN})
     if (platform.entry_kind(bulletin_directory + name) == EntryKind::directory)
-      text += "\n" + bulletin_directory + name + " is a directory: move it away, then run again.";
+      text += "\n" + shown_name(bulletin_directory + name) +
+              " is a directory: move it away, then run again.";
   if (log && platform.entry_kind(RATIO_LOG) == EntryKind::directory)
     text += std::string("\n") + RATIO_LOG + " is a directory: move it away, then run again.";
   return text;
@@ -112,9 +114,11 @@ std::string name_problems(Platform& platform, const BbsNames& names,
 std::optional<std::string> bulletin_directory(Platform& platform, const CommandLine& line,
                                               const std::string& dos_path) {
   if (line.bulletin_dir) return as_directory_prefix(*line.bulletin_dir);
+  const std::optional<std::string> here = platform.real_path(".");
   const HostDirectory found = resolve_dos_directory(
       dos_path, "", line.drives,
-      [&](const std::string& directory) { return platform.list_directory(directory); });
+      [&](const std::string& directory) { return platform.list_directory(directory); },
+      [&](const std::string& path) { return platform.real_path(path); }, here.value_or(""));
   if (found.ok()) return found.path;
   platform.console().write_err(found.error + WHAT_TO_DO + "\n");
   return std::nullopt;
@@ -236,6 +240,21 @@ StartResult check_and_open(Platform& platform, const CommandLine& line, bool for
   const std::optional<std::string> directory = bulletin_directory(platform, line, dos_path);
   if (!directory) return stopped(StartStop::refused);
   start.bulletin_directory = *directory;
+  // A CONFIG.BBS cut short inside its bulletin directory field, or before
+  // it, is read as far as it goes; the sysop hears where the bulletins go.
+  constexpr std::uint64_t FIELD_END = BULLETIN_DIRECTORY_OFFSET + BULLETIN_DIRECTORY_SIZE;
+  if (config_info.size < FIELD_END && !line.bulletin_dir)
+    console.write_err("\nWarning: " + shown_name(names.config) + " holds " +
+                      std::to_string(config_info.size) +
+                      " bytes and ends " +
+                      (config_info.size <= BULLETIN_DIRECTORY_OFFSET ? "before" : "inside") +
+                      " its bulletin directory field (bytes " +
+                      std::to_string(BULLETIN_DIRECTORY_OFFSET + 1) + " to " +
+                      std::to_string(FIELD_END) + "): the bulletins go to " +
+                      (start.bulletin_directory.empty()
+                           ? std::string("the BBS directory")
+                           : shown_name(start.bulletin_directory)) +
+                      ". If that is wrong, mend CONFIG.BBS or give --bulletin-dir DIR.\n");
 
   // Settings, the one clock reading, today, the defaults.
   start.settings = parse_options(line.option_words);

@@ -303,12 +303,13 @@ VersionsFound find_versions(Platform& platform, const SwapJournal& journal,
   VersionsFound found;
   const std::size_t count = journal.versions.size();
   found.at.resize(count);
+  // The bytes under each path, read only when their size is a version's.
+  std::vector<std::pair<std::string, FileDigest>> present;
   for (const std::string& path : search_paths(journal, names)) {
     const std::optional<std::uint64_t> size = platform.file_size(path);
     if (!size) continue;
     bool wanted = false;
-    for (std::size_t i = 0; i < count; ++i)
-      wanted = wanted || (!found.at[i] && journal.versions[i].digest.size == *size);
+    for (const JournalVersion& v : journal.versions) wanted = wanted || v.digest.size == *size;
     if (!wanted) continue;
     std::string error;
     const std::optional<FileDigest> digest = digest_of(platform, path, &error);
@@ -316,17 +317,24 @@ VersionsFound find_versions(Platform& platform, const SwapJournal& journal,
       found.problems += "\n" + shown(path) + " cannot be read (" + error + ").";
       continue;
     }
-    // Two versions of the same bytes (a run that changed nothing): the one
-    // this path belongs to before or after the command takes it.
-    std::optional<std::size_t> taker;
+    present.emplace_back(path, *digest);
+  }
+  // A version is first looked for under the names the command gives it,
+  // before and after, then anywhere: another file of the same bytes (a
+  // backup of an earlier run that the run wrote again) must not take its
+  // place.
+  std::vector<bool> taken(present.size(), false);
+  for (int pass = 0; pass < 2; ++pass)
     for (std::size_t i = 0; i < count; ++i) {
       const JournalVersion& v = journal.versions[i];
-      if (found.at[i] || !(v.digest == *digest)) continue;
-      if (!taker || v.start == path || v.end == path) taker = i;
-      if (v.start == path || v.end == path) break;
+      for (std::size_t k = 0; k < present.size() && !found.at[i]; ++k) {
+        const std::string& path = present[k].first;
+        if (taken[k] || !(present[k].second == v.digest)) continue;
+        if (pass == 0 && path != v.start && path != v.end) continue;
+        found.at[i] = path;
+        taken[k] = true;
+      }
     }
-    if (taker) found.at[*taker] = path;
-  }
   return found;
 }
 

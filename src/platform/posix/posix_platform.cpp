@@ -563,3 +563,11 @@ void PosixPlatform::release_stop_signals() {
   const sigset_t set = stop_signals();
   (void)::sigprocmask(SIG_UNBLOCK, &set, nullptr);
 }
+
+std::optional<std::string> PosixPlatform::real_path(const std::string& name) {
+  char* resolved = ::realpath(name.empty() ? "." : name.c_str(), nullptr);
+  if (resolved == nullptr) return std::nullopt;
+  std::string path = resolved;
+  std::free(resolved);
+  return path;
+}

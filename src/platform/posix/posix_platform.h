@@ -79,6 +79,8 @@ class PosixPlatform : public Platform {
   LocalTime read_clock() override;
   void set_clock(const LocalTime& reading) override { fixed_clock_ = reading; }
   LocalTime read_host_clock() override;
+  /// realpath(3).
+  std::optional<std::string> real_path(const std::string& name) override;
   /// sigprocmask: the signals are blocked, not handled.
   void hold_stop_signals() override;
   bool stop_signal_waiting() override;

@@ -461,3 +461,22 @@ void WindowsPlatform::release_stop_signals() {
   // Ended as Ctrl-C ends a console program.
   if (stop_waiting) ExitProcess(STATUS_CONTROL_C_EXIT);
 }
+
+std::optional<std::string> WindowsPlatform::real_path(const std::string& name) {
+  HANDLE handle = CreateFileW(wide_path(name.empty() ? std::string(".") : name).c_str(), 0,
+                              FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                              OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
+  if (handle == INVALID_HANDLE_VALUE) return std::nullopt;
+  std::wstring path(32768, L'\0');
+  const DWORD length = GetFinalPathNameByHandleW(handle, path.data(),
+                                                 static_cast<DWORD>(path.size()),
+                                                 FILE_NAME_NORMALIZED | VOLUME_NAME_DOS);
+  CloseHandle(handle);
+  if (length == 0 || length >= path.size()) return std::nullopt;
+  path.resize(length);
+  if (path.rfind(L"\\\\?\\", 0) == 0) path.erase(0, 4);
+  std::string text = narrow(path);
+  for (char& c : text)
+    if (c == '\\') c = '/';
+  return text;
+}

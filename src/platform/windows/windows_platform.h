@@ -72,6 +72,8 @@ class WindowsPlatform : public Platform {
   void set_clock(const LocalTime& reading) override { fixed_clock_ = reading; }
   /// GetLocalTime: the system's clock in its own time zone.
   LocalTime read_host_clock() override;
+  /// GetFinalPathNameByHandleW, with '/' for '\\'.
+  std::optional<std::string> real_path(const std::string& name) override;
   /// A console control handler that keeps Ctrl-C, Ctrl-Break and the
   /// console's close waiting (the close for as long as Windows allows).
   void hold_stop_signals() override;

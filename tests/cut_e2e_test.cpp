@@ -1,0 +1,297 @@
+// The real program killed before each of its renames, removals and syncs
+// (by strace from outside, never by a hook of its own), in a run, an undo
+// and each repair word: afterwards --go-back and, separately,
+// --finish-swap each give the BBS one whole version, and the next start
+// says which were there. A stop signal during the swap waits until the
+// files are in place; during the pass it stops the run with nothing
+// changed. Every rename is on the disk before the journal goes.
+#include <gtest/gtest.h>
+
+#include <fcntl.h>
+#include <sys/file.h>
+#include <unistd.h>
+
+#include <functional>
+#include <map>
+#include <optional>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "e2e_support.h"
+#include "testing/user_records.h"
+
+using namespace e2e;
+
+namespace {
+
+const char* const BBS_FILES[] = {"USERS.BBS", "LASTREAD.BBS", "COMBINED.BBS"};
+const std::vector<std::string> RUN = {"Kil5"};
+
+bool have_strace() {
+  static const bool found = [] {
+    ScratchDir dir;
+    const RunOutput r = run_program(dir.path(), {"--version"}, nullptr, {},
+                                    {"strace", "-f", "-o", "/dev/null"});
+    return r.status == 0;
+  }();
+  return found;
+}
+
+// A BBS of twenty callers, three of whom the run drops, after a first run:
+// the backups of that run are there, and the two versions differ in size.
+struct Bbs {
+  ScratchDir dir;
+  std::string before[3];
+
+  Bbs() {
+    std::string users;
+    for (int i = 0; i < 20; ++i) {
+      TestUser u;
+      u.name = "Caller " + std::to_string(i);
+      u.level = static_cast<std::int16_t>(20);
+      u.last_call = "12-15-26";
+      users += user_record(u, 300 + static_cast<unsigned>(i));
+    }
+    dir.put("USERS.BBS", users);
+    dir.put("LASTREAD.BBS", random_bytes(20 * 400, 7));
+    dir.put("COMBINED.BBS", random_bytes(20 * 200, 8));
+    dir.put("CONFIG.BBS", config_file("BULL/"));
+    fs::create_directory(dir / "BULL");
+    EXPECT_EQ(run_program(dir.path(), RUN).status, 0);
+    // Since then three callers signed up whom the next run drops.
+    for (int i = 0; i < 3; ++i) {
+      TestUser u;
+      u.name = "Newcomer " + std::to_string(i);
+      u.level = 3;
+      u.last_call = "12-15-26";
+      users = dir.get("USERS.BBS") + user_record(u, 400 + static_cast<unsigned>(i));
+      dir.put("USERS.BBS", users);
+    }
+    dir.put("LASTREAD.BBS", dir.get("LASTREAD.BBS") + random_bytes(3 * 400, 9));
+    dir.put("COMBINED.BBS", dir.get("COMBINED.BBS") + random_bytes(3 * 200, 10));
+    for (int i = 0; i < 3; ++i) before[i] = dir.get(BBS_FILES[i]);
+  }
+};
+
+std::vector<std::string> bbs_files(const fs::path& dir) {
+  std::vector<std::string> files;
+  for (const char* name : BBS_FILES)
+    files.push_back(fs::exists(dir / name) ? read_file(dir / name) : std::string("<missing>"));
+  return files;
+}
+
+// Every file under `dir` with its bytes: what the sysop had.
+std::map<std::string, std::string> contents(const fs::path& dir) {
+  std::map<std::string, std::string> files;
+  for (const auto& entry : fs::recursive_directory_iterator(dir))
+    if (entry.is_regular_file())
+      files[fs::relative(entry.path(), dir).string()] = read_file(entry.path());
+  return files;
+}
+
+void copy_directory(const fs::path& from, const fs::path& to) {
+  fs::copy(from, to, fs::copy_options::recursive | fs::copy_options::overwrite_existing);
+}
+
+// Kills the program with SIGKILL on entering its `n`-th call of `syscall`.
+RunOutput killed_at(const fs::path& dir, const std::vector<std::string>& words,
+                    const std::string& syscall, int n) {
+  return run_program(dir, words, TEST_TIME, {},
+                     {"strace", "-f", "-o", "/dev/null", "-e", "trace=" + syscall, "-e",
+                      "inject=" + syscall + ":signal=KILL:when=" + std::to_string(n)});
+}
+
+// After a cut: either the files are one of the two versions already, or
+// the journal is there, the next run refuses and names both words, and
+// each word gives its version.
+void expect_heals(const fs::path& cut, const std::vector<std::string>& before,
+                  const std::vector<std::string>& after) {
+  const std::vector<std::string> now = bbs_files(cut);
+  if (!fs::exists(cut / "MAINT.JNL")) {
+    EXPECT_TRUE(now == before || now == after) << "out of step without a journal";
+    return;
+  }
+  {
+    ScratchDir next;
+    copy_directory(cut, next.path());
+    const RunOutput r = run_program(next.path(), RUN);
+    EXPECT_EQ(r.status, 1);
+    EXPECT_NE(r.err.find("MAINT.JNL is left by a"), std::string::npos) << r.err;
+    EXPECT_NE(r.err.find("--go-back"), std::string::npos) << r.err;
+    EXPECT_TRUE(bbs_files(next.path()) == now);
+  }
+  for (const char* word : {"--go-back", "--finish-swap"}) {
+    SCOPED_TRACE(word);
+    ScratchDir healed;
+    copy_directory(cut, healed.path());
+    const RunOutput r = run_program(healed.path(), {word});
+    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_TRUE(bbs_files(healed.path()) == (std::string(word) == "--go-back" ? before : after));
+    EXPECT_FALSE(healed.has("MAINT.JNL"));
+  }
+}
+
+// One command killed before each of its calls of each kind, in turn.
+void sweep(const std::function<void(const fs::path&)>& put, const std::vector<std::string>& words,
+           const std::vector<std::string>& before, const std::vector<std::string>& after) {
+  int cuts = 0;
+  for (const char* syscall : {"unlink", "renameat2", "rename", "fsync"}) {
+    for (int n = 1;; ++n) {
+      SCOPED_TRACE(std::string("killed before ") + syscall + " " + std::to_string(n));
+      ScratchDir dir;
+      put(dir.path());
+      const RunOutput r = killed_at(dir.path(), words, syscall, n);
+      if (r.status != 128 + 9) {
+        EXPECT_EQ(r.status, 0) << r.err;  // fewer calls than n: it ran through
+        EXPECT_TRUE(bbs_files(dir.path()) == after);
+        break;
+      }
+      ++cuts;
+      expect_heals(dir.path(), before, after);
+    }
+  }
+  EXPECT_GT(cuts, 10);
+}
+
+}  // namespace
+
+TEST(Cuts, AKilledRunUndoOrRepairHealsEitherWay) {
+  if (!have_strace()) GTEST_SKIP() << "strace cannot trace here";
+  Bbs bbs;
+  const std::vector<std::string> start(bbs.before, bbs.before + 3);
+  // The two versions of the run: from a clean run on a copy.
+  ScratchDir done;
+  copy_directory(bbs.dir.path(), done.path());
+  ASSERT_EQ(run_program(done.path(), RUN).status, 0);
+  const std::vector<std::string> rewritten = bbs_files(done.path());
+  ASSERT_TRUE(rewritten != start);
+  auto put_bbs = [&](const fs::path& to) { copy_directory(bbs.dir.path(), to); };
+  {
+    SCOPED_TRACE("the run");
+    sweep(put_bbs, RUN, start, rewritten);
+  }
+  {
+    SCOPED_TRACE("the undo");
+    auto after_run = [&](const fs::path& to) { copy_directory(done.path(), to); };
+    sweep(after_run, {"--undo"}, rewritten, start);
+  }
+  // A run killed mid-swap, then each repair word killed in its turn.
+  auto cut_run = [&](const fs::path& to) {
+    copy_directory(bbs.dir.path(), to);
+    ASSERT_EQ(killed_at(to, RUN, "renameat2", 3).status, 128 + 9);
+    ASSERT_TRUE(fs::exists(to / "MAINT.JNL"));
+  };
+  for (const char* word : {"--go-back", "--finish-swap"}) {
+    SCOPED_TRACE(word);
+    const bool back = std::string(word) == "--go-back";
+    ScratchDir probe;
+    cut_run(probe.path());
+    int cuts = 0;
+    for (const char* syscall : {"unlink", "renameat2", "rename"}) {
+      for (int n = 1;; ++n) {
+        SCOPED_TRACE(std::string("killed before ") + syscall + " " + std::to_string(n));
+        ScratchDir dir;
+        cut_run(dir.path());
+        const RunOutput r = killed_at(dir.path(), {word}, syscall, n);
+        if (r.status != 128 + 9) {
+          EXPECT_EQ(r.status, 0) << r.err;
+          EXPECT_TRUE(bbs_files(dir.path()) == (back ? start : rewritten));
+          break;
+        }
+        ++cuts;
+        expect_heals(dir.path(), start, rewritten);
+      }
+    }
+    EXPECT_GT(cuts, 2);
+  }
+}
+
+// SIGTERM (a shutdown) or SIGINT (a Ctrl-C) in the middle of the swap
+// waits until everything is in place, then ends the process; the same
+// during the pass stops the run, and nothing is changed.
+TEST(Cuts, AStopSignalWaitsForTheSwapAndStopsThePass) {
+  if (!have_strace()) GTEST_SKIP() << "strace cannot trace here";
+  for (const char* signal : {"TERM", "INT", "HUP", "QUIT"}) {
+    SCOPED_TRACE(signal);
+    Bbs bbs;
+    ScratchDir done;
+    copy_directory(bbs.dir.path(), done.path());
+    ASSERT_EQ(run_program(done.path(), RUN).status, 0);
+    const RunOutput swap = run_program(
+        bbs.dir.path(), RUN, TEST_TIME, {},
+        {"strace", "-f", "-o", "/dev/null", "-e", "trace=renameat2", "-e",
+         std::string("inject=renameat2:signal=") + signal + ":when=2"});
+    EXPECT_GE(swap.status, 128) << "the signal did not end the process";
+    EXPECT_TRUE(bbs_files(bbs.dir.path()) == bbs_files(done.path()));
+    EXPECT_FALSE(bbs.dir.has("MAINT.JNL"));
+    EXPECT_EQ(bbs.dir.get("BULL/talmer.asc"), done.get("BULL/talmer.asc"));
+
+    // The first sync of the drafts comes at the end of the pass.
+    Bbs again;
+    const auto had = contents(again.dir.path());
+    const RunOutput pass = run_program(
+        again.dir.path(), RUN, TEST_TIME, {},
+        {"strace", "-f", "-o", "/dev/null", "-e", "trace=fsync", "-e",
+         std::string("inject=fsync:signal=") + signal + ":when=1"});
+    EXPECT_GE(pass.status, 128);
+    EXPECT_NE(pass.err.find("asked to stop"), std::string::npos) << pass.err;
+    EXPECT_NE(pass.err.find("nothing was changed"), std::string::npos) << pass.err;
+    EXPECT_TRUE(contents(again.dir.path()) == had) << "files changed";
+  }
+}
+
+// Every rename and removal is on the disk before the journal is removed:
+// the BBS directory and the bulletin directory are each synced after the
+// last rename in them, and again after the journal goes.
+TEST(Cuts, TheDirectoriesAreSyncedAfterTheirRenames) {
+  if (!have_strace()) GTEST_SKIP() << "strace cannot trace here";
+  Bbs bbs;
+  ScratchDir trace;
+  const fs::path log = trace / "log";
+  ASSERT_EQ(run_program(bbs.dir.path(), RUN, TEST_TIME, {},
+                        {"strace", "-f", "-y", "-o", log.string(), "-e",
+                         "trace=fsync,rename,renameat2,unlink"})
+                .status,
+            0);
+  std::vector<std::string> calls;
+  {
+    std::istringstream lines(read_file(log));
+    for (std::string line; std::getline(lines, line);) calls.push_back(line);
+  }
+  const std::string here = fs::canonical(bbs.dir.path()).string();
+  auto synced_after = [&](const std::string& what, const std::string& directory) {
+    std::size_t last = 0;
+    for (std::size_t i = 0; i < calls.size(); ++i)
+      if (calls[i].find(what) != std::string::npos) last = i;
+    for (std::size_t i = last; i < calls.size(); ++i)
+      if (calls[i].find("fsync(") != std::string::npos &&
+          calls[i].find("<" + directory + ">") != std::string::npos)
+        return true;
+    return false;
+  };
+  EXPECT_TRUE(synced_after("\"COMBINED.BBS\", RENAME_NOREPLACE", here));
+  EXPECT_TRUE(synced_after("talmer.ans\")", here + "/BULL"));
+  EXPECT_TRUE(synced_after("unlink(\"MAINT.JNL\")", here));
+  EXPECT_TRUE(synced_after("rename(\"MAINT.JN$\", \"MAINT.JNL\")", here));
+}
+
+// Another run at work holds the directory's lock: the run stops at once
+// and touches nothing; once the lock is free, it runs. The test holds the
+// lock itself, so the two never race.
+TEST(Cuts, ARunWhileTheLockIsHeldStopsAndTouchesNothing) {
+  Bbs bbs;
+  const int fd = open(bbs.dir.path().c_str(), O_RDONLY | O_DIRECTORY);
+  ASSERT_GE(fd, 0);
+  ASSERT_EQ(flock(fd, LOCK_EX | LOCK_NB), 0);
+  const auto had = snapshot(bbs.dir.path());
+  for (const std::vector<std::string>& words :
+       {RUN, std::vector<std::string>{"--undo"}, std::vector<std::string>{"--go-back"}}) {
+    const RunOutput r = run_program(bbs.dir.path(), words);
+    EXPECT_EQ(r.status, 1) << r.err;
+    EXPECT_NE(r.err.find("another run of TALMERUNE"), std::string::npos) << r.err;
+    EXPECT_TRUE(snapshot(bbs.dir.path()) == had) << "files changed";
+  }
+  close(fd);
+  EXPECT_EQ(run_program(bbs.dir.path(), RUN).status, 0);
+}
