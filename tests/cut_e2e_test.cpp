@@ -27,11 +27,13 @@ namespace {
 
 const char* const BBS_FILES[] = {"USERS.BBS", "LASTREAD.BBS", "COMBINED.BBS"};
 const std::vector<std::string> RUN = {"Kil5"};
+// Under strace the leak checker cannot trace the process itself.
+const std::vector<std::string> TRACED_ENV = {"ASAN_OPTIONS=detect_leaks=0:abort_on_error=1"};
 
 bool have_strace() {
   static const bool found = [] {
     ScratchDir dir;
-    const RunOutput r = run_program(dir.path(), {"--version"}, nullptr, {},
+    const RunOutput r = run_program(dir.path(), {"--version"}, nullptr, TRACED_ENV,
                                     {"strace", "-f", "-o", "/dev/null"});
     return r.status == 0;
   }();
@@ -97,7 +99,7 @@ void copy_directory(const fs::path& from, const fs::path& to) {
 // Kills the program with SIGKILL on entering its `n`-th call of `syscall`.
 RunOutput killed_at(const fs::path& dir, const std::vector<std::string>& words,
                     const std::string& syscall, int n) {
-  return run_program(dir, words, TEST_TIME, {},
+  return run_program(dir, words, TEST_TIME, TRACED_ENV,
                      {"strace", "-f", "-o", "/dev/null", "-e", "trace=" + syscall, "-e",
                       "inject=" + syscall + ":signal=KILL:when=" + std::to_string(n)});
 }
@@ -219,7 +221,7 @@ TEST(Cuts, AStopSignalWaitsForTheSwapAndStopsThePass) {
     copy_directory(bbs.dir.path(), done.path());
     ASSERT_EQ(run_program(done.path(), RUN).status, 0);
     const RunOutput swap = run_program(
-        bbs.dir.path(), RUN, TEST_TIME, {},
+        bbs.dir.path(), RUN, TEST_TIME, TRACED_ENV,
         {"strace", "-f", "-o", "/dev/null", "-e", "trace=renameat2", "-e",
          std::string("inject=renameat2:signal=") + signal + ":when=2"});
     EXPECT_GE(swap.status, 128) << "the signal did not end the process";
@@ -231,7 +233,7 @@ TEST(Cuts, AStopSignalWaitsForTheSwapAndStopsThePass) {
     Bbs again;
     const auto had = contents(again.dir.path());
     const RunOutput pass = run_program(
-        again.dir.path(), RUN, TEST_TIME, {},
+        again.dir.path(), RUN, TEST_TIME, TRACED_ENV,
         {"strace", "-f", "-o", "/dev/null", "-e", "trace=fsync", "-e",
          std::string("inject=fsync:signal=") + signal + ":when=1"});
     EXPECT_GE(pass.status, 128);
@@ -249,7 +251,7 @@ TEST(Cuts, TheDirectoriesAreSyncedAfterTheirRenames) {
   Bbs bbs;
   ScratchDir trace;
   const fs::path log = trace / "log";
-  ASSERT_EQ(run_program(bbs.dir.path(), RUN, TEST_TIME, {},
+  ASSERT_EQ(run_program(bbs.dir.path(), RUN, TEST_TIME, TRACED_ENV,
                         {"strace", "-f", "-y", "-o", log.string(), "-e",
                          "trace=fsync,rename,renameat2,unlink"})
                 .status,
