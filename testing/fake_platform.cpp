@@ -357,9 +357,17 @@ std::unique_ptr<File> FakePlatform::create(const std::string& name, std::string*
   return std::make_unique<FakeFile>(*this, name, stored, true);
 }
 
+void FakePlatform::check_signals_held(const std::string& what) {
+  // Under a journal a stop signal must wait: a rename it could cut would
+  // leave the swap for the repair words when nothing forced it.
+  if (!signals_held && (files_.count("MAINT.JNL") || what.find("MAINT.JNL") != std::string::npos))
+    note_violation(what + " with the stop signals let through");
+}
+
 bool FakePlatform::rename_replacing(const std::string& from, const std::string& to,
                                     std::string* error) {
   if (is_bbs_file(to)) note_violation("replace " + to);
+  check_signals_held("replace " + from + " " + to);
   if (enter("replace " + from + " " + to)) {
     *error = INJECTED;
     return false;
@@ -387,6 +395,7 @@ bool FakePlatform::rename_replacing(const std::string& from, const std::string& 
 
 bool FakePlatform::remove(const std::string& name, std::string* error) {
   if (is_bbs_file(name)) note_violation("remove " + name);
+  check_signals_held("remove " + name);
   if (enter("remove " + name)) {
     *error = INJECTED;
     return false;
@@ -403,6 +412,7 @@ bool FakePlatform::remove(const std::string& name, std::string* error) {
 
 bool FakePlatform::rename_noreplace(const std::string& from, const std::string& to,
                                     std::string* error) {
+  check_signals_held("rename " + from + " " + to);
   // Without the flag the target is looked at first: a cut between the look
   // and the rename leaves the names as they were.
   if (without_noreplace_flag && enter("look " + to)) {

@@ -136,7 +136,9 @@ class FakePlatform : public Platform {
   long calls() const { return calls_; }
   /// Names of the fallible calls in order, "write USERS.BAK" and so on.
   const std::vector<std::string>& call_log() const { return call_log_; }
-  /// What the program did that it must never do.
+  /// What the program did that it must never do (a .BBS file written, a
+  /// rename or removal while a journal is there with the stop signals not
+  /// held).
   const std::vector<std::string>& violations() const { return violations_; }
   /// Names of the files that are open now.
   std::vector<std::string> open_files() const;
@@ -217,6 +219,7 @@ class FakePlatform : public Platform {
   static bool reachable(const std::string& directory, const std::set<std::string>& directories);
   bool is_directory(const std::string& name) const;
   bool fail_injected(const std::string& what, const std::string& name, std::string* error);
+  void check_signals_held(const std::string& what);
   // Notes a rename from one directory to another, which the disk keeps
   // only once both directories are synced.
   void note_move(const std::string& from, const std::string& to);

@@ -110,3 +110,26 @@ TEST(SwapRepair, NothingToDoWhenNoSwapIsCutShort) {
 }
 
 }  // namespace
+
+namespace {
+
+// The traces the release before leaves after its first rename of USERS.BBS
+// (USERS.BBS gone, MAINT.TMP there), but MAINT.TMP holds a base of another
+// size than the companions: going back would pair 5 users with 20 records.
+TEST(SwapRepair, GoingBackNeverPairsAUserFileWithCompanionsOfAnotherCount) {
+  FakePlatform fake;
+  add_sample_bbs(fake, 20);
+  for (int i = 0; i < 3; ++i) fake.add_file(BAK_FILES[i], fake.contents(BBS_FILES[i]));
+  std::string error;
+  ASSERT_TRUE(fake.remove("USERS.BBS", &error));
+  FakePlatform five;
+  add_sample_bbs(five, 5);
+  fake.add_file("MAINT.TMP", five.contents("USERS.BBS"));
+  const auto left = snapshot(fake);
+  EXPECT_EQ(run_maintenance(fake, {"talmerune", "--go-back"}), EXIT_FAILED);
+  EXPECT_NE(fake.fake_console().err.find("whole and in step"), std::string::npos)
+      << fake.fake_console().err;
+  EXPECT_TRUE(snapshot(fake) == left);
+}
+
+}  // namespace

@@ -332,3 +332,32 @@ TEST(SwapCrash, AStopSignalAtAnyCallLeavesOneWholeVersion) {
   EXPECT_TRUE(stopped_cleanly);
   EXPECT_TRUE(waited);
 }
+
+// A stop signal at any call of an undo or of a repair word: it never cuts
+// the renames under the journal, and it ends the process once the files
+// are whole.
+TEST(SwapCrash, AStopSignalNeverCutsTheRenamesOfAnUndoOrARepair) {
+  for (const Scenario& s : SCENARIOS) {
+    if (s.words == FULL_RUN) continue;
+    SCOPED_TRACE(s.what);
+    const Versions v = versions_of(s);
+    const std::vector<std::string> calls = calls_of(s);
+    for (long n = 1; n <= static_cast<long>(calls.size()); ++n) {
+      SCOPED_TRACE("signal before \"" + calls[n - 1] + "\"");
+      FakePlatform fake;
+      s.put(fake);
+      const bool journal_before = fake.exists("MAINT.JNL");
+      fake.signal_at_call(fake.calls() + n);
+      try {
+        (void)run_maintenance(fake, s.words);
+      } catch (const ProcessStopped&) {
+        // Not yet held: it came before the first rename.
+        EXPECT_EQ(fake.exists("MAINT.JNL"), journal_before) << "a signal cut the renames";
+        continue;
+      }
+      EXPECT_TRUE(fake.ended_by_signal);
+      EXPECT_FALSE(fake.exists("MAINT.JNL"));
+      EXPECT_TRUE(whole_version(fake, v));
+    }
+  }
+}

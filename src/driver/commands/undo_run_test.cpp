@@ -136,3 +136,93 @@ TEST(UndoRun, AnotherRunAtWorkStopsIt) {
 }
 
 }  // namespace
+
+namespace {
+
+// The record of the undo goes on the disk before the undo's first rename:
+// when it cannot be written, nothing is changed (status 1); when it cannot
+// be put in place after the swap back, the undo says so with status 255.
+TEST(UndoRun, ARecordThatCannotBeWrittenIsTold) {
+  for (const bool at_the_end : {false, true}) {
+    SCOPED_TRACE(at_the_end ? "put in place" : "written");
+    FakePlatform fake;
+    add_sample_bbs(fake, 30);
+    ASSERT_EQ(run_maintenance(fake, FULL_RUN), EXIT_DONE);
+    const auto after_run = snapshot(fake);
+    if (at_the_end) {
+      FakePlatform probe;
+      add_sample_bbs(probe, 30);
+      ASSERT_EQ(run_maintenance(probe, FULL_RUN), EXIT_DONE);
+      const long start = probe.calls();
+      ASSERT_EQ(run_maintenance(probe, UNDO), EXIT_DONE);
+      const long at =
+                      [&] {
+                        for (std::size_t i = static_cast<std::size_t>(start);
+                             i < probe.call_log().size(); ++i)
+                          if (probe.call_log()[i] == "replace MAINT.UN$ MAINT.UND")
+                            return static_cast<long>(i) + 1;
+                        return 0L;
+                      }();
+      ASSERT_GT(at, 0);
+      fake.fail_call(at);
+    } else {
+      fake.fail_open("MAINT.UN$", "No space left on device");
+    }
+    const int status = run_maintenance(fake, UNDO);
+    const std::string& err = fake.fake_console().err;
+    EXPECT_NE(err.find("MAINT.UN"), std::string::npos) << err;
+    if (!at_the_end) {
+      EXPECT_EQ(status, EXIT_FAILED);
+      EXPECT_NE(err.find("Nothing was changed."), std::string::npos) << err;
+      EXPECT_TRUE(snapshot(fake) == after_run);
+      continue;
+    }
+    EXPECT_EQ(status, EXIT_NOT_ROTATED);
+    EXPECT_NE(err.find("a later --undo will refuse"), std::string::npos) << err;
+    for (int i = 0; i < 3; ++i)
+      EXPECT_EQ(fake.contents(BBS_FILES[i]), after_run.at(BAK_FILES[i])) << BBS_FILES[i];
+    EXPECT_FALSE(fake.exists("MAINT.JNL"));
+  }
+}
+
+// Every fallible call of an undo made to fail, then the power cut: the
+// BBS's three files are one whole version, or the journal heals them.
+TEST(UndoRun, EveryFailingCallThenAPowerCutLeavesOneWholeVersion) {
+  FakePlatform clean;
+  add_sample_bbs(clean, 30);
+  ASSERT_EQ(run_maintenance(clean, FULL_RUN), EXIT_DONE);
+  std::string run_made[3], run_had[3];
+  for (int i = 0; i < 3; ++i) {
+    run_made[i] = clean.contents(BBS_FILES[i]);
+    run_had[i] = clean.contents(BAK_FILES[i]);
+  }
+  const long start = clean.calls();
+  ASSERT_EQ(run_maintenance(clean, UNDO), EXIT_DONE);
+  const long calls = clean.calls() - start;
+  for (long k = 1; k <= calls; ++k) {
+    SCOPED_TRACE("call " + clean.call_log()[start + k - 1] + " fails");
+    FakePlatform fake;
+    add_sample_bbs(fake, 30);
+    ASSERT_EQ(run_maintenance(fake, FULL_RUN), EXIT_DONE);
+    fake.fail_call(fake.calls() + k);
+    const int status = run_maintenance(fake, UNDO);
+    EXPECT_TRUE(fake.violations().empty());
+    fake.power_cut();
+    if (fake.exists("MAINT.JNL")) {
+      EXPECT_EQ(run_maintenance(fake, {"talmerune", "--finish-swap"}), EXIT_DONE)
+          << fake.fake_console().err;
+    }
+    bool undone = true, as_run_left = true;
+    for (int i = 0; i < 3; ++i) {
+      undone = undone && fake.exists(BBS_FILES[i]) && fake.contents(BBS_FILES[i]) == run_had[i];
+      as_run_left = as_run_left && fake.exists(BBS_FILES[i]) &&
+                    fake.contents(BBS_FILES[i]) == run_made[i];
+    }
+    EXPECT_TRUE(undone || as_run_left) << "out of step";
+    if (status == EXIT_DONE) {
+      EXPECT_TRUE(undone) << "an undo that said done did not hold";
+    }
+  }
+}
+
+}  // namespace
