@@ -168,12 +168,12 @@ void FakePlatform::add_file(const std::string& name, std::string bytes) {
   stored->bytes = std::move(bytes);
   stored->durable = stored->bytes;
   files_[name] = stored;
-  durable_files_[name] = stored;
+  note({NameChange::put, name, "", stored, 0, true});
 }
 
 void FakePlatform::add_hard_link(const std::string& name, const std::string& existing) {
   files_[name] = files_.at(existing);
-  durable_files_[name] = files_[name];
+  note({NameChange::put, name, "", files_[name], 0, true});
 }
 
 void FakePlatform::add_symlink(const std::string& name, const std::string& target) {
@@ -184,7 +184,7 @@ void FakePlatform::add_special(const std::string& name) { specials_.insert(name)
 
 void FakePlatform::add_directory(const std::string& name) {
   directories_.insert(name);
-  durable_directories_.insert(name);
+  note({NameChange::make_directory, name, "", nullptr, 0, true});
 }
 
 void FakePlatform::make_read_only(const std::string& directory) {
@@ -354,6 +354,7 @@ std::unique_ptr<File> FakePlatform::create(const std::string& name, std::string*
   auto stored = std::make_shared<FakeStoredFile>();
   stored->info.inode = new_inode();
   files_[name] = stored;
+  note({NameChange::put, name, "", stored});
   return std::make_unique<FakeFile>(*this, name, stored, true);
 }
 
@@ -387,7 +388,7 @@ bool FakePlatform::rename_replacing(const std::string& from, const std::string& 
   }
   symlinks_.erase(to);
   specials_.erase(to);
-  note_move(from, to);
+  note({NameChange::rename, from, to, nullptr});
   files_[to] = it->second;
   files_.erase(from);
   return true;
@@ -404,7 +405,7 @@ bool FakePlatform::remove(const std::string& name, std::string* error) {
     *error = "Is a directory";
     return false;
   }
-  files_.erase(name);
+  if (files_.erase(name)) note({NameChange::erase, name, "", nullptr});
   symlinks_.erase(name);
   specials_.erase(name);
   return true;
@@ -444,18 +445,28 @@ bool FakePlatform::rename_noreplace(const std::string& from, const std::string& 
     *error = NO_SUCH_FILE;
     return false;
   }
-  note_move(from, to);
+  note({NameChange::rename, from, to, nullptr});
   files_[to] = it->second;
   files_.erase(from);
   return true;
 }
 
-void FakePlatform::note_move(const std::string& from, const std::string& to) {
-  if (directory_of(from) == directory_of(to)) return;
-  PendingMove move{from, to, nullptr, nullptr};
-  if (auto it = durable_files_.find(from); it != durable_files_.end()) move.durable_from = it->second;
-  if (auto it = durable_files_.find(to); it != durable_files_.end()) move.durable_to = it->second;
-  pending_moves_.push_back(std::move(move));
+void FakePlatform::note(NameChange change) {
+  change.sequence = ++change_clock_;
+  name_changes_.push_back(std::move(change));
+}
+
+std::string FakePlatform::directory_of_name(const std::string& name) {
+  return directory_of(directory_named(name));
+}
+
+bool FakePlatform::kept(const NameChange& change) const {
+  if (change.always) return true;
+  auto synced_after = [&](const std::string& name) {
+    auto it = last_sync_.find(directory_of_name(name));
+    return it != last_sync_.end() && it->second > change.sequence;
+  };
+  return synced_after(change.from) && (change.to.empty() || synced_after(change.to));
 }
 
 bool FakePlatform::make_directory(const std::string& name, std::string* error) {
@@ -477,6 +488,7 @@ bool FakePlatform::make_directory(const std::string& name, std::string* error) {
     return false;
   }
   directories_.insert(made);
+  note({NameChange::make_directory, made, "", nullptr});
   return true;
 }
 
@@ -496,6 +508,7 @@ bool FakePlatform::remove_directory(const std::string& name, std::string* error)
   }
   directories_.erase(removed);
   directories_.erase(removed + "/");
+  note({NameChange::remove_directory, removed, "", nullptr});
   return true;
 }
 
@@ -567,58 +580,57 @@ bool FakePlatform::sync_directory(const std::string& directory, std::string* err
     *error = NO_SUCH_FILE;
     return false;
   }
-  // The directory's names on the disk become those it has now: its files
-  // and the directories in it.
-  std::erase_if(durable_files_,
-                [&](const auto& entry) { return directory_of(entry.first) == synced; });
-  for (const auto& [name, stored] : files_)
-    if (directory_of(name) == synced) durable_files_[name] = stored;
-  std::erase_if(durable_directories_, [&](const std::string& d) {
-    return directory_of(directory_named(d)) == synced;
-  });
-  for (const std::string& d : directories_)
-    if (directory_of(directory_named(d)) == synced) durable_directories_.insert(d);
-  // A move from another directory, or to one, stays unmade on the disk
-  // until both of its directories are synced.
-  for (PendingMove& move : pending_moves_) {
-    if (directory_of(move.from) == synced) move.from_synced = true;
-    if (directory_of(move.to) == synced) move.to_synced = true;
-  }
-  for (const PendingMove& move : pending_moves_) {
-    const bool kept = move.from_synced && move.to_synced;
-    for (const auto& [name, before] : {std::pair{move.from, move.durable_from},
-                                       std::pair{move.to, move.durable_to}}) {
-      if (!kept && directory_of(name) != synced) continue;
-      std::shared_ptr<FakeStoredFile> now;
-      if (kept) {
-        if (auto it = files_.find(name); it != files_.end()) now = it->second;
-      } else {
-        now = before;
-      }
-      if (now)
-        durable_files_[name] = now;
-      else
-        durable_files_.erase(name);
-    }
-  }
-  std::erase_if(pending_moves_,
-                [](const PendingMove& move) { return move.from_synced && move.to_synced; });
+  // Every change to its names so far reaches the disk once each
+  // directory it touches is synced.
+  last_sync_[synced] = ++change_clock_;
   return true;
 }
 
 void FakePlatform::power_cut() {
-  for (auto* names : {&files_, &durable_files_})
-    for (auto& [name, stored] : *names) stored->bytes = stored->durable;
-  // A directory whose name was never kept goes, with all that is in it.
+  // The names as the disk kept them: those of the last cut, then every
+  // change that was synced in each directory it touches.
+  std::map<std::string, std::shared_ptr<FakeStoredFile>> names = durable_files_;
+  std::set<std::string> directories = durable_directories_;
+  // A change that was lost takes every later change to the same names
+  // with it: the disk keeps them in the order they were made.
+  std::set<std::string> lost;
+  for (const NameChange& change : name_changes_) {
+    const bool after_lost = !change.always && (lost.count(change.from) || lost.count(change.to));
+    if (after_lost || !kept(change)) {
+      lost.insert(change.from);
+      if (!change.to.empty()) lost.insert(change.to);
+      continue;
+    }
+    switch (change.kind) {
+      case NameChange::put: names[change.from] = change.file; break;
+      case NameChange::erase: names.erase(change.from); break;
+      case NameChange::rename:
+        if (auto it = names.find(change.from); it != names.end()) {
+          names[change.to] = it->second;
+          names.erase(change.from);
+        }
+        break;
+      case NameChange::make_directory: directories.insert(change.from); break;
+      case NameChange::remove_directory:
+        directories.erase(change.from);
+        directories.erase(change.from + "/");
+        break;
+    }
+  }
+  // A directory whose name was not kept goes, with all that is in it.
   directories_.clear();
-  for (const std::string& d : durable_directories_)
-    if (reachable(directory_of(directory_named(d)), durable_directories_)) directories_.insert(d);
-  durable_directories_ = directories_;
-  std::erase_if(durable_files_, [&](const auto& entry) {
+  for (const std::string& d : directories)
+    if (reachable(directory_of(directory_named(d)), directories)) directories_.insert(d);
+  std::erase_if(names, [&](const auto& entry) {
     return !reachable(directory_of(entry.first), directories_);
   });
-  files_ = durable_files_;
-  pending_moves_.clear();
+  for (auto* all : {&files_, &names})
+    for (auto& [name, stored] : *all) stored->bytes = stored->durable;
+  files_ = names;
+  durable_files_ = names;
+  durable_directories_ = directories_;
+  name_changes_.clear();
+  last_sync_.clear();
   open_counts_.clear();
   ++power_cuts_;
 }

@@ -16,18 +16,16 @@
 //    bytes it held when it was added when it was never synced. A file made
 //    under a new name and never synced comes back empty, when its name
 //    comes back at all.
-//  - A directory's names are kept as they stood at its last successful
-//    sync_directory() of that directory (names added by add_file() count as
-//    synced). Every create of a new name and every rename since then is
-//    undone, the last first, which leaves the directory as its last sync
-//    saw it. A name's directory is what precedes its last '/'; names with
-//    none are in ".".
-//  - A directory made by make_directory() is there after a power cut only
-//    once its parent was synced after it was made (and one removed stays
-//    gone only then); the files in a directory that does not come back go
-//    with it. A rename from one directory to another is kept only once
-//    both directories were synced after it: until then the file comes
-//    back under its old name only, whichever of the two was synced.
+//  - A change to the names (a create, a rename, a removal, a directory
+//    made or removed) is kept only when every directory it touches was
+//    synced (sync_directory()) after it: a name's directory is what
+//    precedes its last '/', names with none are in ".", and a new or
+//    removed directory touches its parent. Names added by add_file() and
+//    the like count as kept. A rename from one directory to another is
+//    thus kept only once both were synced; until then the file comes back
+//    under its old name. The disk keeps changes in their order: a change
+//    that was lost takes every later change to the same names with it. A
+//    directory that does not come back takes the files in it.
 //
 // power_cut() can come at any time: after stop_at_call() ended the process
 // in the middle of a run, or after a run that returned. The process's files
@@ -217,28 +215,33 @@ class FakePlatform : public Platform {
   bool directory_exists_for(const std::string& name) const;
   // Whether the directory and every one above it are in `directories`.
   static bool reachable(const std::string& directory, const std::set<std::string>& directories);
+  // The directory a name is in, "" for the current one.
+  static std::string directory_of_name(const std::string& name);
   bool is_directory(const std::string& name) const;
   bool fail_injected(const std::string& what, const std::string& name, std::string* error);
   void check_signals_held(const std::string& what);
-  // Notes a rename from one directory to another, which the disk keeps
-  // only once both directories are synced.
-  void note_move(const std::string& from, const std::string& to);
-
-  // A rename between two directories not yet kept by the disk: what the
-  // disk had under `from` before it, and which sides were synced since.
-  struct PendingMove {
-    std::string from, to;
-    std::shared_ptr<FakeStoredFile> durable_from;  // null: nothing was kept there
-    std::shared_ptr<FakeStoredFile> durable_to;
-    bool from_synced = false, to_synced = false;
+  // One change to the names on the disk: kept through a power cut only
+  // when every directory it touches was synced after it.
+  struct NameChange {
+    enum Kind { put, erase, rename, make_directory, remove_directory } kind;
+    std::string from, to;  // `from` alone for put, erase and the directories
+    std::shared_ptr<FakeStoredFile> file;  // for put
+    long sequence = 0;
+    bool always = false;  // put in place by the test: on the disk already
   };
+  void note(NameChange change);
+  bool kept(const NameChange& change) const;
 
   // The names as the program sees them, and as the disk would keep them.
   std::map<std::string, std::shared_ptr<FakeStoredFile>> files_;
+  // What the disk held at the last power cut (or the start), and the name
+  // changes since, with the time of each directory's last sync.
   std::map<std::string, std::shared_ptr<FakeStoredFile>> durable_files_;
   std::set<std::string> directories_;
   std::set<std::string> durable_directories_;
-  std::vector<PendingMove> pending_moves_;
+  std::vector<NameChange> name_changes_;
+  std::map<std::string, long> last_sync_;
+  long change_clock_ = 0;
   std::set<std::string> read_only_directories_;
   std::map<std::string, std::string> symlinks_;
   std::set<std::string> specials_;

@@ -551,3 +551,19 @@ TEST(FakePlatformPowerCut, DirectoriesAndMovesBetweenThemSurviveOnlyWhenSynced) 
     EXPECT_EQ(fake.entry_kind("MAINT.OLD"), c.store_kind);
   }
 }
+
+// A move into another directory not yet kept holds back a later rename onto
+// the name it freed: the disk never shows the later without the earlier.
+TEST(FakePlatformPowerCut, ALostMoveTakesTheRenamesAfterItOnItsNamesWithIt) {
+  FakePlatform fake;
+  fake.add_directory("MAINT.OLD");
+  fake.add_file("USERS.BAK", "backup");
+  fake.add_file("USERS.BBS", "previous");
+  std::string error;
+  ASSERT_TRUE(fake.rename_noreplace("USERS.BAK", "MAINT.OLD/USERS.BAK", &error));
+  ASSERT_TRUE(fake.rename_noreplace("USERS.BBS", "USERS.BAK", &error));
+  ASSERT_TRUE(fake.sync_directory(".", &error));  // MAINT.OLD not synced
+  fake.power_cut();
+  EXPECT_EQ(disk(fake), (std::map<std::string, std::string>{{"USERS.BAK", "backup"},
+                                                            {"USERS.BBS", "previous"}}));
+}

@@ -45,13 +45,26 @@ inline TestUser sample_user(int i) {
 /// lockstep (companion records random), CONFIG.BBS naming BULL/, and the
 /// clock on 20 December 2026.
 inline void add_sample_bbs(FakePlatform& fake, int users) {
+  // The same bytes for the same size every time: made once, as the crash
+  // sweeps set up a BBS for every cut.
+  struct Files {
+    std::string users, last_read, combined, config;
+  };
+  static std::map<int, Files> made;
+  auto it = made.find(users);
+  if (it == made.end()) {
+    Files files;
+    for (int i = 0; i < users; ++i) files.users += user_record(sample_user(i), 1000u + i);
+    files.last_read = random_bytes(static_cast<std::size_t>(users) * 400, 1);
+    files.combined = random_bytes(static_cast<std::size_t>(users) * 200, 2);
+    files.config = config_file("BULL/");
+    it = made.emplace(users, std::move(files)).first;
+  }
   fake.clock = LocalTime{2026, 12, 20, 0, 3, 14, 15};
-  std::string records;
-  for (int i = 0; i < users; ++i) records += user_record(sample_user(i), 1000u + i);
-  fake.add_file("USERS.BBS", records);
-  fake.add_file("LASTREAD.BBS", random_bytes(static_cast<std::size_t>(users) * 400, 1));
-  fake.add_file("COMBINED.BBS", random_bytes(static_cast<std::size_t>(users) * 200, 2));
-  fake.add_file("CONFIG.BBS", config_file("BULL/"));
+  fake.add_file("USERS.BBS", it->second.users);
+  fake.add_file("LASTREAD.BBS", it->second.last_read);
+  fake.add_file("COMBINED.BBS", it->second.combined);
+  fake.add_file("CONFIG.BBS", it->second.config);
   fake.add_directory("BULL/");
 }
 

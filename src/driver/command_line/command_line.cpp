@@ -27,7 +27,7 @@ bool CommandLine::*switch_named(const std::string& word) {
       {"--undo", &CommandLine::undo},          {"--force", &CommandLine::force},
       {"--go-back", &CommandLine::go_back},    {"--finish-swap", &CommandLine::finish_swap},
       {"--dry-run", &CommandLine::dry_run},    {"--version", &CommandLine::version},
-      {"--drop-surplus", &CommandLine::drop_surplus}, {"--quiet", &CommandLine::quiet},
+      {"--drop-surplus", &CommandLine::drop_surplus}, {"--backups", &CommandLine::backups}, {"--quiet", &CommandLine::quiet},
   };
   if (is_help_word(word)) return &CommandLine::help;
   for (const auto& s : SWITCHES)
@@ -50,7 +50,7 @@ std::optional<std::uint64_t> count_of(const std::string& value, std::uint64_t mo
 // The long options that take a value.
 bool takes_value(const std::string& option) {
   return option == "--now" || option == "--drive" || option == "--bulletin-dir" ||
-         option == "--max-drop";
+         option == "--keep" || option == "--max-drop" || option == "--restore";
 }
 
 // Takes the value of a long option that has one; gives why it is refused.

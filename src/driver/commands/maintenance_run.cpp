@@ -3,15 +3,20 @@
 #include "driver/commands/maintenance_run.h"
 
 #include <memory>
+#include <vector>
 #include <optional>
 
+#include "bbsdata/bbs_files.h"
 #include "driver/command_line/command_line.h"
+#include "driver/commands/backups_list.h"
 #include "driver/commands/dry_run.h"
+#include "driver/commands/restore_run.h"
 #include "driver/commands/run_messages.h"
 #include "driver/commands/run_outputs.h"
 #include "driver/commands/run_summary.h"
 #include "driver/commands/run_start.h"
 #include "driver/command_line/usage.h"
+#include "driver/store/store_moves.h"
 #include "driver/swap/journaled_swap.h"
 #include "driver/commands/repair_words.h"
 #include "driver/commands/undo_run.h"
@@ -115,7 +120,8 @@ std::optional<std::string> write_the_run(Platform& platform, RunStart& start,
 // The swap as the journal lists it: the previous backups go, each BBS file
 // becomes the backup and the rewritten file takes its name, then the
 // reports and the record for --undo go into place.
-SwapJournal journal_of(const RunStart& start, const RunOutputs& outputs) {
+SwapJournal journal_of(const RunStart& start, const RunOutputs& outputs,
+                       const StorePlan& store) {
   const BbsNames& names = start.names;
   SwapJournal journal;
   journal.command = "run";
@@ -125,8 +131,9 @@ SwapJournal journal_of(const RunStart& start, const RunOutputs& outputs) {
   // The backups of the last run go first, as names only (a backup that is
   // another name of the BBS's file keeps its bytes there); then no rename
   // of the swap replaces a file.
-  for (std::size_t i = 0; i < 3; ++i)
-    journal.steps.push_back({Kind::remove, Phase::first, names.bak[i], std::string()});
+  // The .BAK version goes into the store, or the names go when none is kept.
+  journal.steps = store_first_steps(store, names);
+  journal.versions = store_versions(store, names);
   for (std::size_t i = 0; i < 3; ++i) {
     journal.versions.push_back({i, false, names.bbs[i], names.bak[i], start.digests[i]->digest()});
     journal.versions.push_back({i, true, names.draft[i], names.bbs[i], outputs.written(i)});
@@ -139,11 +146,21 @@ SwapJournal journal_of(const RunStart& start, const RunOutputs& outputs) {
   return journal;
 }
 
-int swap_and_record(Platform& platform, const RunStart& start, RunOutputs& outputs) {
+// The reports a run replaces, in the order the store keeps them.
+std::vector<std::string> reports_in_place(const RunStart& start) {
+  return {start.bulletin_directory + ASC_BULLETIN, start.bulletin_directory + ANS_BULLETIN,
+          RATIO_LOG};
+}
+
+int swap_and_record(Platform& platform, const RunStart& start, RunOutputs& outputs,
+                    const StorePlan& store) {
   Console& console = platform.console();
-  const SwapOutcome outcome = make_journaled_steps(platform, start.names, journal_of(start, outputs));
+  const SwapOutcome outcome =
+      make_journaled_steps(platform, start.names, journal_of(start, outputs, store));
   switch (outcome.end) {
     case SwapEnd::done:
+      // The oldest versions go only now, the new one complete and synced.
+      if (!finish_store(platform, store) && !outcome.other_failed) return EXIT_NOT_ROTATED;
       if (!outcome.other_failed) return EXIT_DONE;
       {
         outputs.remove_drafts();
@@ -157,11 +174,13 @@ int swap_and_record(Platform& platform, const RunStart& start, RunOutputs& outpu
     case SwapEnd::not_begun: {
       std::string ignored;
       (void)platform.remove(start.names.undo_draft, &ignored);
+      abandon_store(platform, store);
       console.write_err(outcome.text + outputs.abandon());
       return EXIT_FAILED;
     }
     case SwapEnd::went_back:
       outputs.remove_drafts();
+      abandon_store(platform, store);
       console.write_err(outcome.text +
                         "\nThe renames that went through are taken back: the BBS's files are as "
                         "they were before this run (a backup the swap had replaced already is "
@@ -194,6 +213,8 @@ int run_maintenance(Platform& platform, const std::vector<std::string>& words) {
       return EXIT_DONE;
     }
     if (line.undo) return run_undo(platform, line);
+    if (line.backups) return run_backups(platform, line);
+    if (line.restore) return run_restore(platform, line);
     if (line.go_back || line.finish_swap) return run_swap_repair(platform, line);
     if (line.dry_run) return run_dry_run(platform, line);
   }
@@ -238,9 +259,17 @@ int run_maintenance(Platform& platform, const std::vector<std::string>& words) {
   if (const auto failure =
           write_the_run(platform, start, *outputs, sink, line.max_drop, record))
     return end(EXIT_FAILED, *failure + outputs->abandon());
+  // The .BAK version is about to be replaced: it goes into the store, with
+  // the reports of the run that replaced it.
+  std::optional<StorePlan> store = plan_store(platform, start.names, line.keep, line.force);
+  if (!store || !prepare_store(platform, *store, reports_in_place(start))) {
+    std::string ignored;
+    (void)platform.remove(start.names.undo_draft, &ignored);
+    return end(EXIT_FAILED, outputs->abandon());
+  }
 
   // The end screen comes before the swap, so it shows even when the swap fails.
   if (!line.quiet) show_end_screen(console);
   (void)console.flush();
-  return end(swap_and_record(platform, start, *outputs));
+  return end(swap_and_record(platform, start, *outputs, *store));
 }

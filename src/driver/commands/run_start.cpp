@@ -198,6 +198,9 @@ bool take_directory(Platform& platform, BbsNames* names, bool changes_files) {
   // Drafts no journal names are left by a run stopped in its pass: the
   // program's own, and of no use now.
   if (changes_files) remove_stale_drafts(platform, *names);
+  // A move into the store or a removal from it cut short with no journal
+  // to tell (the store's own steps before and after a journal).
+  if (changes_files && !heal_store(platform, *names)) return false;
 
   // Before anything is emptied: tell the sysop if an earlier swap was cut
   // short, while the other versions are still where it left them.
@@ -280,4 +283,23 @@ StartResult check_and_open(Platform& platform, const CommandLine& line, bool for
   StartResult result;
   result.start = std::move(start);
   return result;
+}
+
+std::optional<std::string> find_bulletin_directory(Platform& platform, const CommandLine& line,
+                                                   const BbsNames& names) {
+  FileInfo config_info;
+  std::unique_ptr<File> config_file = open_source(platform, names.config, &config_info);
+  if (!config_file) return std::nullopt;
+  std::string dos_path;
+  {
+    InStream config(*config_file, 1024);
+    dos_path = read_bulletin_directory(config);
+    if (config.failed()) {
+      platform.console().write_err("\nUnable to read " + names.config + ": " + config.error() +
+                                   "\n");
+      return std::nullopt;
+    }
+  }
+  (void)config_file->close();
+  return bulletin_directory(platform, line, dos_path);
 }

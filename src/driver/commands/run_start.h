@@ -85,3 +85,9 @@ void remove_stale_drafts(Platform& platform, const BbsNames& names);
 
 /// A name or path as a message shows it: its control bytes as '?'.
 std::string shown_name(const std::string& name);
+
+/// Where the bulletins go, as a run finds it (CONFIG.BBS, --drive,
+/// --bulletin-dir): empty or ending with a separator. Nothing, with the
+/// sysop told why, when it cannot be found.
+std::optional<std::string> find_bulletin_directory(Platform& platform, const CommandLine& line,
+                                                   const BbsNames& names);

@@ -134,12 +134,14 @@ int run_undo(Platform& platform, const CommandLine& line) {
   // The reports are the run's, not part of the swap: undoing the run does
   // not take them back, and the sysop must not read them as the state of
   // the user base.
-  const bool undoes_a_run = record->made_by != "undo";
+  // A restore put its version's own reports in place (where the store had
+  // them): undoing it leaves them, as undoing a run leaves the run's.
+  const bool undoes_a_run = record->made_by == "run";
   std::string reports = "talmer.asc and talmer.ans in the bulletin directory";
   if (platform.entry_kind(RATIO_LOG) == EntryKind::file) reports += std::string(" and ") + RATIO_LOG;
   if (line.dry_run) {
     console.write_out("TALMERUNE undo, dry run: would put back " + back + " users; the last " +
-                      (undoes_a_run ? "run's " : "undo's ") + now + " become the backup." +
+                      (record->made_by + "'s ") + now + " become the backup." +
                       (undoes_a_run ? "\nThe reports of that run, " + reports +
                                           ", would stay as it wrote them."
                                     : "") +

@@ -132,7 +132,7 @@ std::optional<FileDigest> digest_of_file(Platform& platform, const std::string& 
   std::unique_ptr<File> file = platform.open_read(name, error);
   if (!file) return std::nullopt;
   Digester digester;
-  std::string buffer(256 * 1024, '\0');
+  std::string buffer(64 * 1024, '\0');
   for (;;) {
     std::size_t got = 0;
     if (!file->read(buffer.data(), buffer.size(), &got)) {

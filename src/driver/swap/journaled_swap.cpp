@@ -66,8 +66,13 @@ const char* which(const JournalVersion& v) { return v.after ? "after" : "before"
 
 std::string version_text(const SwapJournal& journal, const JournalVersion& v) {
   const std::uint64_t users = v.digest.size / USER_FILES[v.file].record_size;
-  return std::string(USER_FILES[v.file].bbs) + " as it was " + which(v) + " the " +
-         journal.made_by + " (" + std::to_string(users) + " records)";
+  // The backup a command moves aside (into the store of earlier versions)
+  // starts under the .BAK name.
+  const std::string& start = v.start;
+  const bool backup = !v.after && start.size() >= 4 &&
+                      same_dos_name(start.substr(start.size() - 4), ".BAK");
+  return std::string(backup ? USER_FILES[v.file].bak : USER_FILES[v.file].bbs) + " as it was " +
+         which(v) + " the " + journal.made_by + " (" + std::to_string(users) + " records)";
 }
 
 std::string step_text(const JournalStep& s) {
@@ -209,14 +214,23 @@ bool make_step(Platform& platform, const JournalStep& s, std::string* error) {
   return false;
 }
 
-// Syncs the directory of every path the steps name, the BBS directory last
-// (the journal's removal follows there).
-std::optional<std::string> sync_directories(Platform& platform,
-                                            const std::vector<JournalStep>& steps) {
+// Syncs the directory of every path the journal names, the BBS directory
+// last (the journal's removal follows there): a repair's steps may name
+// fewer directories than the renames of the command it heals, which are
+// on the disk only once both directories of each are synced.
+std::optional<std::string> sync_directories(Platform& platform, const SwapJournal& journal) {
   std::set<std::string> directories;
-  for (const JournalStep& s : steps)
+  for (const JournalStep& s : journal.steps)
     for (const std::string* path : {&s.from, &s.to})
       if (!path->empty()) directories.insert(directory_of_path(*path));
+  for (const JournalVersion& v : journal.versions)
+    for (const std::string* path : {&v.start, &v.end})
+      if (!path->empty()) directories.insert(directory_of_path(*path));
+  // A directory that is gone (a folder the repair emptied) has nothing left
+  // to sync.
+  std::erase_if(directories, [&](const std::string& directory) {
+    return directory != "." && platform.entry_kind(directory) != EntryKind::directory;
+  });
   directories.erase(".");
   std::vector<std::string> order(directories.begin(), directories.end());
   order.push_back(".");
@@ -277,7 +291,7 @@ SwapOutcome make_steps(Platform& platform, const BbsNames& names, const SwapJour
     outcome.text = failure + outcome.text;
     return outcome;
   }
-  if (auto failure = sync_directories(platform, journal.steps)) {
+  if (auto failure = sync_directories(platform, journal)) {
     outcome.end = SwapEnd::not_synced;
     outcome.text += *failure;
     return outcome;

@@ -1,0 +1,94 @@
+// What a run does with the store, by what it finds: --keep 0 stores
+// nothing, a link under a .BAK name is removed as a name with a warning and
+// the rest stored, MAINT.OLD that is no directory stops the run with
+// nothing changed, a --keep below what is stored keeps them and says so.
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "driver/commands/maintenance_run.h"
+#include "driver/store/version_store.h"
+#include "testing/fake_platform.h"
+#include "testing/sample_bbs.h"
+
+using namespace test_bbs;
+
+namespace {
+
+std::vector<std::string> words_with(std::vector<std::string> more) {
+  std::vector<std::string> words = FULL_RUN;
+  words.insert(words.end(), more.begin(), more.end());
+  return words;
+}
+
+std::size_t versions(FakePlatform& fake) {
+  std::string why;
+  const auto listing = list_store(fake, &why);
+  return listing ? listing->versions.size() : 0;
+}
+
+}  // namespace
+
+TEST(StoreRun, WhatTheRunFindsDecidesWhatItStores) {
+  struct Case {
+    const char* what;
+    std::function<void(FakePlatform&)> before;  // after a first run
+    std::vector<std::string> more;
+    int status;
+    std::size_t stored;
+    const char* said;  // on the error stream, or null
+  } cases[] = {
+      {"the backups stored", [](FakePlatform&) {}, {}, EXIT_DONE, 1, nullptr},
+      {"--keep 0 stores nothing", [](FakePlatform&) {}, {"--keep", "0"}, EXIT_DONE, 0, nullptr},
+      {"a link under a .BAK name",
+       [](FakePlatform& f) {
+         std::string e;
+         ASSERT_TRUE(f.remove("LASTREAD.BAK", &e));
+         f.add_symlink("LASTREAD.BAK", "/etc/passwd");
+       },
+       {}, EXIT_DONE, 1, "\nWarning: LASTREAD.BAK was no file"},
+      {"MAINT.OLD a file", [](FakePlatform& f) { f.add_file("MAINT.OLD", "x"); }, {}, EXIT_FAILED, 0,
+       "MAINT.OLD is not a directory"},
+      {"MAINT.OLD a link",
+       [](FakePlatform& f) { f.add_symlink("MAINT.OLD", "/tmp"); }, {}, EXIT_FAILED, 0,
+       "MAINT.OLD is a symbolic link"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    FakePlatform fake;
+    add_sample_bbs(fake, 30);
+    ASSERT_EQ(run_maintenance(fake, FULL_RUN), EXIT_DONE);
+    c.before(fake);
+    fake.fake_console() = FakeConsole{};
+    const auto before = snapshot(fake);
+    EXPECT_EQ(run_maintenance(fake, words_with(c.more)), c.status) << fake.fake_console().err;
+    if (c.said) {
+      EXPECT_NE(fake.fake_console().err.find(c.said), std::string::npos)
+          << fake.fake_console().err;
+    }
+    if (c.status == EXIT_FAILED) {
+      EXPECT_TRUE(snapshot(fake) == before) << "a stopped run changed files";
+      continue;
+    }
+    EXPECT_EQ(versions(fake), c.stored);
+    EXPECT_EQ(fake.symlink_target("LASTREAD.BAK"), std::nullopt);  // a name no more
+    EXPECT_TRUE(fake.violations().empty());
+  }
+}
+
+TEST(StoreRun, AKeepBelowWhatIsStoredKeepsThemUnlessForced) {
+  FakePlatform fake;
+  add_sample_bbs(fake, 30);
+  for (int night = 0; night < 4; ++night)
+    ASSERT_EQ(run_maintenance(fake, FULL_RUN), EXIT_DONE) << fake.fake_console().err;
+  ASSERT_EQ(versions(fake), 3u);
+  fake.fake_console() = FakeConsole{};
+  ASSERT_EQ(run_maintenance(fake, words_with({"--keep", "1"})), EXIT_DONE);
+  EXPECT_EQ(versions(fake), 3u);  // one stored, the oldest gone: no fewer than were there
+  EXPECT_NE(fake.fake_console().err.find("more than --keep 1 asks: they stay"), std::string::npos)
+      << fake.fake_console().err;
+  ASSERT_EQ(run_maintenance(fake, words_with({"--keep", "1", "--force"})), EXIT_DONE);
+  EXPECT_EQ(versions(fake), 1u);
+}

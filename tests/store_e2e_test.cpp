@@ -1,0 +1,212 @@
+// The store of earlier versions and the guards, on the real program: a
+// mistaken Del3 let through with --max-drop 100 and then the nightly run,
+// and the 2,000-user version put back byte for byte and taken back again;
+// ten runs keeping three; a far date stopped by the guard with nothing
+// changed; a clock that went back; a damaged version refused.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstdlib>
+#include <map>
+#include <regex>
+#include <string>
+#include <vector>
+
+#include "e2e_support.h"
+
+using namespace e2e;
+
+namespace {
+
+const std::vector<std::string> WORDS = {"Ram3",   "Llow10", "Lnor20", "Lvip50", "FnorD4",
+                                        "FlowC5", "Del30",  "Kil5",   "FvipD1", "Log"};
+const char* const BBS_FILES[] = {"USERS.BBS", "LASTREAD.BBS", "COMBINED.BBS"};
+
+fs::path generator() { return fs::path(TALMERUNE_BINARY).parent_path() / "talmerune-userbase"; }
+
+bool make_base(const ScratchDir& dir, int users) {
+  const std::string command = generator().string() + " --users " + std::to_string(users) +
+                              " --seed 7 --today 12-20-26 " + dir.path().string() + " >/dev/null";
+  return std::system(command.c_str()) == 0;
+}
+
+std::vector<std::string> with(std::vector<std::string> words,
+                              const std::vector<std::string>& more) {
+  words.insert(words.end(), more.begin(), more.end());
+  return words;
+}
+
+std::vector<std::string> del3() {
+  std::vector<std::string> words = WORDS;
+  std::replace(words.begin(), words.end(), std::string("Del30"), std::string("Del3"));
+  return words;
+}
+
+// The version names --backups shows, in its order.
+std::vector<std::string> listed(const std::string& out) {
+  std::vector<std::string> names;
+  static const std::regex line("^(\\d{8}\\.\\d{3}) ");
+  std::size_t start = 0;
+  while (start < out.size()) {
+    const std::size_t end = out.find('\n', start);
+    const std::string text = out.substr(start, end - start);
+    std::smatch m;
+    if (std::regex_search(text, m, line)) names.push_back(m[1]);
+    if (end == std::string::npos) break;
+    start = end + 1;
+  }
+  return names;
+}
+
+// Every file under `root` with its bytes: what "nothing changed" promises
+// (a stopped run may have made and removed drafts of its own).
+std::map<std::string, std::string> files_of(const fs::path& root) {
+  std::map<std::string, std::string> files;
+  for (const auto& entry : fs::recursive_directory_iterator(root))
+    files[fs::relative(entry.path(), root).string()] =
+        entry.is_regular_file() ? read_file(entry.path()) : std::string("<directory>");
+  return files;
+}
+
+// The names that differ between two listings, for a failure's message.
+std::string differing(const std::map<std::string, std::string>& a,
+                      const std::map<std::string, std::string>& b) {
+  std::string text;
+  for (const auto& [name, bytes] : a)
+    if (!b.count(name) || b.at(name) != bytes) text += name + " ";
+  for (const auto& [name, bytes] : b)
+    if (!a.count(name)) text += name + " ";
+  return text;
+}
+
+class StoreProgram : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    if (!fs::exists(generator())) GTEST_SKIP() << "build talmerune-userbase first";
+  }
+  ScratchDir dir;
+};
+
+}  // namespace
+
+TEST_F(StoreProgram, AMistakenRunIsPutBackByteForByteAndTheRestoreTakenBack) {
+  ASSERT_TRUE(make_base(dir, 2000));
+  std::string original[3];
+  for (int i = 0; i < 3; ++i) original[i] = dir.get(BBS_FILES[i]);
+
+  // Del3 drops most: the guard stops it, nothing changed.
+  const auto before = files_of(dir.path());
+  RunOutput r = run_program(dir.path(), del3());
+  EXPECT_EQ(r.status, 1);
+  EXPECT_NE(r.err.find("of 2,000 users"), std::string::npos) << r.err;
+  EXPECT_NE(r.err.find("--max-drop 100"), std::string::npos);
+  EXPECT_TRUE(files_of(dir.path()) == before) << differing(files_of(dir.path()), before);
+
+  r = run_program(dir.path(), with(del3(), {"--max-drop", "100"}));
+  ASSERT_EQ(r.status, 0) << r.err;
+  r = run_program(dir.path(), WORDS, "2026-12-21");
+  ASSERT_EQ(r.status, 0) << r.err;
+  EXPECT_NE(dir.get("USERS.BBS").size(), original[0].size());
+  EXPECT_NE(dir.get("USERS.BAK").size(), original[0].size());  // the nightly run's backup
+
+  r = run_program(dir.path(), {"--backups"});
+  ASSERT_EQ(r.status, 0) << r.err;
+  const std::vector<std::string> names = listed(r.out);
+  ASSERT_EQ(names.size(), 1u) << r.out;
+  EXPECT_NE(r.out.find(names[0] + " "), std::string::npos);
+  const std::string row = r.out.substr(r.out.find(names[0]));
+  EXPECT_NE(row.find("2,000"), std::string::npos) << r.out;
+  EXPECT_NE(row.find("match their record"), std::string::npos) << r.out;
+
+  std::string now[3];
+  for (int i = 0; i < 3; ++i) now[i] = dir.get(BBS_FILES[i]);
+  r = run_program(dir.path(), {"--restore", names[0], "--dry-run"});
+  ASSERT_EQ(r.status, 0) << r.err;
+  EXPECT_NE(r.out.find("2,000 users"), std::string::npos) << r.out;
+  EXPECT_EQ(dir.get("USERS.BBS"), now[0]);
+
+  r = run_program(dir.path(), {"--restore", names[0]});
+  ASSERT_EQ(r.status, 0) << r.err;
+  for (int i = 0; i < 3; ++i) EXPECT_TRUE(dir.get(BBS_FILES[i]) == original[i]) << BBS_FILES[i];
+  EXPECT_FALSE(dir.has("MAINT.JNL"));
+
+  r = run_program(dir.path(), {"--undo"});
+  ASSERT_EQ(r.status, 0) << r.err;
+  for (int i = 0; i < 3; ++i) EXPECT_TRUE(dir.get(BBS_FILES[i]) == now[i]) << BBS_FILES[i];
+}
+
+TEST_F(StoreProgram, TenRunsKeepingThreeLeaveTheNewestThreeEachWhole) {
+  ASSERT_TRUE(make_base(dir, 50));
+  for (int night = 1; night <= 10; ++night) {
+    const std::string date = "2026-12-" + std::to_string(10 + night);
+    const RunOutput r = run_program(dir.path(), with(WORDS, {"--keep", "3"}), date.c_str());
+    ASSERT_EQ(r.status, 0) << night << r.err;
+  }
+  const RunOutput r = run_program(dir.path(), {"--backups"});
+  ASSERT_EQ(r.status, 0) << r.err;
+  const std::vector<std::string> names = listed(r.out);
+  ASSERT_EQ(names.size(), 3u) << r.out;
+  // The first night had no backup to store: nine stored, 7 to 9 kept.
+  for (std::size_t i = 0; i < names.size(); ++i)
+    EXPECT_EQ(names[i].substr(9), "00" + std::to_string(9 - i)) << r.out;
+  EXPECT_EQ(std::count(r.out.begin(), r.out.end(), '\n'),
+            2 + 1 + 3);  // heading, BAK, three versions
+  EXPECT_EQ(r.out.find("DO NOT"), std::string::npos) << r.out;
+  // Every name in the store as DOS sees it: 8.3, capitals and digits.
+  static const std::regex dos("^[A-Z0-9]{1,8}(\\.[A-Z0-9]{1,3})?$");
+  for (const auto& entry : fs::recursive_directory_iterator(dir / "MAINT.OLD"))
+    EXPECT_TRUE(std::regex_match(entry.path().filename().string(), dos)) << entry.path();
+}
+
+TEST_F(StoreProgram, AFarDateStopsTwentyThousandUsersWithNothingChanged) {
+  ASSERT_TRUE(make_base(dir, 20000));
+  const auto before = files_of(dir.path());
+  const RunOutput r = run_program(dir.path(), WORDS, "2099-01-01");
+  EXPECT_EQ(r.status, 1);
+  EXPECT_NE(r.err.find("of 20,000 users"), std::string::npos) << r.err;
+  EXPECT_NE(r.err.find("for their level"), std::string::npos);
+  EXPECT_NE(r.err.find("for not calling"), std::string::npos);
+  EXPECT_TRUE(files_of(dir.path()) == before) << differing(files_of(dir.path()), before);
+}
+
+// A host clock behind the one MAINT.UND recorded stops the next run (the
+// program's own host clock cannot be set back here, so the record is
+// dated ahead of it).
+TEST_F(StoreProgram, AHostClockBehindTheLastCommandStopsTheRunUnlessForced) {
+  ASSERT_TRUE(make_base(dir, 50));
+  ASSERT_EQ(run_program(dir.path(), WORDS).status, 0);
+  std::string record = dir.get("MAINT.UND");
+  const std::size_t at = record.find("host-clock ");
+  ASSERT_NE(at, std::string::npos) << record;
+  record.replace(at + 11, 19, "2098-06-01T04:30:00");
+  dir.put("MAINT.UND", record);
+  const auto before = files_of(dir.path());
+  RunOutput r = run_program(dir.path(), WORDS);
+  EXPECT_EQ(r.status, 1);
+  EXPECT_NE(r.err.find("earlier than 2098-06-01 04:30:00"), std::string::npos) << r.err;
+  EXPECT_TRUE(files_of(dir.path()) == before) << differing(files_of(dir.path()), before);
+  r = run_program(dir.path(), with(WORDS, {"--force"}));
+  EXPECT_EQ(r.status, 0) << r.err;
+}
+
+TEST_F(StoreProgram, ADamagedVersionIsRefusedUnlessForced) {
+  ASSERT_TRUE(make_base(dir, 50));
+  ASSERT_EQ(run_program(dir.path(), WORDS).status, 0);
+  ASSERT_EQ(run_program(dir.path(), WORDS, "2026-12-21").status, 0);
+  const std::vector<std::string> names = listed(run_program(dir.path(), {"--backups"}).out);
+  ASSERT_EQ(names.size(), 1u);
+  const fs::path stored = dir / "MAINT.OLD" / names[0] / "LASTREAD.BAK";
+  std::string bytes = read_file(stored);
+  bytes[10] ^= 1;
+  write_file(stored, bytes);
+  EXPECT_NE(run_program(dir.path(), {"--backups"}).out.find("DO NOT match"), std::string::npos);
+  const auto before = files_of(dir.path());
+  RunOutput r = run_program(dir.path(), {"--restore", names[0]});
+  EXPECT_EQ(r.status, 1);
+  EXPECT_NE(r.err.find("LASTREAD.BAK holds"), std::string::npos) << r.err;
+  EXPECT_NE(r.err.find("--force"), std::string::npos);
+  EXPECT_TRUE(files_of(dir.path()) == before) << differing(files_of(dir.path()), before);
+  r = run_program(dir.path(), {"--restore", names[0], "--force"});
+  EXPECT_EQ(r.status, 0) << r.err;
+  EXPECT_EQ(dir.get("LASTREAD.BBS"), bytes);
+}
