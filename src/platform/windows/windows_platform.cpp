@@ -145,6 +145,16 @@ class WindowsFile : public File {
     out->owner = 0;
     out->group = 0;
     out->attributes = data.dwFileAttributes;
+    // The file's identity and its times, to see that nobody wrote it while
+    // the run read it.
+    out->device = data.dwVolumeSerialNumber;
+    out->inode = (static_cast<std::uint64_t>(data.nFileIndexHigh) << 32) | data.nFileIndexLow;
+    out->modified_ns = static_cast<std::int64_t>(
+        (static_cast<std::uint64_t>(data.ftLastWriteTime.dwHighDateTime) << 32) |
+        data.ftLastWriteTime.dwLowDateTime) * 100;
+    FILE_BASIC_INFO basic{};
+    if (GetFileInformationByHandleEx(handle_, FileBasicInfo, &basic, sizeof basic))
+      out->changed_ns = basic.ChangeTime.QuadPart * 100;
     return true;
   }
 
