@@ -62,8 +62,6 @@ std::optional<FileDigest> digest_of(Platform& platform, const std::string& path,
   return digester.digest();
 }
 
-const char* which(const JournalVersion& v) { return v.after ? "after" : "before"; }
-
 std::string version_text(const SwapJournal& journal, const JournalVersion& v) {
   const std::uint64_t users = v.digest.size / USER_FILES[v.file].record_size;
   // The backup a command moves aside (into the store of earlier versions)
@@ -71,8 +69,10 @@ std::string version_text(const SwapJournal& journal, const JournalVersion& v) {
   const std::string& start = v.start;
   const bool backup = !v.after && start.size() >= 4 &&
                       same_dos_name(start.substr(start.size() - 4), ".BAK");
-  return std::string(backup ? USER_FILES[v.file].bak : USER_FILES[v.file].bbs) + " as it was " +
-         which(v) + " the " + journal.made_by + " (" + std::to_string(users) + " records)";
+  return std::string(backup ? USER_FILES[v.file].bak : USER_FILES[v.file].bbs) +
+         (v.after ? " as the " + journal.made_by + " leaves it"
+                  : " as it was before the " + journal.made_by) +
+         " (" + std::to_string(users) + " records)";
 }
 
 std::string step_text(const JournalStep& s) {
