@@ -92,3 +92,32 @@ TEST(StoreRun, AKeepBelowWhatIsStoredKeepsThemUnlessForced) {
   ASSERT_EQ(run_maintenance(fake, words_with({"--keep", "1", "--force"})), EXIT_DONE);
   EXPECT_EQ(versions(fake), 1u);
 }
+
+// What a cut left in the store outside a journal is put right by the next
+// command that changes files: a folder whose record never went in place
+// goes, a removal cut short is finished; the version a cut left whole stays.
+TEST(StoreRun, TheNextRunPutsRightWhatACutLeftInTheStore) {
+  FakePlatform fake;
+  add_sample_bbs(fake, 30);
+  ASSERT_EQ(run_maintenance(fake, FULL_RUN), EXIT_DONE);
+  ASSERT_EQ(run_maintenance(fake, FULL_RUN), EXIT_DONE);
+  ASSERT_EQ(versions(fake), 1u);
+  // A folder made for a run stopped before its journal, and a removal cut
+  // after its record was renamed away.
+  fake.add_directory("MAINT.OLD/20261221.007");
+  fake.add_file("MAINT.OLD/20261221.007/VERSION.RE$", "draft");
+  fake.add_file("MAINT.OLD/20261221.007/TALMER.ASC", "copy");
+  fake.add_directory("MAINT.OLD/20261219.000");
+  fake.add_file("MAINT.OLD/20261219.000/VERSION.DEL", "going");
+  fake.add_file("MAINT.OLD/20261219.000/USERS.BAK", std::string(158, 'u'));
+  std::string why;
+  ASSERT_EQ(list_store(fake, &why)->damaged.size(), 2u);
+  ASSERT_EQ(run_maintenance(fake, FULL_RUN), EXIT_DONE) << fake.fake_console().err;
+  const auto listing = list_store(fake, &why);
+  EXPECT_TRUE(listing->damaged.empty());
+  EXPECT_EQ(listing->versions.size(), 2u);
+  EXPECT_EQ(fake.entry_kind("MAINT.OLD/20261221.007"), EntryKind::none);
+  EXPECT_EQ(fake.entry_kind("MAINT.OLD/20261219.000"), EntryKind::none);
+  EXPECT_NE(fake.fake_console().err.find("had been cut short: it is finished"), std::string::npos)
+      << fake.fake_console().err;
+}
