@@ -34,6 +34,15 @@ std::optional<StorePlan> plan_store(Platform& platform, const BbsNames& names,
     return std::nullopt;
   }
   plan.listing = *listing;
+  if (keep == 0) {
+    // Nothing is stored: the .BAK names only go, and need not be read.
+    for (const std::string& bak : names.bak) {
+      const EntryKind kind = platform.entry_kind(bak);
+      if (kind == EntryKind::link || kind == EntryKind::other) plan.backup.not_files.push_back(bak);
+    }
+    plan.surplus = choose_surplus(plan.listing, 0, keep, force);
+    return plan;
+  }
   // No record at all (a first run) vouches for nothing. One that is there
   // but cannot be read is a disk failing before the first change: the
   // command stops, as for any other read.
