@@ -25,12 +25,14 @@ struct Scenario {
   int users;
   std::vector<std::string> words;
   bool stale_temp;  // a MAINT.TMP left from an earlier run
+  bool earlier_backups = false;  // the .BAK files of the night before
 };
 
 const Scenario SCENARIOS[] = {
     {"an empty user base", 0, {"talmerune", "Ram3"}, false},
     {"three users, no log", 3, {"talmerune", "Ram3"}, false},
-    {"1500 users, every report, several blocks a file", 1500, FULL_RUN, false},
+    {"1500 users, every report, several blocks a file, backups of the night before", 1500,
+     FULL_RUN, false, true},
     {"a MAINT.TMP left from an earlier run", 40, FULL_RUN, true},
 };
 
@@ -39,17 +41,22 @@ const char* const STALE_TEMP = "previous USERS.BBS of a swap cut short";
 void set_up(FakePlatform& fake, const Scenario& s) {
   add_sample_bbs(fake, s.users);
   if (s.stale_temp) fake.add_file(TEMP, STALE_TEMP);
+  if (s.earlier_backups)
+    for (const char* bak : BAK_FILES) fake.add_file(bak, std::string("the night before's ") + bak);
 }
 
 bool starts_with(const std::string& text, const std::string& prefix) {
   return text.rfind(prefix, 0) == 0;
 }
 
-// A failed close of a file the run only read loses nothing: every byte the
+// A failed close of a file the run only read (the BBS's, or a backup it
+// reads for the store of earlier versions) loses nothing: every byte the
 // run needed from it has already been read and checked.
 bool harmless(const std::string& call) {
   return call == "close USERS.BBS" || call == "close LASTREAD.BBS" ||
-         call == "close COMBINED.BBS" || call == "close CONFIG.BBS";
+         call == "close COMBINED.BBS" || call == "close CONFIG.BBS" ||
+         call == "close USERS.BAK" || call == "close LASTREAD.BAK" ||
+         call == "close COMBINED.BAK";
 }
 
 // What a fault-free run of the scenario did and left.
@@ -159,6 +166,12 @@ TEST(MaintenanceRunFaults, EveryFailingCallLeavesTheUserBaseWholeAndIsReported) 
             << "out of step after the run:\n" << fake.fake_console().err;
         if (s.stale_temp) {
           EXPECT_TRUE(untouched);
+        }
+        // A run that changed nothing keeps the backups of the night before.
+        if (untouched && s.earlier_backups) {
+          for (const char* bak : BAK_FILES) {
+            EXPECT_TRUE(in(snapshot(fake), bak) == in(clean.before, bak)) << bak;
+          }
         }
 
         if (harmless(call)) {
