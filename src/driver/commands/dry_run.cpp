@@ -13,6 +13,7 @@
 #include "driver/command_line/settings_warnings.h"
 #include "driver/commands/run_start.h"
 #include "driver/commands/user_pass.h"
+#include "driver/store/version_store.h"
 #include "reports/count_text.h"
 #include "reports/flag_text.h"
 #include "reports/text_format.h"
@@ -404,6 +405,30 @@ int stop(Console& console, const std::string& text) {
 
 }  // namespace
 
+namespace {
+
+// What a run would do with the store of earlier versions: nothing when
+// there are no backups to keep.
+std::string store_text(Platform& platform, const BbsNames& names, const CommandLine& line) {
+  bool any = false;
+  for (const std::string& bak : names.bak) any = any || platform.entry_kind(bak) == EntryKind::file;
+  std::string why;
+  const auto listing = list_store(platform, &why);
+  if (!any || !listing) return std::string();
+  if (line.keep == 0) return "The .BAK files of now would go as names: --keep 0 stores nothing.";
+  const Surplus surplus = choose_surplus(*listing, 1, line.keep, line.force);
+  std::string text = "The .BAK files of now would go into " + std::string(STORE_DIRECTORY) +
+                     " as its newest version";
+  for (std::size_t i = 0; i < surplus.remove.size(); ++i)
+    text += (i == 0 ? "; then " : ", ") + surplus.remove[i];
+  if (!surplus.remove.empty())
+    text += std::string(surplus.remove.size() == 1 ? " goes" : " go") + ", past --keep " +
+            std::to_string(line.keep);
+  return text + ".";
+}
+
+}  // namespace
+
 int run_dry_run(Platform& platform, const CommandLine& line) {
   Console& console = platform.console();
   console.write_out("TALMERUNE dry run: no file is created, emptied, written or renamed.\n");
@@ -452,5 +477,7 @@ int run_dry_run(Platform& platform, const CommandLine& line) {
                                        (settings.log ? ", RATIO.LOG" : "") +
                                        ", then swap each .BAK file with its .BBS file.",
                                    width, 0));
+  if (const std::string store = store_text(platform, names, line); !store.empty())
+    console.write_out(wrapped(store, width, 0));
   return console.flush() ? EXIT_DONE : EXIT_FAILED;
 }

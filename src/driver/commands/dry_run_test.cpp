@@ -175,7 +175,8 @@ TEST_F(DryRunTest, EveryVerdictLineAndTheSummary) {
       "\n"
       "Nothing was written. A run with these words would write USERS.BAK, LASTREAD.BAK,\n"
       "COMBINED.BAK, BULL/talmer.asc, BULL/talmer.ans, RATIO.LOG, then swap each .BAK\n"
-      "file with its .BBS file.\n");
+      "file with its .BBS file.\n"
+      "The .BAK files of now would go into MAINT.OLD as its newest version.\n");
 }
 
 // A terminal wider than 80 columns takes the notes on the first line, in a

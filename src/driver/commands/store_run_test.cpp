@@ -1,9 +1,11 @@
 // What a run does with the store, by what it finds: --keep 0 stores
 // nothing, a link under a .BAK name is removed as a name with a warning and
 // the rest stored, MAINT.OLD that is no directory stops the run with
-// nothing changed, a --keep below what is stored keeps them and says so.
+// nothing changed, a --keep below what is stored keeps them and says so;
+// the next run puts right what a cut left; the preview tells it all.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <functional>
 #include <string>
 #include <vector>
@@ -120,4 +122,36 @@ TEST(StoreRun, TheNextRunPutsRightWhatACutLeftInTheStore) {
   EXPECT_EQ(fake.entry_kind("MAINT.OLD/20261219.000"), EntryKind::none);
   EXPECT_NE(fake.fake_console().err.find("had been cut short: it is finished"), std::string::npos)
       << fake.fake_console().err;
+}
+
+// The preview says where the backups would go and which version past
+// --keep would go with them, and touches nothing.
+TEST(StoreRun, ThePreviewSaysWhatTheStoreWouldKeep) {
+  FakePlatform fake;
+  add_sample_bbs(fake, 30);
+  for (int night = 0; night < 3; ++night) ASSERT_EQ(run_maintenance(fake, FULL_RUN), EXIT_DONE);
+  std::string why;
+  const std::string oldest = list_store(fake, &why)->versions.back().folder;
+  const auto before = snapshot(fake);
+  struct Case {
+    std::vector<std::string> more;
+    std::string said;
+  } cases[] = {
+      {{}, "The .BAK files of now would go into MAINT.OLD as its newest version."},
+      {{"--keep", "2"}, "The .BAK files of now would go into MAINT.OLD as its newest version; then " +
+                            oldest + " goes, past --keep 2."},
+      {{"--keep", "0"}, "The .BAK files of now would go as names: --keep 0 stores nothing."},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.said);
+    std::vector<std::string> preview = words_with(c.more);
+    preview.push_back("--dry-run");
+    fake.fake_console() = FakeConsole{};
+    EXPECT_EQ(run_maintenance(fake, preview), EXIT_DONE) << fake.fake_console().err;
+    // Prose is broken at blanks to fit the screen: read it as one line.
+    std::string out = fake.fake_console().out;
+    std::replace(out.begin(), out.end(), '\n', ' ');
+    EXPECT_NE(out.find(c.said), std::string::npos) << fake.fake_console().out;
+    EXPECT_TRUE(snapshot(fake) == before) << "the preview changed files";
+  }
 }
