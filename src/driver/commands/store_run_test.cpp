@@ -112,11 +112,15 @@ TEST(StoreRun, TheNextRunPutsRightWhatACutLeftInTheStore) {
   fake.add_directory("MAINT.OLD/20261219.000");
   fake.add_file("MAINT.OLD/20261219.000/VERSION.DEL", "going");
   fake.add_file("MAINT.OLD/20261219.000/USERS.BAK", std::string(158, 'u'));
+  // And a folder of that form the sysop made himself: never touched.
+  fake.add_directory("MAINT.OLD/20260101.001");
+  fake.add_file("MAINT.OLD/20260101.001/NOTES.TXT", "mine");
   std::string why;
-  ASSERT_EQ(list_store(fake, &why)->damaged.size(), 2u);
+  ASSERT_EQ(list_store(fake, &why)->damaged.size(), 3u);
   ASSERT_EQ(run_maintenance(fake, FULL_RUN), EXIT_DONE) << fake.fake_console().err;
   const auto listing = list_store(fake, &why);
-  EXPECT_TRUE(listing->damaged.empty());
+  ASSERT_EQ(listing->damaged.size(), 1u);
+  EXPECT_EQ(fake.contents("MAINT.OLD/20260101.001/NOTES.TXT"), "mine");
   EXPECT_EQ(listing->versions.size(), 2u);
   EXPECT_EQ(fake.entry_kind("MAINT.OLD/20261221.007"), EntryKind::none);
   EXPECT_EQ(fake.entry_kind("MAINT.OLD/20261219.000"), EntryKind::none);

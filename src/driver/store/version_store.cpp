@@ -58,6 +58,17 @@ bool write_new_file(Platform& platform, const std::string& name, const std::stri
   return ok;
 }
 
+// The names the program puts in a version's folder: only those does it
+// ever remove from one.
+bool is_stored_name(const std::string& name) {
+  for (const char* ours : STORED_USER_FILES)
+    if (name == ours) return true;
+  for (const char* ours : STORED_REPORTS)
+    if (name == ours) return true;
+  return name == VERSION_RECORD_NAME || name == VERSION_RECORD_DRAFT ||
+         name == VERSION_RECORD_GOING;
+}
+
 }  // namespace
 
 std::string stored_path(const std::string& folder, const std::string& file) {
@@ -373,7 +384,7 @@ bool remove_stored_version(Platform& platform, const std::string& folder) {
     const auto names = platform.list_directory(path);
     ok = names.has_value();
     for (std::size_t i = 0; ok && i < names->size(); ++i)
-      if ((*names)[i] != VERSION_RECORD_GOING)
+      if ((*names)[i] != VERSION_RECORD_GOING && is_stored_name((*names)[i]))
         ok = platform.remove(stored_path(folder, (*names)[i]), &error);
     ok = ok && platform.remove(stored_path(folder, VERSION_RECORD_GOING), &error) &&
          platform.remove_directory(path, &error) && sync(platform, STORE_DIRECTORY, &error);
@@ -397,6 +408,9 @@ bool heal_store(Platform& platform, const BbsNames& names) {
     if (platform.entry_kind(stored_path(folder, VERSION_RECORD_NAME)) != EntryKind::none) continue;
     const auto inside = platform.list_directory(path);
     if (!inside) continue;
+    // A folder that holds a name the program never puts there is not one
+    // of its own drafts: it stays for the sysop (--backups shows it).
+    if (!std::all_of(inside->begin(), inside->end(), is_stored_name)) continue;
     const bool going = std::find(inside->begin(), inside->end(), VERSION_RECORD_GOING) != inside->end();
     std::string error;
     bool ok = true;
@@ -421,7 +435,7 @@ bool heal_store(Platform& platform, const BbsNames& names) {
     const auto left = platform.list_directory(path);
     ok = ok && left.has_value();
     for (std::size_t i = 0; ok && i < left->size(); ++i)
-      ok = platform.remove(stored_path(folder, (*left)[i]), &error);
+      if (is_stored_name((*left)[i])) ok = platform.remove(stored_path(folder, (*left)[i]), &error);
     ok = ok && platform.remove_directory(path, &error) && sync(platform, STORE_DIRECTORY, &error);
     if (ok)
       console.write_err(going ? "\nThe removal of the old version " + path +
