@@ -45,6 +45,7 @@ std::size_t line_count(const std::string& text) {
 }
 
 TEST(BulletinPicture, RendersEachBulletinEightyColumnsWide) {
+  POSIX_ONLY("renders the bulletins with ansilove through a POSIX shell");
   if (std::system("command -v ansilove >/dev/null 2>&1") != 0)
     GTEST_SKIP() << "ansilove is not installed (scripts/test.sh installs it)";
 

@@ -26,13 +26,39 @@ std::string log_header_date(const ScratchDir& dir) {
   return log.substr(lead.size(), 24);
 }
 
-std::string date_text(std::time_t t) {
+#ifdef _WIN32
+// Windows' local time, which the program reads (whatever TZ says): the
+// clock's reading now.
+using Reading = SYSTEMTIME;
+Reading clock_now() {
+  SYSTEMTIME now;
+  GetLocalTime(&now);
+  return now;
+}
+std::string date_text(const Reading& t) {
+  std::tm tm{};
+  tm.tm_year = t.wYear - 1900;
+  tm.tm_mon = t.wMonth - 1;
+  tm.tm_mday = t.wDay;
+  tm.tm_wday = t.wDayOfWeek;
+  tm.tm_hour = t.wHour;
+  tm.tm_min = t.wMinute;
+  char text[32];
+  std::strftime(text, sizeof text, "%a %b %d %H:%M", &tm);
+  return text;
+}
+#else
+// The program runs under TZ=UTC.
+using Reading = std::time_t;
+Reading clock_now() { return std::time(nullptr); }
+std::string date_text(const Reading& t) {
   std::tm tm{};
   gmtime_r(&t, &tm);
   char text[32];
   std::strftime(text, sizeof text, "%a %b %d %H:%M", &tm);
   return text;
 }
+#endif
 
 }  // namespace
 
@@ -93,9 +119,9 @@ TEST(Clock, MalformedDateIsRefusedBeforeAnythingIsTouched) {
 TEST(Clock, WithoutNowTheRunReadsTheSystemsClock) {
   ScratchDir dir;
   put_one_user(dir);
-  const std::time_t before = std::time(nullptr);
+  const Reading before = clock_now();
   const RunOutput r = run_program(dir.path(), {"Log"}, SYSTEM_CLOCK);
-  const std::time_t after = std::time(nullptr);
+  const Reading after = clock_now();
   ASSERT_EQ(r.status, 0) << r.err;
   const std::string seen = log_header_date(dir).substr(0, 16);
   EXPECT_TRUE(seen == date_text(before) || seen == date_text(after))

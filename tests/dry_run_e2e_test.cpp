@@ -26,14 +26,26 @@ const std::vector<std::string> DEMO_WORDS = {"Ram3",   "Llow10", "Lnor20", "Lvip
                                              "FlowC5", "Del30",  "Kil5",   "FvipD1", "Log"};
 
 /// The sample generator, built beside the program.
+#ifdef _WIN32
+fs::path generator() { return beside_the_tests("talmerune-userbase.exe"); }
+#else
 fs::path generator() { return fs::path(TALMERUNE_BINARY).parent_path() / "talmerune-userbase"; }
+#endif
 
 /// Writes the demo's sample base into `dir`, dated for the day the program's
 /// clock will read.
 bool make_sample(const ScratchDir& dir) {
+#ifdef _WIN32
+  ScratchDir capture;
+  return spawn_and_wait(generator(),
+                        {"talmerune-userbase", "--sample", "--today", "12-20-26",
+                         dir.path().string()},
+                        {}, capture.path(), capture / "out", capture / "err") == 0;
+#else
   const std::string command =
       generator().string() + " --sample --today 12-20-26 " + dir.path().string() + " >/dev/null";
   return std::system(command.c_str()) == 0;
+#endif
 }
 
 std::string joined(const std::vector<std::string>& words) {
@@ -117,7 +129,7 @@ TEST_F(DryRunProgram, MissingFileEndsWithStatusOneAndCreatesNothing) {
   const auto before = snapshot(dir.path());
   RunOutput r = run({"--dry-run", "Ram3"});
   EXPECT_EQ(r.status, 1);
-  EXPECT_EQ(r.err.rfind("\nUnable to open LASTREAD.BBS: No such file or directory\n", 0), 0u)
+  EXPECT_EQ(r.err.rfind("\nUnable to open LASTREAD.BBS: " + NO_SUCH_FILE + "\n", 0), 0u)
       << r.err;
   EXPECT_EQ(snapshot(dir.path()), before);
 }
@@ -262,6 +274,7 @@ TEST_F(DryRunProgram, EveryLineFitsEightyColumnsInEitherLocale) {
        "\n    12  H\x82l\x8ane C\x93t\x82                          kept       10.00     20 -> 10\n"
        "        201 days since the last call, past Del30, kept by attribute bit 4\n"
        "        bulletin row: bar 50.00; flags: C5 on\n"},
+#ifndef _WIN32  // on Windows the console's code page decides, not the locale
       {"LC_ALL=C.UTF-8", true,
        "\n     1  Ren\xc3\xa9 Lef\xc3\xa8vre                         kept        1.67    "
        "100 -> 20\n",
@@ -269,6 +282,7 @@ TEST_F(DryRunProgram, EveryLineFitsEightyColumnsInEitherLocale) {
        "10.00     20 -> 10\n"
        "        201 days since the last call, past Del30, kept by attribute bit 4\n"
        "        bulletin row: bar 50.00; flags: C5 on\n"},
+#endif
   };
   std::vector<std::string> words = DEMO_WORDS;
   words.push_back("--dry-run");
@@ -304,6 +318,8 @@ TEST(ProgramInfo, VersionLineAndHelpTouchNothing) {
 }
 
 TEST(ProgramInfo, ManualRendersWithoutWarningsAndNamesEveryWord) {
+  POSIX_ONLY("renders the manual with man through a POSIX shell");
+#ifndef _WIN32
   if (std::system("command -v man >/dev/null 2>&1") != 0) GTEST_SKIP() << "no man here";
   ScratchDir capture;
   const std::string command = std::string("MANWIDTH=80 man --warnings -l ") + TALMERUNE_MANUAL + " >" + (capture / "out").string() + " 2>" +
@@ -318,9 +334,12 @@ TEST(ProgramInfo, ManualRendersWithoutWarningsAndNamesEveryWord) {
                            "RECOVERY", "EXAMPLES"}) {
     EXPECT_NE(page.find(word), std::string::npos) << word;
   }
+#endif
 }
 
 TEST(ProgramInfo, InstallPutsTheProgramAndTheManualInPlace) {
+  POSIX_ONLY("installs with cmake and runs the installed program through a POSIX shell");
+#ifndef _WIN32
   if (std::system("command -v cmake >/dev/null 2>&1") != 0) GTEST_SKIP() << "no cmake here";
   ScratchDir prefix;
   const std::string build = fs::path(TALMERUNE_BINARY).parent_path().string();
@@ -359,11 +378,14 @@ TEST(ProgramInfo, InstallPutsTheProgramAndTheManualInPlace) {
     if (!entry.is_directory()) left.push_back(entry.path().string());
   EXPECT_TRUE(left.empty()) << testing::PrintToString(left);
   EXPECT_FALSE(fs::exists(prefix / "share/doc/talmerune"));
+#endif
 }
 
 // The completion offers every long option that --help lists, and a
 // directory after --bulletin-dir.
 TEST(ProgramInfo, BashCompletionOffersEveryLongOption) {
+  POSIX_ONLY("bash completion, run by bash");
+#ifndef _WIN32
   if (std::system("command -v bash >/dev/null 2>&1") != 0) GTEST_SKIP() << "no bash here";
   ScratchDir dir;
   fs::create_directory(dir / "bulletins");
@@ -389,6 +411,7 @@ TEST(ProgramInfo, BashCompletionOffersEveryLongOption) {
   for (const std::string& option : options)
     EXPECT_NE(offered.find(" " + option + " "), std::string::npos) << option << " in " << offered;
   EXPECT_EQ(dir.get("directory"), "bulletins\n");
+#endif
 }
 
 }  // namespace

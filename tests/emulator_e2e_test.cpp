@@ -86,6 +86,7 @@ TEST(Emulator, RelativeDosPathAndTheBulletinDirOption) {
 }
 
 TEST(Emulator, TwoNamesForOneFileStopTheRun) {
+  POSIX_ONLY("a Windows folder cannot hold two names that differ only in case");
   DosBbs bbs;
   bbs.dir.put("USERS.BBS", bbs.users);
   const auto before = snapshot(bbs.dir.path());

@@ -6,9 +6,11 @@
 // was.
 #include <gtest/gtest.h>
 
+#ifndef _WIN32
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
+#endif
 
 #include <functional>
 #include <string>
@@ -74,10 +76,18 @@ TEST(HostileDirectory, LinksWhereTheRunWritesAreNeverWrittenThrough) {
     std::function<void(Bbs&)> make;
     std::function<void(Bbs&)> check;
   } cases[] = {
+  // Windows lets only an administrator (or a developer-mode account) make a
+  // symbolic link, so no sysop's accident puts one there; the hard links
+  // into a snapshot stand on both systems.
+#ifndef _WIN32
       {"USERS.BAK a symbolic link to USERS.BBS",
        [](Bbs& b) { fs::create_symlink("USERS.BBS", b.dir / "USERS.BAK"); }, nullptr},
       {"USERS.BAK a hard link to USERS.BBS",
        [](Bbs& b) { fs::create_hard_link(b.dir / "USERS.BBS", b.dir / "USERS.BAK"); }, nullptr},
+      // (Windows before 10, and wine, keep the name of a file that is open
+      // under another name, USERS.BBS, which the run reads, until it is
+      // closed: there the run stops at USERS.BAK, changing no file.)
+#endif
       {"the .BAK files hard-linked into a snapshot",
        [](Bbs& b) {
          fs::create_directory(b.dir / "snapshot");
@@ -91,6 +101,7 @@ TEST(HostileDirectory, LinksWhereTheRunWritesAreNeverWrittenThrough) {
            EXPECT_EQ(b.dir.get(std::string("snapshot/") + name),
                      std::string("an earlier backup of ") + name);
        }},
+#ifndef _WIN32
       {"talmer.asc a symbolic link to USERS.BBS",
        [](Bbs& b) { fs::create_symlink("../USERS.BBS", b.dir / "BULL/talmer.asc"); }, nullptr},
       {"talmer.ans and RATIO.LOG links to a file of another account",
@@ -100,6 +111,7 @@ TEST(HostileDirectory, LinksWhereTheRunWritesAreNeverWrittenThrough) {
          fs::create_symlink("victim", b.dir / "RATIO.LOG");
        },
        [](Bbs& b) { EXPECT_EQ(b.dir.get("victim"), "another account's file"); }},
+#endif
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
@@ -121,7 +133,7 @@ TEST(HostileDirectory, StatesThatStopTheRunChangeNothing) {
   struct Case {
     const char* what;
     std::function<void(Bbs&)> make;
-    const char* told;  // part of the error stream
+    std::string told;  // part of the error stream
   } cases[] = {
       {"USERS.BBS shorter than its companions",
        [](Bbs& b) { b.dir.put("USERS.BBS", b.users.substr(0, 3 * 158)); },
@@ -134,12 +146,14 @@ TEST(HostileDirectory, StatesThatStopTheRunChangeNothing) {
       {"COMBINED.BBS shorter than USERS.BBS",
        [](Bbs& b) { b.dir.put("COMBINED.BBS", b.combined.substr(0, 7 * 200 + 10)); },
        "users 8 to 12 have no COMBINED.BBS record"},
+#ifndef _WIN32  // Windows has no FIFO that a directory lists
       {"LASTREAD.BBS a FIFO",
        [](Bbs& b) {
          fs::remove(b.dir / "LASTREAD.BBS");
          ASSERT_EQ(mkfifo((b.dir / "LASTREAD.BBS").c_str(), 0600), 0);
        },
        "\nUnable to open LASTREAD.BBS: Not a regular file\n"},
+#endif
       {"CONFIG.BBS a directory",
        [](Bbs& b) {
          fs::remove(b.dir / "CONFIG.BBS");
@@ -148,15 +162,17 @@ TEST(HostileDirectory, StatesThatStopTheRunChangeNothing) {
        "\nUnable to open CONFIG.BBS: Is a directory\n"},
       {"MAINT.TMP a directory", [](Bbs& b) { fs::create_directory(b.dir / "MAINT.TMP"); },
        "MAINT.TMP is in the way"},
+#ifndef _WIN32
       {"MAINT.TMP a dangling link",
        [](Bbs& b) { fs::create_symlink("nowhere", b.dir / "MAINT.TMP"); },
        "MAINT.TMP is in the way"},
+#endif
       {"MAINT.TMP a file", [](Bbs& b) { b.dir.put("MAINT.TMP", "left over"); },
        "MAINT.TMP is left from an interrupted run"},
       {"USERS.BAK a directory", [](Bbs& b) { fs::create_directory(b.dir / "USERS.BAK"); },
        "USERS.BAK is a directory"},
       {"the bulletin directory missing", [](Bbs& b) { fs::remove(b.dir / "BULL"); },
-       "The bulletin directory BULL/ cannot be written (No such file or directory)"},
+       "The bulletin directory BULL/ cannot be written (" + NO_SUCH_FILE + ")"},
       {"talmer.asc a directory",
        [](Bbs& b) { fs::create_directory(b.dir / "BULL/talmer.asc"); },
        "BULL/talmer.asc is a directory"},
@@ -206,6 +222,9 @@ TEST(HostileDirectory, MistypedOptionIsRefusedBeforeAnythingIsTouched) {
 // Some schedulers start their events with standard input and output
 // closed: no BBS file may take their place and receive the listing.
 TEST(HostileDirectory, ClosedStandardStreamsNeverBecomeABbsFile) {
+  POSIX_ONLY("closes descriptors 0 and 1 in a forked child; Windows hands out no "
+             "standard handle to a file opened later");
+#ifndef _WIN32
   Bbs bbs;
   const pid_t pid = fork();
   if (pid == 0) {
@@ -222,11 +241,15 @@ TEST(HostileDirectory, ClosedStandardStreamsNeverBecomeABbsFile) {
   ASSERT_TRUE(WIFEXITED(status));
   EXPECT_EQ(WEXITSTATUS(status), 0);
   bbs.expect_rewritten();
+#endif
 }
 
 // The BBS runs as its own account with its files 0660; the nightly event
 // runs the maintenance as root. The swapped-in files stay the BBS's.
 TEST(HostileDirectory, RewrittenFilesKeepTheModeAndOwnerOfTheBbsFiles) {
+  POSIX_ONLY("permission bits and owners; on Windows the folder gives the access rights "
+             "(the kept attributes are the Windows platform's own test)");
+#ifndef _WIN32
   Bbs bbs;
   const bool root = geteuid() == 0;
   for (const char* name : {"USERS.BBS", "LASTREAD.BBS", "COMBINED.BBS"}) {
@@ -248,6 +271,7 @@ TEST(HostileDirectory, RewrittenFilesKeepTheModeAndOwnerOfTheBbsFiles) {
       EXPECT_EQ(st.st_gid, 12346u);
     }
   }
+#endif
 }
 
 // A caller may choose a name that is a string of escape sequences and
@@ -276,6 +300,7 @@ TEST(HostileDirectory, EscapeSequencesInANameAreShownNotObeyed) {
   }
   EXPECT_EQ(bbs.dir.get("BULL/talmer.asc").find('\x1b'), std::string::npos);
   EXPECT_EQ(bbs.dir.get("RATIO.LOG").find('\x1b'), std::string::npos);
+#ifndef _WIN32  // on Windows the console's code page decides, not the locale
   // The preview under a UTF-8 locale shows the PC's glyphs for them.
   const RunOutput preview =
       run_program(bbs.dir.path(), {"--dry-run"}, TEST_TIME, {"LC_ALL=C.UTF-8"});
@@ -284,6 +309,7 @@ TEST(HostileDirectory, EscapeSequencesInANameAreShownNotObeyed) {
             std::string::npos)
       << preview.out;
   EXPECT_EQ(preview.out.find('\x1b'), std::string::npos);
+#endif
   // The colour bulletin keeps its own escapes, and only those.
   EXPECT_EQ(bbs.dir.get("BULL/talmer.ans").find("\x1b]"), std::string::npos);
 }
@@ -302,14 +328,18 @@ TEST(HostileDirectory, ABulletinDirectoryNeverLeadsOffItsDrive) {
   } cases[] = {
       {"climbing above the root", "C:\\..\\..\\..\\OUT\\", 0, "OUT/"},
       {"climbing from the BBS directory", "..\\..\\..\\OUT\\", 0, "OUT/"},
+#ifndef _WIN32  // links are an administrator's to make on Windows
       {"through a link off the drive", "C:\\BBS\\AWAY\\", 1, "outside"},
+#endif
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
     ScratchDir drive, elsewhere;
     fs::create_directories(drive / "BBS");
     fs::create_directories(drive / "OUT");
+#ifndef _WIN32
     fs::create_directory_symlink(elsewhere.path(), drive / "BBS" / "AWAY");
+#endif
     Bbs bbs;
     for (const char* name : {"USERS.BBS", "LASTREAD.BBS", "COMBINED.BBS"})
       write_file(drive / "BBS" / name, bbs.dir.get(name));

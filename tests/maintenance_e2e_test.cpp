@@ -110,16 +110,16 @@ TEST(Program, OpenFailuresReportAndLeaveTheBbsFiles) {
     const char* what;
     const char* remove;        // a file taken away
     const char* as_directory;  // a file replaced by a directory
-    const char* message;
+    std::string message;
   } cases[] = {
       {"USERS.BBS missing", "USERS.BBS", nullptr,
-       "\nUnable to open USERS.BBS: No such file or directory\n"},
+       "\nUnable to open USERS.BBS: " + NO_SUCH_FILE + "\n"},
       {"LASTREAD.BBS missing", "LASTREAD.BBS", nullptr,
-       "\nUnable to open LASTREAD.BBS: No such file or directory\n"},
+       "\nUnable to open LASTREAD.BBS: " + NO_SUCH_FILE + "\n"},
       {"COMBINED.BBS a directory", "COMBINED.BBS", "COMBINED.BBS",
        "\nUnable to open COMBINED.BBS: Is a directory\n"},
       {"CONFIG.BBS missing", "CONFIG.BBS", nullptr,
-       "\nUnable to open CONFIG.BBS: No such file or directory\n"},
+       "\nUnable to open CONFIG.BBS: " + NO_SUCH_FILE + "\n"},
       {"USERS.BAK a directory", nullptr, "USERS.BAK",
        "\nUSERS.BAK is a directory: the swap puts the previous file under that name. Move it "
        "away, then run again. Nothing was changed.\n"},
@@ -155,7 +155,7 @@ TEST(Program, MissingUsersFileCreatesNoFile) {
   ScratchDir dir;
   RunOutput r = run_program(dir.path(), {"Ram3"});
   EXPECT_EQ(r.status, 1);
-  EXPECT_EQ(r.err, "\nUnable to open USERS.BBS: No such file or directory\n" + looked_in(dir));
+  EXPECT_EQ(r.err, "\nUnable to open USERS.BBS: " + NO_SUCH_FILE + "\n" + looked_in(dir));
   EXPECT_TRUE(dir.names().empty());
 }
 
@@ -174,8 +174,8 @@ TEST(Program, BulletinDirectoryFromConfigIsAPlainPrefix) {
   r = run_program(missing.dir.path(), {"Ram3"});
   EXPECT_EQ(r.status, 1);
   EXPECT_EQ(r.err,
-            "\nThe bulletin directory NOWHERE/ cannot be written (No such file or directory). "
-            "Mend CONFIG.BBS's bulletin directory or the directory, then run again. Nothing "
+            "\nThe bulletin directory NOWHERE/ cannot be written (" + NO_SUCH_FILE +
+                "). Mend CONFIG.BBS's bulletin directory or the directory, then run again. Nothing "
             "was changed.\n");
   EXPECT_EQ(snapshot(missing.dir.path()), left);
 }
@@ -208,6 +208,8 @@ TEST(Program, ShortCompanionFileChangesNothing) {
 // A backup name that is a link to a device is only a name: the run puts a
 // file of its own there and never writes into the device.
 TEST(Program, BackupThatLinksToADeviceIsReplacedNotWrittenThrough) {
+  POSIX_ONLY("a symbolic link to /dev/full");
+#ifndef _WIN32
   Bbs bbs(3);
   std::filesystem::create_symlink("/dev/full", bbs.dir / "USERS.BAK");
   RunOutput r = run_program(bbs.dir.path(), {"Ram3"});
@@ -215,4 +217,5 @@ TEST(Program, BackupThatLinksToADeviceIsReplacedNotWrittenThrough) {
   EXPECT_EQ(bbs.dir.get("USERS.BAK"), bbs.before.at("USERS.BBS"));
   EXPECT_FALSE(std::filesystem::is_symlink(bbs.dir / "USERS.BAK"));
   EXPECT_TRUE(std::filesystem::is_character_file("/dev/full"));
+#endif
 }

@@ -2,10 +2,12 @@
 // fixed day, and the console listing on a real terminal.
 #include <gtest/gtest.h>
 
+#ifndef _WIN32
 #include <poll.h>
 #include <pty.h>
 #include <sys/wait.h>
 #include <unistd.h>
+#endif
 
 #include <string>
 #include <utility>
@@ -32,6 +34,7 @@ void put_one_bar_row_bbs(const ScratchDir& dir) {
   dir.put("CONFIG.BBS", config_file(""));
 }
 
+#ifndef _WIN32
 // In a child process: the program with `words`, its clock at the tests'
 // time, `env` added to the environment. Never returns.
 [[noreturn]] void exec_program(const std::vector<std::string>& words,
@@ -114,6 +117,7 @@ std::pair<std::string, std::string> run_into_pipes(const fs::path& dir,
   waitpid(pid, &status, 0);
   return {seen[0], seen[1]};
 }
+#endif
 
 }  // namespace
 
@@ -166,6 +170,8 @@ TEST(Bulletins, RunWithoutLogLeavesAnExistingLogUntouched) {
 }
 
 TEST(Terminal, ListingInAlternatingColoursWithUnicodeBoxCharacters) {
+  POSIX_ONLY("a pseudo-terminal (forkpty); wine gives a test no console window");
+#ifndef _WIN32
   ScratchDir dir;
   std::string users;
   for (const char* name : {"Ren\x82 Gagnon", "Jos\x82 N\xa4\x81nez", "Third Caller"}) {
@@ -201,6 +207,7 @@ TEST(Terminal, ListingInAlternatingColoursWithUnicodeBoxCharacters) {
   EXPECT_EQ(plain.find("\x1b[3"), std::string::npos) << plain;
   EXPECT_EQ(plain.find("\x1b[0;97"), std::string::npos);
   EXPECT_NE(plain.find("  > User : Ren\xc3\xa9 Gagnon"), std::string::npos);
+#endif
 }
 
 // Piped into a file or a pager, the listing reads as the sysop's locale
@@ -209,6 +216,9 @@ TEST(Terminal, ListingInAlternatingColoursWithUnicodeBoxCharacters) {
 // the error stream too. A pipe never gets a colour or a screen clearing,
 // whatever the terminal the sysop's session runs in.
 TEST(Terminal, PipedListingFollowsTheLocaleWithoutEscapes) {
+  POSIX_ONLY("the locale decides the bytes (on Windows the console's code page does: the "
+             "comparison with the Linux build's output is that build's test)");
+#ifndef _WIN32
   struct Case {
     const char* locale;
     const char* name;       // the first listing line's name
@@ -240,4 +250,5 @@ TEST(Terminal, PipedListingFollowsTheLocaleWithoutEscapes) {
     EXPECT_EQ(out.find('\x1b'), std::string::npos) << out;
     EXPECT_EQ(dir.get("USERS.BAK"), user_record(u));
   }
+#endif
 }

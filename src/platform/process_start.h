@@ -15,7 +15,8 @@
 [[nodiscard]] bool prepare_process();
 
 /// The command line as a list of words, the program name first, each word
-/// as the run takes names: the bytes as given on a POSIX system, UTF-8 on
-/// Windows (read from the wide command line, so that no character of a
-/// name or directory is lost to the ANSI code page).
+/// as the run takes names: the bytes as given on a POSIX system; on Windows
+/// read from the wide command line, each word in code page 437 when all its
+/// characters are in it, as the BBS's own text, else in UTF-8, so that no
+/// character of a host directory is lost to the ANSI code page.
 std::vector<std::string> command_line_words(int argc, char** argv);

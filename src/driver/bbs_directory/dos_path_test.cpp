@@ -35,7 +35,14 @@ TEST(DosPath, DriveMappingOptionValues) {
       {"@=/srv", false, 0, ""},
       {"CD=/srv", false, 0, ""},
       {"\xc3\x89=/srv", false, 0, ""},
+#ifdef _WIN32
+      // A Windows sysop's folder, backslashes and all, in the program's form.
+      {"C=C:\\DOS", true, 'C', "C:/DOS"},
+      {"c=D:\\DOSBOX\\C\\", true, 'C', "D:/DOSBOX/C/"},
+#else
+      // On a Unix host a backslash is part of a name, never a separator.
       {"C=C:\\DOS", false, 0, ""},
+#endif
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(testing::Message() << "value \"" << c.text << "\"");

@@ -35,7 +35,7 @@ std::vector<std::string> command_line_words(int argc, char** argv) {
   wchar_t** wide = CommandLineToArgvW(GetCommandLineW(), &count);
   if (wide == nullptr) return std::vector<std::string>(argv, argv + argc);
   std::vector<std::string> words;
-  for (int i = 0; i < count; ++i) words.push_back(narrow(wide[i]));
+  for (int i = 0; i < count; ++i) words.push_back(program_text(wide[i]));
   LocalFree(wide);
   return words;
 }

@@ -42,6 +42,20 @@ std::wstring widen(std::string_view text) {
 
 std::string narrow(std::wstring_view text) { return to_code_page(CP_UTF8, text); }
 
+std::string program_text(std::wstring_view text) {
+  if (text.empty()) return std::string();
+  const int size = static_cast<int>(text.size());
+  BOOL lost = FALSE;
+  const int n = WideCharToMultiByte(437, WC_NO_BEST_FIT_CHARS, text.data(), size, nullptr, 0,
+                                    nullptr, &lost);
+  if (n <= 0 || lost) return narrow(text);
+  std::string bytes(static_cast<std::size_t>(n), '\0');
+  WideCharToMultiByte(437, WC_NO_BEST_FIT_CHARS, text.data(), size, bytes.data(), n, nullptr,
+                      &lost);
+  if (lost || widen(bytes) != text) return narrow(text);
+  return bytes;
+}
+
 std::wstring wide_path(const std::string& name) {
   std::wstring path = widen(name);
   for (wchar_t& c : path)

@@ -15,6 +15,12 @@ std::wstring widen(std::string_view text);
 /// `text` in UTF-8.
 std::string narrow(std::wstring_view text);
 
+/// `text` as the program holds a name or a word: in code page 437 when it
+/// has only characters of that code page (so that it shows and compares as
+/// the BBS's own text does), else in UTF-8 (so that no character of a host
+/// path is lost). widen() reads either back.
+std::string program_text(std::wstring_view text);
+
 /// `name`, a path as the program holds it ('/' or '\' between directories),
 /// for the wide file calls: with backslashes, and, when it is long enough
 /// to pass MAX_PATH, made absolute under the "\\?\" prefix that lifts the

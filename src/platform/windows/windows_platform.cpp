@@ -58,11 +58,35 @@ bool is_plain_directory(DWORD attributes) {
          (attributes & FILE_ATTRIBUTE_REPARSE_POINT) == 0;
 }
 
+// Deletes the name at once, as a Unix unlink does, where the file system
+// knows how (NTFS from Windows 10): a file still open under another name
+// (a hard link to a BBS file the run reads) would otherwise keep this name
+// until it is closed. False where that cannot be asked for.
+// FileDispositionInfoEx and its flags (Windows 10 1607 and later), spelled
+// out: the program is built for Windows 7 as well, and falls back there.
+constexpr auto DISPOSITION_EX = static_cast<FILE_INFO_BY_HANDLE_CLASS>(21);
+constexpr DWORD DISPOSE_DELETE = 0x1, DISPOSE_POSIX = 0x2, DISPOSE_IGNORE_READ_ONLY = 0x10;
+struct DispositionEx {
+  DWORD flags;
+};
+
+bool delete_name_now(const std::wstring& path) {
+  HANDLE handle = CreateFileW(path.c_str(), DELETE, SHARE_ALL, nullptr, OPEN_EXISTING,
+                              FILE_FLAG_OPEN_REPARSE_POINT | FILE_FLAG_BACKUP_SEMANTICS, nullptr);
+  if (handle == INVALID_HANDLE_VALUE) return false;
+  DispositionEx disposition{DISPOSE_DELETE | DISPOSE_POSIX | DISPOSE_IGNORE_READ_ONLY};
+  const bool done = SetFileInformationByHandle(handle, DISPOSITION_EX, &disposition,
+                                               sizeof disposition) != 0;
+  CloseHandle(handle);
+  return done;
+}
+
 // Removes a name that stands for a file or a link (of a file or a
 // directory); the link's target is never touched. 0 or the error.
 DWORD remove_name(const std::wstring& path, DWORD attributes) {
   if ((attributes & FILE_ATTRIBUTE_DIRECTORY) != 0)
     return with_retries([&] { return RemoveDirectoryW(path.c_str()) != 0; });
+  if (delete_name_now(path)) return 0;
   // A read-only file cannot be deleted; its name goes all the same, as a
   // Unix name goes whatever the file's own permissions.
   if ((attributes & FILE_ATTRIBUTE_READONLY) != 0)
@@ -364,7 +388,7 @@ std::optional<std::vector<std::string>> WindowsPlatform::list_directory(
   }
   do {
     const std::wstring name = data.cFileName;
-    if (name != L"." && name != L"..") names.push_back(narrow(name));
+    if (name != L"." && name != L"..") names.push_back(program_text(name));
   } while (FindNextFileW(find, &data));
   // A listing cut short by an error is no listing: a name missed could be
   // a trace of an interrupted run.
