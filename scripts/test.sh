@@ -1,8 +1,9 @@
 #!/usr/bin/env bash
 # Builds TALMERUNE and passes every test: the unit and end-to-end tests, the
-# same again under AddressSanitizer and UndefinedBehaviorSanitizer, and a
-# short fuzzing pass of each fuzz target. Installs what a fresh Debian
-# machine lacks. Usage: scripts/test.sh
+# same again under AddressSanitizer and UndefinedBehaviorSanitizer, the same
+# again built for Windows and run under wine (with the comparison of the two
+# builds' outputs), and a short fuzzing pass of each fuzz target. Installs
+# what a fresh Debian machine lacks. Usage: scripts/test.sh
 # TALMERUNE_JOBS sets how many builds and tests run at once (default: the
 # machine's cores).
 set -euo pipefail
@@ -46,6 +47,30 @@ cmake --build build-sanitize -j "$jobs"
 # Set once here; the tests and the programs they start inherit them as they are.
 ASAN_OPTIONS=detect_leaks=1:abort_on_error=1 UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
   ctest --test-dir build-sanitize --output-on-failure --no-tests=error -j "$jobs" --timeout 300
+
+echo "== build for Windows (mingw-w64) and test under wine"
+scripts/need-packages.sh x86_64-w64-mingw32-g++-posix:g++-mingw-w64-x86-64-posix \
+  /usr/lib/wine/wine64:wine64 iconv:libc-bin
+# Debian keeps wine's 64-bit loader in wine's own folder, not on PATH.
+wine=/usr/lib/wine/wine64
+[ -x $wine ] || wine=$(command -v wine64 || command -v wine)
+wineserver=$(dirname "$wine")/wineserver
+[ -x "$wineserver" ] || wineserver=wineserver
+# A prefix of this run's own, made once, and its server kept up for the
+# whole pass instead of started again by each test's wine; both go at the
+# end with the scratch directory.
+export WINEPREFIX=$scratch_root/wine WINEDEBUG=-all
+trap '"$wineserver" -k 2>/dev/null || true; rm -rf "$scratch_root"' EXIT
+"$wine" wineboot --init >/dev/null 2>&1
+"$wineserver" --persistent=600 2>/dev/null || true
+# Each test is a wine process of its own, and wine can take seconds to
+# start one on a loaded machine: the time limit is a few times the usual.
+cmake -S . -B build-windows-tests $(generator build-windows-tests) \
+  -DCMAKE_TOOLCHAIN_FILE=cmake/mingw-w64-x86_64.cmake -DTALMERUNE_WINE="$wine" \
+  -DCMAKE_BUILD_TYPE=RelWithDebInfo -DTALMERUNE_TESTS=ON -DTALMERUNE_LINUX_BUILD="$top/build" \
+  -DTALMERUNE_TEST_TIMEOUT=180 >/dev/null
+cmake --build build-windows-tests -j "$jobs"
+ctest --test-dir build-windows-tests --output-on-failure --no-tests=error -j "$jobs" --timeout 300
 
 if [ -x scripts/fuzz.sh ]; then
   echo "== fuzzing"
