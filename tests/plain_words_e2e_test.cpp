@@ -25,6 +25,7 @@ TestUser caller() {
 }
 
 TEST(PlainWords, TwinDirectoriesOnTheBulletinPathStopTheRun) {
+  POSIX_ONLY("a Windows folder cannot hold two names that differ only in case");
   struct Case {
     const char* what;
     std::vector<std::string> directories;  // made under the drive's root
@@ -65,13 +66,13 @@ TEST(PlainWords, AUsersFileRenamedAwayByACutSwapNamesTheWordsThatHealIt) {
 }
 
 TEST(PlainWords, ThePreviewSpellsTheFilesAsTheRunWillWriteThem) {
+  // Made in lower case from the start: a rename that changes only the case
+  // is not one on every file system (wine's keeps the old spelling).
   ScratchDir dir;
-  put_one_user_bbs(dir, caller());
-  for (const char* name : {"USERS.BBS", "LASTREAD.BBS", "COMBINED.BBS", "CONFIG.BBS"}) {
-    std::string lower = name;
-    for (char& ch : lower) ch = static_cast<char>(std::tolower(static_cast<unsigned char>(ch)));
-    fs::rename(dir / name, dir / lower);
-  }
+  dir.put("users.bbs", user_record(caller()));
+  dir.put("lastread.bbs", random_bytes(400, 1));
+  dir.put("combined.bbs", random_bytes(200, 2));
+  dir.put("config.bbs", config_file(""));
   const RunOutput r = run_program(dir.path(), {"--dry-run", "Ram3"});
   ASSERT_EQ(r.status, 0) << r.err;
   std::string text = r.out;  // the prose as one line, whatever the width it is broken to

@@ -508,9 +508,24 @@ std::optional<std::string> WindowsPlatform::real_path(const std::string& name) {
   CloseHandle(handle);
   if (length == 0 || length >= path.size()) return std::nullopt;
   path.resize(length);
-  if (path.rfind(L"\\\\?\\", 0) == 0) path.erase(0, 4);
-  std::string text = narrow(path);
-  for (char& c : text)
-    if (c == '\\') c = '/';
-  return text;
+  // "\\?\D:\BBS" is "D:/BBS", "\\?\UNC\server\bbs" is "//server/bbs", and a
+  // drive's root "D:": no '/' at the end, as a path inside it is compared.
+  if (path.rfind(L"\\\\?\\UNC\\", 0) == 0)
+    path.replace(0, 8, L"\\\\");
+  else if (path.rfind(L"\\\\?\\", 0) == 0)
+    path.erase(0, 4);
+  for (wchar_t& c : path)
+    if (c == L'\\') c = L'/';
+  while (path.size() > 1 && path.back() == L'/') path.pop_back();
+  return program_text(path);
+}
+
+std::string WindowsPlatform::current_directory() {
+  const DWORD n = GetCurrentDirectoryW(0, nullptr);
+  if (n == 0) return std::string();
+  std::wstring name(n, L'\0');
+  const DWORD got = GetCurrentDirectoryW(n, name.data());
+  if (got == 0 || got >= n) return std::string();
+  name.resize(got);
+  return program_text(name);
 }

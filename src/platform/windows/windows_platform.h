@@ -72,7 +72,11 @@ class WindowsPlatform : public Platform {
   void set_clock(const LocalTime& reading) override { fixed_clock_ = reading; }
   /// GetLocalTime: the system's clock in its own time zone.
   LocalTime read_host_clock() override;
-  /// GetFinalPathNameByHandleW, with '/' for '\\'.
+  /// GetCurrentDirectoryW, as Windows writes it ("D:\\DOSBOX\\C\\BBS").
+  std::string current_directory() override;
+  /// GetFinalPathNameByHandleW of the name opened (links followed), in the
+  /// program's form: "D:/DOSBOX/C/BBS", a drive's root "D:", a share's
+  /// "//server/bbs/...".
   std::optional<std::string> real_path(const std::string& name) override;
   /// A console control handler that keeps Ctrl-C, Ctrl-Break and the
   /// console's close waiting (the close for as long as Windows allows).

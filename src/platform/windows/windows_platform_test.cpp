@@ -235,6 +235,25 @@ TEST_F(WindowsPlatformTest, AccentedAndLongNames) {
   }
 }
 
+// The real path of a folder in the program's form, so that a path inside a
+// drive's folder is seen to be inside it, the drive's root too.
+TEST_F(WindowsPlatformTest, RealPathsInTheProgramsForm) {
+  WindowsPlatform platform;
+  fs::create_directories(dir_ / "C" / "BBS");
+  const std::optional<std::string> drive = platform.real_path(name("C"));
+  const std::optional<std::string> bbs = platform.real_path(name("C/./BBS/"));
+  ASSERT_TRUE(drive && bbs);
+  EXPECT_EQ(*bbs, *drive + "/BBS");
+  EXPECT_EQ(drive->find('\\'), std::string::npos);
+  EXPECT_NE(drive->back(), '/');
+  EXPECT_EQ(platform.real_path(name("C/../C/BBS")), bbs);
+  EXPECT_EQ(platform.real_path(name("NONE")), std::nullopt);
+  const std::optional<std::string> root = platform.real_path(drive->substr(0, 3));
+  ASSERT_TRUE(root);
+  EXPECT_EQ(*root, drive->substr(0, 2));  // "C:", as "C:/BBS" is inside it
+  EXPECT_FALSE(platform.current_directory().empty());
+}
+
 TEST(WindowsHostPaths, BackslashesBecomeTheProgramsSlashes) {
   EXPECT_EQ(host_path_from_user("D:\\DOSBOX\\C"), "D:/DOSBOX/C");
   EXPECT_EQ(host_path_from_user("\\\\server\\bbs"), "//server/bbs");
