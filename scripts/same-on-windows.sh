@@ -5,7 +5,8 @@
 # standard output, the error stream and the exit status. The Linux build
 # runs under the C locale and the Windows build under code page 437, where
 # both send the BBS's own bytes; where the output names the mapped drive's
-# host folder, that name is the one thing allowed to differ. Used by the
+# host folder, that name is the one thing allowed to differ, and so is the
+# time of the host's own clock that MAINT.UND records. Used by the
 # Windows test pass (ctest).
 #
 # Usage: scripts/same-on-windows.sh LINUX_TALMERUNE LINUX_USERBASE_GEN WINDOWS_TALMERUNE_EXE
@@ -54,7 +55,15 @@ step() {
     problem+=" exit status $(cat "$base/lin.status") against $(cat "$base/win.status");"
   cmp -s "$base/lin.out" "$base/win.out" || problem+=" standard output differs;"
   cmp -s "$base/lin.err" "$base/win.err" || problem+=" the error stream differs;"
-  diff -r "$base/lin" "$base/win" >"$base/diff" 2>&1 || problem+=" files differ: $(head -c 300 "$base/diff");"
+  # The one line written from the host's own clock, which no --now sets,
+  # is left out of MAINT.UND's comparison.
+  diff -r -x MAINT.UND "$base/lin" "$base/win" >"$base/diff" 2>&1 ||
+    problem+=" files differ: $(head -c 300 "$base/diff");"
+  if [ -f "$base/lin/MAINT.UND" ] || [ -f "$base/win/MAINT.UND" ]; then
+    diff <(grep -av '^host-clock ' "$base/lin/MAINT.UND") \
+      <(grep -av '^host-clock ' "$base/win/MAINT.UND") >"$base/diff" 2>&1 ||
+      problem+=" MAINT.UND differs: $(head -c 300 "$base/diff");"
+  fi
   if [ -n "$problem" ]; then
     echo "DIFFERENT: $what:$problem"
     [ -z "${TALMERUNE_SHOW_DIFF:-}" ] || diff "$base/lin.out" "$base/win.out" | head -20
@@ -86,8 +95,8 @@ for base in sample random; do
   drive="--drive=C=$b/lin/./drive"
   step "$b" "$base: the preview" "${words[@]}" "$drive" --now=2026-12-20T12:00 --dry-run
   step "$b" "$base: the run" "${words[@]}" "$drive" --now=2026-12-20T12:00
-  step "$b" "$base: the undo" --undo
-  step "$b" "$base: the undo undone" --undo
+  step "$b" "$base: the undo" --undo --now=2026-12-20T13:00
+  step "$b" "$base: the undo undone" --undo --now=2026-12-20T14:00
   step "$b" "$base: the next night's run, quiet" "${words[@]}" "$drive" --now=2026-12-21T03:00 --quiet
   step "$b" "$base: a word that is no option" Ram3 "Caf$(printf '\202')" "$drive" --now=2026-12-22
 done
