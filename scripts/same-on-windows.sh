@@ -6,7 +6,9 @@
 # runs under the C locale and the Windows build under code page 437, where
 # both send the BBS's own bytes; where the output names the mapped drive's
 # host folder, that name is the one thing allowed to differ, and so is the
-# time of the host's own clock that MAINT.UND records. Used by the
+# time of the host's own clock that MAINT.UND and a stored version's
+# VERSION.REC record (both builds run in the host's time zone, so the
+# stored versions' folders, named by the host's date, are the same). Used by the
 # Windows test pass (ctest).
 #
 # Usage: scripts/same-on-windows.sh LINUX_TALMERUNE LINUX_USERBASE_GEN WINDOWS_TALMERUNE_EXE
@@ -25,7 +27,7 @@ failed=0 compared=0
 step() {
   local base=$1 what=$2
   shift 2
-  (cd "$base/lin" && LC_ALL=C TZ=UTC "$linux" "$@" >../lin.out 2>../lin.err </dev/null;
+  (cd "$base/lin" && LC_ALL=C "$linux" "$@" >../lin.out 2>../lin.err </dev/null;
     echo $? >../lin.status) || true
   local words=() word
   # The drive's host folder as each system writes it; a word as a Windows
@@ -55,15 +57,17 @@ step() {
     problem+=" exit status $(cat "$base/lin.status") against $(cat "$base/win.status");"
   cmp -s "$base/lin.out" "$base/win.out" || problem+=" standard output differs;"
   cmp -s "$base/lin.err" "$base/win.err" || problem+=" the error stream differs;"
-  # The one line written from the host's own clock, which no --now sets,
-  # is left out of MAINT.UND's comparison.
-  diff -r -x MAINT.UND "$base/lin" "$base/win" >"$base/diff" 2>&1 ||
+  # The lines written from the host's own clock, which no --now sets, are
+  # left out of the comparison of MAINT.UND and of each stored version's
+  # VERSION.REC.
+  diff -r -x MAINT.UND -x VERSION.REC "$base/lin" "$base/win" >"$base/diff" 2>&1 ||
     problem+=" files differ: $(head -c 300 "$base/diff");"
-  if [ -f "$base/lin/MAINT.UND" ] || [ -f "$base/win/MAINT.UND" ]; then
-    diff <(grep -av '^host-clock ' "$base/lin/MAINT.UND") \
-      <(grep -av '^host-clock ' "$base/win/MAINT.UND") >"$base/diff" 2>&1 ||
-      problem+=" MAINT.UND differs: $(head -c 300 "$base/diff");"
-  fi
+  local record
+  while IFS= read -r record; do
+    diff <(grep -av '^host-clock \|^stored ' "$base/lin/$record") \
+      <(grep -av '^host-clock \|^stored ' "$base/win/$record") >"$base/diff" 2>&1 ||
+      problem+=" $record differs: $(head -c 300 "$base/diff");"
+  done < <(cd "$base/lin" && find . \( -name MAINT.UND -o -name VERSION.REC \) -print)
   if [ -n "$problem" ]; then
     echo "DIFFERENT: $what:$problem"
     [ -z "${TALMERUNE_SHOW_DIFF:-}" ] || diff "$base/lin.out" "$base/win.out" | head -20
@@ -98,6 +102,8 @@ for base in sample random; do
   step "$b" "$base: the undo" --undo --now=2026-12-20T13:00
   step "$b" "$base: the undo undone" --undo --now=2026-12-20T14:00
   step "$b" "$base: the next night's run, quiet" "${words[@]}" "$drive" --now=2026-12-21T03:00 --quiet
+  step "$b" "$base: the night after, the backups stored" "${words[@]}" "$drive" \
+    --now=2026-12-22T03:00
   step "$b" "$base: a word that is no option" Ram3 "Caf$(printf '\202')" "$drive" --now=2026-12-22
 done
 echo "$((compared - failed)) passed, $failed failed"
