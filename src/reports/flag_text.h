@@ -7,6 +7,8 @@
 #include <cstdint>
 #include <string>
 
+#include "reports/text_line.h"
+
 /// The flags that differ between `before` and `after` (four bytes each, sets
 /// A to D): first those turned on, as "D4 on", then those turned off, as
 /// "C5 off", each group in set then flag order, all joined by ", ".
@@ -15,4 +17,6 @@ std::string flag_changes(const std::uint8_t before[4], const std::uint8_t after[
 
 /// The same text appended to `out`.
 void append_flag_changes(std::string& out, const std::uint8_t before[4],
+                         const std::uint8_t after[4]);
+void append_flag_changes(TextLine& out, const std::uint8_t before[4],
                          const std::uint8_t after[4]);

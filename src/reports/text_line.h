@@ -54,6 +54,12 @@ class TextLine {
     return on_heap_ ? std::string_view(heap_) : std::string_view(inline_, size_);
   }
   std::size_t size() const { return on_heap_ ? heap_.size() : size_; }
+  /// Empties the line for the next, keeping its buffer.
+  void clear() {
+    size_ = 0;
+    on_heap_ = false;
+    heap_.clear();
+  }
 
  private:
   static constexpr std::size_t FILL_BLOCK = 32;

@@ -90,13 +90,13 @@ const char* verdict_word(const Assessment& a) {
   return "kept";
 }
 
-void append_number(std::string& out, long long value) {
+void append_number(TextLine& out, long long value) {
   char digits[24];
   const auto end = std::to_chars(digits, digits + sizeof digits, value).ptr;
-  out.append(digits, static_cast<std::size_t>(end - digits));
+  out.append(std::string_view(digits, static_cast<std::size_t>(end - digits)));
 }
 
-void append_flag_name(std::string& out, std::int16_t set, int bit) {
+void append_flag_name(TextLine& out, std::int16_t set, int bit) {
   out += static_cast<char>('A' + set);
   append_number(out, bit + 1);
 }
@@ -107,7 +107,7 @@ void append_flag_name(std::string& out, std::int16_t set, int bit) {
 /// pass over a large base builds them in the same buffer every time.
 void collect_notes(PreviewNotes& notes, const PreviewUser& user, const RunSettings& settings) {
   const Assessment& a = user.assessment;
-  std::string& text = notes.text;
+  TextLine& text = notes.text;
   text.clear();
   notes.count = 0;
   auto end_note = [&] { notes.ends[notes.count++] = text.size(); };
@@ -231,17 +231,18 @@ std::string preview_heading(std::size_t width) {
   return text + "\n";
 }
 
-void append_preview_user_lines(std::string& out, const PreviewUser& user,
-                               const RunSettings& settings, std::size_t width,
-                               PreviewNotes& notes) {
+std::size_t append_preview_user_lines(TextLine& out, const PreviewUser& user,
+                                      const RunSettings& settings, std::size_t width,
+                                      PreviewNotes& notes) {
   const Assessment& a = user.assessment;
   const std::size_t line_start = out.size();
   char digits[24];
   const std::size_t number_size = static_cast<std::size_t>(
       std::to_chars(digits, digits + sizeof digits, user.number).ptr - digits);
   if (number_size < NUMBER_WIDTH) out.append(NUMBER_WIDTH - number_size, ' ');
-  out.append(digits, number_size);
+  out.append(std::string_view(digits, number_size));
   out += "  ";
+  const std::size_t name_at = out.size();
   append_left(out, user.name, NAME_WIDTH);
   out += "  ";
   append_left(out, verdict_word(a), VERDICT_WIDTH);
@@ -258,36 +259,43 @@ void append_preview_user_lines(std::string& out, const PreviewUser& user,
   // Each note goes where it fits: after a "; " on the line being filled,
   // or on a new line under the name. On 80 columns the notes start below
   // the first line, which may take 78 of them; a wider terminal starts them
-  // on the first line, in a column of their own.
+  // on the first line, in a column of their own, the blanks up to it going
+  // out only with a note that fits there.
   collect_notes(notes, user, settings);
-  std::size_t filling;  // the width of the line the notes are going on
-  bool fresh;           // that line is a line of notes with none on it yet
+  std::size_t filling;      // the width of the line the notes are going on
+  std::size_t to_column = 0;  // blanks still owed before the notes column
+  bool fresh;               // that line is a line of notes with none on it yet
   bool has_notes = false;
   if (width > LINE_WIDTH && notes.count > 0) {
-    out.append(FIRST_LINE_WIDTH + 2 - std::min(line_size, FIRST_LINE_WIDTH), ' ');
-    filling = out.size() - line_start;
+    to_column = FIRST_LINE_WIDTH + 2 - std::min(line_size, FIRST_LINE_WIDTH);
+    filling = line_size + to_column;
     fresh = false;
   } else {
     out += '\n';
-    if (notes.count == 0) return;
+    if (notes.count == 0) return name_at;
     out.append(NOTE_INDENT, ' ');
     filling = NOTE_INDENT;
     fresh = true;
   }
+  const std::string_view all_notes = notes.text.view();
   std::size_t note_start = 0;
   for (std::size_t i = 0; i < notes.count; ++i) {
-    const std::string_view note(notes.text.data() + note_start, notes.ends[i] - note_start);
+    const std::string_view note = all_notes.substr(note_start, notes.ends[i] - note_start);
     note_start = notes.ends[i];
     std::string_view separator = has_notes ? "; " : "";
     if (!fresh && filling + separator.size() + note.size() > width) {
       // The line so far goes out as it stands: the first line without the
       // blanks before its notes column when no note went on it.
-      if (!has_notes) out.resize(line_start + line_size);
+      to_column = 0;
       out += '\n';
       out.append(NOTE_INDENT, ' ');
       filling = NOTE_INDENT;
       has_notes = false;
       separator = "";
+    }
+    if (to_column > 0) {
+      out.append(to_column, ' ');
+      to_column = 0;
     }
     out += separator;
     out += note;
@@ -296,14 +304,15 @@ void append_preview_user_lines(std::string& out, const PreviewUser& user,
     fresh = false;
   }
   out += '\n';
+  return name_at;
 }
 
 std::string preview_user_lines(const PreviewUser& user, const RunSettings& settings,
                                std::size_t width) {
-  std::string text;
+  TextLine text;
   PreviewNotes notes;
   append_preview_user_lines(text, user, settings, width, notes);
-  return text;
+  return std::string(text.view());
 }
 
 void tally_user(PreviewTally& tally, const PreviewUser& user) {
@@ -382,8 +391,14 @@ class PreviewSink : public PassSink {
     // 1.06 s instead of 0.54 s (bench/README.md).
     const PreviewUser user{number, name, before, entry.user, assessment};
     lines_.clear();
-    append_preview_user_lines(lines_, user, settings_, width_, notes_);
-    write_shown_lines(console_, lines_);
+    const std::size_t name_at = append_preview_user_lines(lines_, user, settings_, width_, notes_);
+    // Only the name comes from the BBS's files: it alone goes through the
+    // shown text, and the rest, the preview's own printable ASCII, goes out
+    // as it is.
+    const std::string_view lines = lines_.view();
+    console_.write_out(lines.substr(0, name_at));
+    console_.write_shown(name);
+    console_.write_out(lines.substr(name_at + name.size()));
     tally_user(tally, user);
     return true;
   }
@@ -393,7 +408,7 @@ class PreviewSink : public PassSink {
   Console& console_;
   const RunSettings& settings_;
   std::size_t width_;
-  std::string lines_;
+  TextLine lines_;
   PreviewNotes notes_;
 };
 

@@ -16,6 +16,7 @@
 #include "platform/platform.h"
 #include "policy/run_settings.h"
 #include "policy/assessment.h"
+#include "reports/text_line.h"
 
 
 /// The preview for the command line `line` (its --dry-run word anywhere):
@@ -37,7 +38,7 @@ struct PreviewUser {
 
 /// The notes on one user, built in one buffer that serves user after user.
 struct PreviewNotes {
-  std::string text;           // the notes one after the other
+  TextLine text;              // the notes one after the other
   std::size_t ends[8] = {};   // where each ends in `text`
   std::size_t count = 0;
 };
@@ -75,10 +76,12 @@ std::string preview_heading(std::size_t width);
 std::string preview_user_lines(const PreviewUser& user, const RunSettings& settings,
                                std::size_t width);
 
-/// The same lines appended to `out`, the notes built in `notes`.
-void append_preview_user_lines(std::string& out, const PreviewUser& user,
-                               const RunSettings& settings, std::size_t width,
-                               PreviewNotes& notes);
+/// The same lines appended to `out`, the notes built in `notes`. Returns
+/// where in `out` the name starts: all but the name is printable ASCII of
+/// the preview's own, so only the name need go through the shown text.
+std::size_t append_preview_user_lines(TextLine& out, const PreviewUser& user,
+                                      const RunSettings& settings, std::size_t width,
+                                      PreviewNotes& notes);
 
 /// What the users of the pass add up to.
 struct PreviewTally {
