@@ -67,7 +67,7 @@ void append_shown(std::string& out, std::string_view data, bool utf8) {
     if (end == data.size()) break;
     const auto byte = static_cast<unsigned char>(data[end]);
     if (!is_control(byte))
-      append_cp437_as_utf8(out, data.substr(end, 1));
+      append_cp437_high_as_utf8(out, byte);
     else if (!utf8)
       out.push_back('?');
     else if (byte == 0x7F)

@@ -73,6 +73,10 @@ void append_cp437_as_utf8(std::string& out, std::string_view text) {
   }
 }
 
+void append_cp437_high_as_utf8(std::string& out, unsigned char byte) {
+  append_utf8(out, CP437_HIGH[byte - 0x80]);
+}
+
 std::string sgr_foreground(int colour) { return "\x1b[" + foreground_code(colour) + "m"; }
 
 std::string sgr_attribute(int attribute) {

@@ -10,6 +10,9 @@
 /// 0x80 stay as they are, control characters included.
 void append_cp437_as_utf8(std::string& out, std::string_view text);
 
+/// Appends one code page 437 byte of 0x80 or above to `out` in UTF-8.
+void append_cp437_high_as_utf8(std::string& out, unsigned char byte);
+
 /// The SGR sequence for a PC foreground colour 0 to 15 (2 green, 3 cyan,
 /// 15 bright white), keeping the background.
 std::string sgr_foreground(int colour);

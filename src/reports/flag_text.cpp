@@ -1,23 +1,30 @@
 // The text naming the flags a user had turned on and off.
 #include "reports/flag_text.h"
 
+#include <bit>
+#include <cstring>
+#include <string_view>
+
 namespace {
 
-// Appends every flag set in `changed`, in set then flag order, each named
-// and followed by `state`.
-template <typename Out>
-void append_named(Out& out, std::size_t start, const std::uint8_t changed[4],
-                  std::string_view state) {
+// Puts every flag set in `changed` at `at`, in set then flag order, each
+// named, followed by `state` and, after the first of the whole text, led by
+// ", "; returns the end of what it put there.
+char* put_named(char* at, const char* start, const std::uint8_t changed[4],
+                std::string_view state) {
   for (int set = 0; set < 4; ++set) {
-    if (changed[set] == 0) continue;
-    for (int bit = 0; bit < 8; ++bit) {
-      if ((changed[set] & (1u << bit)) == 0) continue;
-      if (out.size() > start) out += ", ";
-      const char name[2] = {static_cast<char>('A' + set), static_cast<char>('1' + bit)};
-      out += std::string_view(name, 2);
-      out += state;
+    for (unsigned bits = changed[set]; bits != 0; bits &= bits - 1) {
+      if (at != start) {
+        *at++ = ',';
+        *at++ = ' ';
+      }
+      *at++ = static_cast<char>('A' + set);
+      *at++ = static_cast<char>('1' + std::countr_zero(bits));
+      std::memcpy(at, state.data(), state.size());
+      at += state.size();
     }
   }
+  return at;
 }
 
 template <typename Out>
@@ -28,9 +35,12 @@ void flag_changes_to(Out& out, const std::uint8_t before[4], const std::uint8_t 
     turned_on[set] = static_cast<std::uint8_t>(after[set] & ~before[set]);
     turned_off[set] = static_cast<std::uint8_t>(before[set] & ~after[set]);
   }
-  const std::size_t start = out.size();
-  append_named(out, start, turned_on, " on");
-  append_named(out, start, turned_off, " off");
+  // Put together in place, then appended at once: 32 flags of at most
+  // eight bytes each, ", A1 off".
+  char text[32 * 8];
+  char* end = put_named(text, text, turned_on, " on");
+  end = put_named(end, text, turned_off, " off");
+  out.append(std::string_view(text, static_cast<std::size_t>(end - text)));
 }
 
 }  // namespace

@@ -84,10 +84,12 @@ bool protected_by_attribute(const PreviewUser& user) {
   return !user.assessment.dropped() && user.assessment.spared_by_attribute;
 }
 
-const char* verdict_word(const Assessment& a) {
+/// The verdict in its column, blanks after it: "kept   ", "exempt " or
+/// "dropped", VERDICT_WIDTH bytes each.
+const char* verdict_column(const Assessment& a) {
   if (a.dropped()) return "dropped";
-  if (a.exempt) return "exempt";
-  return "kept";
+  if (a.exempt) return "exempt ";
+  return "kept   ";
 }
 
 void append_number(TextLine& out, long long value) {
@@ -245,7 +247,7 @@ std::size_t append_preview_user_lines(TextLine& out, const PreviewUser& user,
   const std::size_t name_at = out.size();
   append_left(out, user.name, NAME_WIDTH);
   out += "  ";
-  append_left(out, verdict_word(a), VERDICT_WIDTH);
+  out += std::string_view(verdict_column(a), VERDICT_WIDTH);
   out += ' ';
   append_fixed2(out, a.ratio, static_cast<int>(RATIO_WIDTH));
   out += ' ';
@@ -282,8 +284,8 @@ std::size_t append_preview_user_lines(TextLine& out, const PreviewUser& user,
   for (std::size_t i = 0; i < notes.count; ++i) {
     const std::string_view note = all_notes.substr(note_start, notes.ends[i] - note_start);
     note_start = notes.ends[i];
-    std::string_view separator = has_notes ? "; " : "";
-    if (!fresh && filling + separator.size() + note.size() > width) {
+    const std::size_t separator = has_notes ? 2 : 0;  // "; "
+    if (!fresh && filling + separator + note.size() > width) {
       // The line so far goes out as it stands: the first line without the
       // blanks before its notes column when no note went on it.
       to_column = 0;
@@ -291,15 +293,17 @@ std::size_t append_preview_user_lines(TextLine& out, const PreviewUser& user,
       out.append(NOTE_INDENT, ' ');
       filling = NOTE_INDENT;
       has_notes = false;
-      separator = "";
     }
     if (to_column > 0) {
       out.append(to_column, ' ');
       to_column = 0;
     }
-    out += separator;
+    if (has_notes) {
+      out += "; ";
+      filling += 2;
+    }
     out += note;
-    filling += separator.size() + note.size();
+    filling += note.size();
     has_notes = true;
     fresh = false;
   }
@@ -392,13 +396,13 @@ class PreviewSink : public PassSink {
     const PreviewUser user{number, name, before, entry.user, assessment};
     lines_.clear();
     const std::size_t name_at = append_preview_user_lines(lines_, user, settings_, width_, notes_);
-    // Only the name comes from the BBS's files: it alone goes through the
-    // shown text, and the rest, the preview's own printable ASCII, goes out
-    // as it is.
+    // Only the name comes from the BBS's files: the line up to its end goes
+    // through the shown text, and the rest, the preview's own printable
+    // ASCII, goes out as it is.
     const std::string_view lines = lines_.view();
-    console_.write_out(lines.substr(0, name_at));
-    console_.write_shown(name);
-    console_.write_out(lines.substr(name_at + name.size()));
+    const std::size_t name_end = name_at + name.size();
+    console_.write_shown(lines.substr(0, name_end));
+    console_.write_out(lines.substr(name_end));
     tally_user(tally, user);
     return true;
   }
