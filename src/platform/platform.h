@@ -121,6 +121,10 @@ class Console {
   virtual void write_shown(std::string_view text) = 0;
   /// Writes text to standard output.
   virtual void write_out(std::string_view text) = 0;
+  /// Writes text the program made itself of printable ASCII and line feeds
+  /// alone (digits, words, blanks) to standard output, as write_out does;
+  /// a console may send it on as it stands, with nothing to convert.
+  virtual void write_plain(std::string_view text) { write_out(text); }
   /// Writes text to the error stream.
   virtual void write_err(std::string_view text) = 0;
   /// Pushes out whatever standard output still holds; false when that

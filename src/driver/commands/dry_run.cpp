@@ -402,7 +402,7 @@ class PreviewSink : public PassSink {
     const std::string_view lines = lines_.view();
     const std::size_t name_end = name_at + name.size();
     console_.write_shown(lines.substr(0, name_end));
-    console_.write_out(lines.substr(name_end));
+    console_.write_plain(lines.substr(name_end));
     tally_user(tally, user);
     return true;
   }

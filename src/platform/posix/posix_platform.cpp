@@ -491,6 +491,12 @@ void PosixConsole::write_shown(std::string_view text) {
 
 void PosixConsole::write_out(std::string_view text) { put(text); }
 
+void PosixConsole::write_plain(std::string_view text) {
+  // Below 0x80 every byte is the same in code page 437 and in UTF-8.
+  pending_.append(text);
+  put_ready();
+}
+
 void PosixConsole::write_err(std::string_view text) {
   flush();
   // The error stream follows the locale as standard output does; its line

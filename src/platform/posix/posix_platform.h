@@ -28,6 +28,7 @@ class PosixConsole : public Console {
   /// for them under any other: never a raw control byte.
   void write_shown(std::string_view text) override;
   void write_out(std::string_view text) override;
+  void write_plain(std::string_view text) override;
   void write_err(std::string_view text) override;
   bool flush() override;
   /// The width the terminal reports (TIOCGWINSZ); 0 off a terminal.
