@@ -3,7 +3,6 @@
 #include "platform/terminal_text.h"
 
 #include <cstdint>
-#include <cstring>
 
 namespace {
 
@@ -39,19 +38,6 @@ void append_utf8(std::string& out, std::uint32_t cp) {
   out.append(bytes, size);
 }
 
-// Where the run of bytes below 0x80 from `at` ends: eight bytes at a time
-// while none of them has its top bit set, then a byte at a time.
-std::size_t ascii_run_end(std::string_view text, std::size_t at) {
-  constexpr std::uint64_t TOPS = 0x8080808080808080ull;
-  std::size_t end = at;
-  for (std::uint64_t word; text.size() - end >= 8; end += 8) {
-    std::memcpy(&word, text.data() + end, 8);
-    if ((word & TOPS) != 0) break;
-  }
-  while (end < text.size() && static_cast<unsigned char>(text[end]) < 0x80) ++end;
-  return end;
-}
-
 std::string foreground_code(int colour) {
   colour &= 0x0F;
   int base = colour >= 8 ? 90 : 30;
@@ -61,11 +47,11 @@ std::string foreground_code(int colour) {
 }  // namespace
 
 void append_cp437_as_utf8(std::string& out, std::string_view text) {
-  // The bytes below 0x80, nearly all of any text, go in a run at a time,
-  // found eight bytes at a time.
+  // The bytes below 0x80, nearly all of any text, go in a run at a time.
   std::size_t at = 0;
   while (at < text.size()) {
-    const std::size_t end = ascii_run_end(text, at);
+    std::size_t end = at;
+    while (end < text.size() && static_cast<unsigned char>(text[end]) < 0x80) ++end;
     out.append(text.data() + at, end - at);
     if (end == text.size()) break;
     append_utf8(out, CP437_HIGH[static_cast<unsigned char>(text[end]) - 0x80]);
