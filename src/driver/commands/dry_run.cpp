@@ -398,7 +398,9 @@ class PreviewSink : public PassSink {
     const std::size_t name_at = append_preview_user_lines(lines_, user, settings_, width_, notes_);
     // Only the name comes from the BBS's files: the line up to its end goes
     // through the shown text, and the rest, the preview's own printable
-    // ASCII, goes out as it is.
+    // ASCII, goes out as it is. With whole lines through the shown text
+    // and every byte converted, the preview at 1,000,000 users took 0.53 s
+    // instead of 0.41 s (bench/README.md).
     const std::string_view lines = lines_.view();
     const std::size_t name_end = name_at + name.size();
     console_.write_shown(lines.substr(0, name_end));
