@@ -49,6 +49,24 @@ TEST(TextLine, ALineLongerThanItsBufferIsKeptWhole) {
   }
 }
 
+// A line cleared for the next user starts from nothing, whether the one
+// before stayed in the buffer or went to the heap.
+TEST(TextLine, AClearedLineHoldsOnlyWhatFollows) {
+  for (const std::size_t before : {std::size_t{5}, 2 * TextLine::INLINE_CAPACITY}) {
+    SCOPED_TRACE(before);
+    TextLine line(std::string(before, 'a'));
+    line.clear();
+    EXPECT_TRUE(line.view().empty());
+    line += "next";
+    line.append(2, ' ');
+    EXPECT_EQ(line.view(), "next  ");
+    EXPECT_EQ(line.size(), 6u);
+    line.clear();
+    line += std::string(TextLine::INLINE_CAPACITY + 1, 'b');
+    EXPECT_EQ(line.view(), std::string(TextLine::INLINE_CAPACITY + 1, 'b'));
+  }
+}
+
 TEST(TextLine, EmptyLineIsEmpty) {
   TextLine line;
   line += "";
