@@ -26,7 +26,8 @@ class TextLine {
   TextLine& operator=(const TextLine&) = delete;
 
   void append(std::string_view text) {
-    if (on_heap_ || text.size() > INLINE_CAPACITY - size_) return append_on_heap(text);
+    if (on_heap_ || text.size() > INLINE_CAPACITY || size_ + text.size() > INLINE_CAPACITY)
+      return append_on_heap(text);
     if (!text.empty()) std::memcpy(inline_ + size_, text.data(), text.size());
     size_ += text.size();
   }

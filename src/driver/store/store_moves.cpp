@@ -5,23 +5,7 @@
 
 #include "bbsdata/bbs_files.h"
 #include "driver/swap/undo_record_file.h"
-
-namespace {
-
-bool write_synced(Platform& platform, const std::string& name, const std::string& bytes,
-                  std::string* error) {
-  std::unique_ptr<File> file = platform.create(name, error);
-  if (!file) return false;
-  bool ok = file->write(bytes.data(), bytes.size()) && file->sync();
-  if (!ok) *error = file->error();
-  if (!file->close() && ok) {
-    *error = file->error();
-    ok = false;
-  }
-  return ok;
-}
-
-}  // namespace
+#include "platform/synced_file.h"
 
 std::optional<StorePlan> plan_store(Platform& platform, const BbsNames& names,
                                     std::uint64_t keep, bool force) {
@@ -122,7 +106,7 @@ bool prepare_store(Platform& platform, StorePlan& plan, const std::vector<std::s
     record.reports[i] = digest;
   }
   what = "writing its record";
-  if (!write_synced(platform, stored_path(folder, VERSION_RECORD_DRAFT),
+  if (!write_synced_file(platform, stored_path(folder, VERSION_RECORD_DRAFT),
                     format_version_record(record), &error) ||
       !platform.sync_directory(stored_path(folder), &error))
     return fail();

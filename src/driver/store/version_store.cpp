@@ -10,6 +10,7 @@
 #include "bbsdata/bbs_files.h"
 #include "driver/bbs_directory/dos_names.h"
 #include "driver/swap/undo_record_file.h"
+#include "platform/synced_file.h"
 
 namespace {
 
@@ -43,19 +44,6 @@ std::optional<VersionRecord> read_record(Platform& platform, const std::string& 
 
 bool sync(Platform& platform, const std::string& directory, std::string* error) {
   return platform.sync_directory(directory, error);
-}
-
-bool write_new_file(Platform& platform, const std::string& name, const std::string& bytes,
-                    std::string* error) {
-  std::unique_ptr<File> file = platform.create(name, error);
-  if (!file) return false;
-  bool ok = file->write(bytes.data(), bytes.size()) && file->sync();
-  if (!ok) *error = file->error();
-  if (!file->close() && ok) {
-    *error = file->error();
-    ok = false;
-  }
-  return ok;
 }
 
 // The names the program puts in a version's folder: only those does it
@@ -348,7 +336,7 @@ std::optional<std::string> store_backup_version(Platform& platform, const BbsNam
     what = "syncing", ok = false;
   if (ok) {
     const std::string draft = stored_path(folder, VERSION_RECORD_DRAFT);
-    ok = write_new_file(platform, draft, format_version_record(record), &error) &&
+    ok = write_synced_file(platform, draft, format_version_record(record), &error) &&
          platform.rename_replacing(draft, stored_path(folder, VERSION_RECORD_NAME), &error) &&
          sync(platform, stored_path(folder), &error);
     if (!ok) what = "writing its record";

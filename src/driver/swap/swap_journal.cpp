@@ -4,6 +4,7 @@
 #include <memory>
 
 #include "bbsdata/bbs_files.h"
+#include "platform/synced_file.h"
 
 namespace {
 
@@ -248,22 +249,14 @@ std::optional<std::string> write_journal(Platform& platform, const BbsNames& nam
                                          const SwapJournal& journal) {
   const std::string bytes = format_journal(journal);
   std::string error;
-  std::unique_ptr<File> file = platform.create(names.journal_draft, &error);
-  bool ok = file != nullptr;
-  if (ok) {
-    ok = file->write(bytes.data(), bytes.size()) && file->sync();
-    if (!ok) error = file->error();
-    if (!file->close() && ok) {
-      ok = false;
-      error = file->error();
-    }
-  }
+  bool created = false;
+  const bool ok = write_synced_file(platform, names.journal_draft, bytes, &error, &created);
   const bool named = ok && platform.rename_replacing(names.journal_draft, names.journal, &error);
   if (named && platform.sync_directory(".", &error)) return std::nullopt;
   // No step has been made: the journal must not outlive this failure.
   std::string ignored;
   if (named) (void)platform.remove(names.journal, &ignored);
-  else if (file) (void)platform.remove(names.journal_draft, &ignored);
+  else if (created) (void)platform.remove(names.journal_draft, &ignored);
   return "\nUnable to write the journal " + names.journal + ": " + error + ".";
 }
 

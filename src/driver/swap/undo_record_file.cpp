@@ -5,6 +5,8 @@
 #include <cstdio>
 #include <memory>
 
+#include "platform/synced_file.h"
+
 std::optional<UndoRecord> read_undo_record(Platform& platform, const BbsNames& names,
                                            std::string* why) {
   std::string error;
@@ -38,18 +40,10 @@ std::optional<std::string> write_undo_draft(Platform& platform, const BbsNames& 
                                             const UndoRecord& record) {
   const std::string bytes = format_undo_record(record);
   std::string error;
-  std::unique_ptr<File> file = platform.create(names.undo_draft, &error);
-  bool ok = file != nullptr;
-  if (ok) {
-    ok = file->write(bytes.data(), bytes.size()) && file->sync();
-    if (!ok) error = file->error();
-    if (!file->close() && ok) {
-      ok = false;
-      error = file->error();
-    }
-  }
+  bool created = false;
+  const bool ok = write_synced_file(platform, names.undo_draft, bytes, &error, &created);
   if (ok) return std::nullopt;
   std::string ignored;
-  if (file) (void)platform.remove(names.undo_draft, &ignored);
+  if (created) (void)platform.remove(names.undo_draft, &ignored);
   return "\nUnable to write " + names.undo_draft + ", the record for --undo: " + error;
 }
