@@ -19,7 +19,7 @@ done
 
 scripts/need-packages.sh cmake ninja:ninja-build \
   x86_64-w64-mingw32-g++-posix:g++-mingw-w64-x86-64-posix
-[ $zip = no ] || scripts/need-packages.sh zip man:man-db
+[ $zip = no ] || scripts/need-packages.sh zip man:man-db col:bsdextrautils
 
 jobs=${TALMERUNE_JOBS:-$(nproc 2>/dev/null || echo 2)}
 build=build-windows
@@ -34,9 +34,10 @@ if [ $zip = yes ]; then
   stage=$build/talmerune-$version-windows
   rm -rf "$stage" && mkdir -p "$stage"
   cp "$exe" "$stage/"
+  x86_64-w64-mingw32-strip "$stage/talmerune.exe"
   # Text files with DOS line ends, for Notepad as much as for any editor.
   sed 's/$/\r/' README.md >"$stage/README.txt"
-  MANWIDTH=78 MAN_KEEP_FORMATTING= man -l "$build/talmerune.1" 2>/dev/null | col -b |
+  MANWIDTH=78 MAN_KEEP_FORMATTING= man -l "$build/talmerune.1" 2>/dev/null | col -bx |
     sed 's/$/\r/' >"$stage/MANUAL.txt"
   rm -f "$stage.zip"
   (cd $build && zip -qr "talmerune-$version-windows.zip" "talmerune-$version-windows")
