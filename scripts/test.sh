@@ -62,7 +62,8 @@ wineserver=$(dirname "$wine")/wineserver
 export WINEPREFIX=$scratch_root/wine WINEDEBUG=-all
 trap '"$wineserver" -k 2>/dev/null || true; rm -rf "$scratch_root"' EXIT
 "$wine" wineboot --init >/dev/null 2>&1
-"$wineserver" --persistent=600 2>/dev/null || true
+timeout 60 "$wineserver" --wait 2>/dev/null || true  # the set-up's server, ending by itself
+"$wineserver" --persistent=900 2>/dev/null || true
 # Each test is a wine process of its own, and wine can take seconds to
 # start one on a loaded machine: the time limit is a few times the usual.
 cmake -S . -B build-windows-tests $(generator build-windows-tests) \
