@@ -61,9 +61,13 @@ wineserver=$(dirname "$wine")/wineserver
 # end with the scratch directory.
 export WINEPREFIX=$scratch_root/wine WINEDEBUG=-all
 trap '"$wineserver" -k 2>/dev/null || true; rm -rf "$scratch_root"' EXIT
-"$wine" wineboot --init >/dev/null 2>&1
-timeout 60 "$wineserver" --wait 2>/dev/null || true  # the set-up's server, ending by itself
-"$wineserver" --persistent=900 2>/dev/null || true
+"$wine" wineboot --init </dev/null >/dev/null 2>&1
+timeout 60 "$wineserver" --wait </dev/null >/dev/null 2>&1 || true  # the set-up's, ending by itself
+"$wineserver" --persistent=900 </dev/null >/dev/null 2>&1 || true
+# The first program a wine server runs starts wine's services, which keep
+# that program's error stream open for as long as the server lives: started
+# here on /dev/null, never on the pipe of a test that ctest waits to close.
+"$wine" cmd /c exit </dev/null >/dev/null 2>&1 || true
 # Each test is a wine process of its own, and wine can take seconds to
 # start one on a loaded machine: the time limit is a few times the usual.
 cmake -S . -B build-windows-tests $(generator build-windows-tests) \
