@@ -75,7 +75,13 @@ cmake -S . -B build-windows-tests $(generator build-windows-tests) \
   -DCMAKE_BUILD_TYPE=RelWithDebInfo -DTALMERUNE_TESTS=ON -DTALMERUNE_LINUX_BUILD="$top/build" \
   -DTALMERUNE_TEST_TIMEOUT=180 >/dev/null
 cmake --build build-windows-tests -j "$jobs"
-ctest --test-dir build-windows-tests --output-on-failure --no-tests=error -j "$jobs" --timeout 300
+# Wine's own client and server can fail a process now and then on a loaded
+# machine ("wine client error: recvmsg: Connection reset by peer"), a fault
+# of the emulation and not of the program: a test that fails here is run
+# once more, and a fault of the program fails both times. The Linux passes
+# above run every test once.
+ctest --test-dir build-windows-tests --output-on-failure --no-tests=error -j "$jobs" --timeout 300 \
+  --repeat until-pass:2
 
 if [ -x scripts/fuzz.sh ]; then
   echo "== fuzzing"
