@@ -2,12 +2,18 @@
 // on purpose: a user base of any size with every kind of user in it (kept,
 // dropped for a low level, dropped for not calling, exempt, poor ratio, no
 // messages), so that every file of the run is written, and, with enough
-// users, written in several blocks.
+// users, written in several blocks; and the crash tests' way of cutting a
+// command short at a chosen call of the platform.
 #pragma once
 
+#include <cstddef>
+#include <functional>
 #include <map>
+#include <optional>
 #include <string>
 #include <vector>
+
+#include <gtest/gtest.h>
 
 #include "testing/user_records.h"
 #include "driver/commands/maintenance_run.h"
@@ -81,6 +87,37 @@ inline std::optional<std::string> in(const std::map<std::string, std::string>& f
   auto it = files.find(name);
   if (it == files.end()) return std::nullopt;
   return it->second;
+}
+
+/// Runs `words` on `fake`, stopped just before its own call `n` (not at
+/// all when 0); the power goes afterwards when `power`. Gives the exit
+/// status when the command ended.
+inline std::optional<int> cut(FakePlatform& fake, const std::vector<std::string>& words, long n,
+                              bool power) {
+  std::optional<int> status;
+  fake.stop_at_call(n == 0 ? 0 : fake.calls() + n);
+  try {
+    status = run_maintenance(fake, words);
+  } catch (const ProcessStopped&) {
+  }
+  fake.stop_at_call(0);
+  if (power) fake.power_cut();
+  fake.fake_console() = FakeConsole{};
+  return status;
+}
+
+/// The number of FULL_RUN's call `name` (as the fake's call log names it)
+/// in its clean run on the BBS `put` makes, counted from the run's first
+/// call; 0, and a test failure, when the run makes no such call.
+inline long call_of(const std::function<void(FakePlatform&)>& put, const std::string& name) {
+  FakePlatform fake;
+  put(fake);
+  const long start = fake.calls();
+  (void)run_maintenance(fake, FULL_RUN);
+  for (std::size_t i = static_cast<std::size_t>(start); i < fake.call_log().size(); ++i)
+    if (fake.call_log()[i] == name) return static_cast<long>(i) + 1 - start;
+  ADD_FAILURE() << "no call " << name;
+  return 0;
 }
 
 }  // namespace test_bbs

@@ -346,19 +346,6 @@ TEST(MaintenanceRunFaults, AHeldFileStopsTheSwapBeforeItsFirstRename) {
 
 namespace {
 
-// The number of the first call named `name` of a clean run on the BBS
-// `put` makes.
-long first_call(const std::function<void(FakePlatform&)>& put, const std::string& name) {
-  FakePlatform fake;
-  put(fake);
-  const long start = fake.calls();
-  (void)run_maintenance(fake, FULL_RUN);
-  for (std::size_t i = static_cast<std::size_t>(start); i < fake.call_log().size(); ++i)
-    if (fake.call_log()[i] == name) return static_cast<long>(i) + 1 - start;
-  ADD_FAILURE() << "no call " << name;
-  return 0;
-}
-
 void after_a_run(FakePlatform& fake) {
   add_sample_bbs(fake, 40);
   ASSERT_EQ(run_maintenance(fake, FULL_RUN), EXIT_DONE);
@@ -393,7 +380,7 @@ TEST(MaintenanceRunFaults, ABbsAtWorkStopsTheRunBeforeTheSwap) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
-    const long when = first_call(after_a_run, c.when);
+    const long when = call_of(after_a_run, c.when);
     FakePlatform fake;
     after_a_run(fake);
     fake.at_call(fake.calls() + when, c.change);

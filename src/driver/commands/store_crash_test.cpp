@@ -81,20 +81,6 @@ void two_nights(FakePlatform& fake) {
   fake.fake_console() = FakeConsole{};
 }
 
-std::optional<int> cut(FakePlatform& fake, const std::vector<std::string>& words, long n,
-                       bool power) {
-  std::optional<int> status;
-  fake.stop_at_call(n == 0 ? 0 : fake.calls() + n);
-  try {
-    status = run_maintenance(fake, words);
-  } catch (const ProcessStopped&) {
-  }
-  fake.stop_at_call(0);
-  if (power) fake.power_cut();
-  fake.fake_console() = FakeConsole{};
-  return status;
-}
-
 struct Scenario {
   const char* what;
   std::function<std::vector<std::string>(FakePlatform&)> words;  // on the two nights' BBS

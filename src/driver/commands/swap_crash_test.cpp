@@ -56,23 +56,6 @@ std::optional<char> whole_version(const FakePlatform& fake, const Versions& v) {
   return std::nullopt;
 }
 
-/// Runs `words` on `fake`, stopped just before its own call `n` (not at
-/// all when 0); the power goes afterwards when `power`. Gives the exit
-/// status when the command ended.
-std::optional<int> cut(FakePlatform& fake, const std::vector<std::string>& words, long n,
-                       bool power) {
-  std::optional<int> status;
-  fake.stop_at_call(n == 0 ? 0 : fake.calls() + n);
-  try {
-    status = run_maintenance(fake, words);
-  } catch (const ProcessStopped&) {
-  }
-  fake.stop_at_call(0);
-  if (power) fake.power_cut();
-  fake.fake_console() = FakeConsole{};
-  return status;
-}
-
 /// A command on a BBS: how the directory comes to be as the command finds
 /// it, and the command.
 struct Scenario {
@@ -101,18 +84,6 @@ void after_one_run_and_new_callers(FakePlatform& fake) {
   fake.add_file("USERS.BBS", users);
   fake.add_file("LASTREAD.BBS", fake.contents("LASTREAD.BBS") + random_bytes(20 * 400, 3));
   fake.add_file("COMBINED.BBS", fake.contents("COMBINED.BBS") + random_bytes(20 * 200, 4));
-}
-
-/// The number of a run's call `name` in its clean run on `put`'s BBS.
-long call_of(const std::function<void(FakePlatform&)>& put, const std::string& name) {
-  FakePlatform fake;
-  put(fake);
-  const long start = fake.calls();
-  (void)run_maintenance(fake, FULL_RUN);
-  for (std::size_t i = static_cast<std::size_t>(start); i < fake.call_log().size(); ++i)
-    if (fake.call_log()[i] == name) return static_cast<long>(i) + 1 - start;
-  ADD_FAILURE() << "no call " << name;
-  return 0;
 }
 
 /// A run killed in the middle of its swap: LASTREAD.BBS already the
