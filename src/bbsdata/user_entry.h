@@ -35,6 +35,13 @@ struct ReadResult {
 ReadResult read_user_entry(InStream& users, InStream& last_read, InStream& combined,
                            UserEntry& entry);
 
+/// The same for a pass that only needs the companion files to hold a record
+/// for each user: their records are passed over (InStream::skip), never
+/// looked at, and `entry`'s pointers to them are null. What it gives for a
+/// file ending early or failing is what read_user_entry gives.
+ReadResult read_user_record(InStream& users, InStream& last_read, InStream& combined,
+                            UserEntry& entry);
+
 /// Appends the three records whole, in the order USERS.BAK, LASTREAD.BAK,
 /// COMBINED.BAK. Failures stay in the streams (OutStream::ok).
 void write_user_entry(OutStream& users, OutStream& last_read, OutStream& combined,

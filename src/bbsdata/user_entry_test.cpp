@@ -4,7 +4,10 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "bbsdata/bulletin_directory.h"
 #include "testing/memory_file.h"
@@ -87,6 +90,92 @@ TEST(UserEntry, CombinedFileNotReadWhenLastReadFellShort) {
   UserEntry entry;
   EXPECT_EQ(base.next(entry).kind, ReadResult::incomplete);
   EXPECT_EQ(base.combined_file.position, 0u);
+}
+
+namespace {
+
+// A file whose reads fail from the `fail_from`-th on, and which knows its
+// end from its size: it only moves on over what it is asked to skip.
+class FailingFile : public MemoryFile {
+ public:
+  FailingFile(std::string bytes, int fail_from) : MemoryFile(std::move(bytes)), fail_from_(fail_from) {}
+  bool read(void* buffer, std::size_t size, std::size_t* got) override {
+    if (++calls == fail_from_) return fail(got);
+    return MemoryFile::read(buffer, size, got);
+  }
+  bool skip(void*, std::size_t size, std::size_t* got) override {
+    if (++calls == fail_from_) return fail(got);
+    *got = std::min(size, bytes.size() - std::min(position, bytes.size()));
+    position += *got;
+    return true;
+  }
+  int calls = 0;
+
+ private:
+  bool fail(std::size_t* got) {
+    *got = 0;
+    fail_from_ = calls + 1;
+    return false;
+  }
+  int fail_from_;
+};
+
+}  // namespace
+
+// Passing over the companion records ends where reading them ends, at the
+// same user and in the same way, with the files asked for the same blocks.
+TEST(UserEntry, PassingOverTheCompanionsEndsAsReadingThem) {
+  struct Case {
+    const char* what;
+    std::size_t users, last_reads, combineds, tail;
+    int fail_last_read, fail_combined;  // the read that fails, 0 for none
+  } cases[] = {
+      {"all in step", 9, 9, 9, 0, 0, 0},
+      {"partial user record and surplus companion records", 7, 9, 8, 57, 0, 0},
+      {"last-read file ends early", 9, 4, 9, 0, 0, 0},
+      {"combined file ends early", 9, 9, 6, 0, 0, 0},
+      {"last-read file fails at its first block", 9, 9, 9, 0, 1, 0},
+      {"combined file fails at its third block", 9, 9, 9, 0, 0, 3},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    const std::string users = random_bytes(c.users * 158 + c.tail, 1);
+    const std::string last_reads = random_bytes(c.last_reads * 400, 2);
+    const std::string combineds = random_bytes(c.combineds * 200, 3);
+    struct Pass {
+      std::vector<std::pair<ReadResult::Kind, ReadResult::Stream>> results;
+      int last_read_calls = 0, combined_calls = 0;
+    } passes[2];
+    for (int skip = 0; skip < 2; ++skip) {
+      MemoryFile users_file(users);
+      FailingFile last_read_file(last_reads, c.fail_last_read);
+      FailingFile combined_file(combineds, c.fail_combined);
+      // Blocks smaller than a record of either companion, and not a
+      // multiple of one.
+      InStream users_in(users_file, 1000), last_read_in(last_read_file, 700),
+          combined_in(combined_file, 300);
+      UserEntry entry;
+      ReadResult result;
+      do {
+        result = skip ? read_user_record(users_in, last_read_in, combined_in, entry)
+                      : read_user_entry(users_in, last_read_in, combined_in, entry);
+        passes[skip].results.emplace_back(result.kind, result.stream);
+        if (skip && result.kind == ReadResult::entry) {
+          EXPECT_EQ(entry.last_read, nullptr);
+          EXPECT_EQ(entry.combined, nullptr);
+        }
+      } while (result.kind == ReadResult::entry);
+      if (result.kind == ReadResult::failed) {
+        EXPECT_EQ((result.stream == ReadResult::last_read ? last_read_in : combined_in).error(),
+                  "No space left on device");
+      }
+      passes[skip].last_read_calls = last_read_file.calls;
+      passes[skip].combined_calls = combined_file.calls;
+    }
+    EXPECT_EQ(passes[1].results, passes[0].results);
+    EXPECT_EQ(passes[1].last_read_calls, passes[0].last_read_calls);
+    EXPECT_EQ(passes[1].combined_calls, passes[0].combined_calls);
+  }
 }
 
 TEST(UserRecord, InterpretedFieldsAreSignedLittleEndian) {

@@ -58,6 +58,27 @@ const unsigned char* InStream::take_through(std::size_t size) {
   return buffer_.data();
 }
 
+bool InStream::skip_through(std::size_t size) {
+  // As take_through, with what is left counted as moved to the front and
+  // the file moving on behind it.
+  if (size > buffer_.size()) buffer_.resize(size);
+  end_ -= start_;
+  start_ = 0;
+  while (end_ < size) {
+    if (at_end_ || failed_) return false;
+    std::size_t got = 0;
+    if (!file_.skip(buffer_.data() + end_, buffer_.size() - end_, &got)) {
+      failed_ = true;
+      error_ = file_.error();
+      return false;
+    }
+    if (got == 0) at_end_ = true;
+    end_ += got;
+  }
+  start_ = size;
+  return true;
+}
+
 bool InStream::seek(std::uint64_t offset) {
   start_ = end_ = 0;
   at_end_ = false;

@@ -44,6 +44,20 @@ class InStream {
     return take_through(size);
   }
 
+  /// Moves on over the next `size` bytes as take() does, without handing
+  /// them out: false when fewer than `size` are left (failed() tells why).
+  /// The file is asked for the blocks take() would ask for, so an end or a
+  /// read error falls on the same record; a file that knows its end from
+  /// its size only moves on (File::skip). A stream skipped over is only
+  /// ever skipped: what its buffer holds is not the file's.
+  bool skip(std::size_t size) {
+    if (size <= end_ - start_) {
+      start_ += size;
+      return true;
+    }
+    return skip_through(size);
+  }
+
   /// Positions the stream at an absolute offset and drops what is buffered.
   [[nodiscard]] bool seek(std::uint64_t offset);
 
@@ -54,6 +68,7 @@ class InStream {
  private:
   std::size_t read_through(void* buffer, std::size_t size);
   const unsigned char* take_through(std::size_t size);
+  bool skip_through(std::size_t size);
   bool refill();
 
   File& file_;

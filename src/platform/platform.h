@@ -47,6 +47,15 @@ class File {
   /// Returns false on a read error (not at the end of the file).
   [[nodiscard]] virtual bool read(void* buffer, std::size_t size, std::size_t* got) = 0;
 
+  /// Moves on over up to `size` bytes that nobody looks at, as read() reads
+  /// them: `*got` is less than `size` only at the end of the file, and
+  /// false is a failure. `room` holds `size` bytes the file may read them
+  /// into, as this one does; a file that knows its end from its size may
+  /// only move on (the preview passes over the companion files so).
+  [[nodiscard]] virtual bool skip(void* room, std::size_t size, std::size_t* got) {
+    return read(room, size, got);
+  }
+
   /// Writes the whole block. Returns false when not all of it was written
   /// (a full disk, say); error() then tells why.
   [[nodiscard]] virtual bool write(const void* buffer, std::size_t size) = 0;

@@ -408,6 +408,11 @@ class PreviewSink : public PassSink {
     tally_user(tally, user);
     return true;
   }
+  // The preview writes no record, so it only needs the companion files to
+  // hold one for each user: read and copied out as the run reads them, they
+  // took the preview at 1,000,000 users 0.44 s instead of 0.35 s
+  // (bench/README.md).
+  bool takes_companion_records() const override { return false; }
   PreviewTally tally;
 
  private:

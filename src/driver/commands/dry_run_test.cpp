@@ -418,6 +418,41 @@ TEST_F(DryRunTest, CompanionFileEndingEarlyStopsThePreviewAsTheRunWouldStop) {
   expect_only_reads();
 }
 
+// The preview only passes over the companion records, but a read of one
+// that fails stops it at the user where the run stops, with the run's words.
+TEST_F(DryRunTest, CompanionFileThatCannotBeReadStopsThePreviewWhereTheRunStops) {
+  for (const char* file : {"LASTREAD.BBS", "COMBINED.BBS"}) {
+    SCOPED_TRACE(file);
+    std::string err[2];
+    for (bool preview : {false, true}) {
+      fake = FakePlatform();
+      SetUp();
+      std::vector<std::string> words = {"Ram3"};
+      if (preview) words.push_back("--dry-run");
+      // The first read of the file fails: count the calls up to it on a copy.
+      FakePlatform probe = fake;
+      words.insert(words.begin(), "talmerune");
+      run_maintenance(probe, words);
+      const auto& log = probe.call_log();
+      const auto at = std::find(log.begin(), log.end(), std::string("read ") + file) - log.begin();
+      ASSERT_LT(at, static_cast<long>(log.size()));
+      fake.fail_call(at + 1);
+      EXPECT_EQ(run_maintenance(fake, words), EXIT_FAILED);
+      err[preview] = fake.fake_console().err;
+      EXPECT_EQ(fake.fake_console().out.find("Users read"), std::string::npos);
+      if (preview) {
+        EXPECT_EQ(files(), snapshot);
+        expect_only_reads();
+      }
+    }
+    const std::string stop = std::string("\nUnable to read ") + file + " at user 1: Input/output error";
+    EXPECT_EQ(err[1], stop +
+                          "\nA run with these words would stop there and swap nothing; put the "
+                          "files back in step (or restore them from a backup) first.\n");
+    EXPECT_EQ(err[0].rfind(stop, 0), 0u) << err[0];
+  }
+}
+
 TEST_F(DryRunTest, InterruptedSwapIsReportedAndLeftAlone) {
   fake.add_file("MAINT.TMP", "a previous USERS.BBS");
   snapshot = files();

@@ -7,9 +7,11 @@
 PassResult run_user_pass(RunStart& start, PassSink& sink) {
   PassResult result;
   InStream* const in[3] = {start.in[0].get(), start.in[1].get(), start.in[2].get()};
+  const bool companions = sink.takes_companion_records();
   UserEntry entry;
   for (std::uint64_t record = 1;; ++record) {
-    const ReadResult read = read_user_entry(*in[0], *in[1], *in[2], entry);
+    const ReadResult read = companions ? read_user_entry(*in[0], *in[1], *in[2], entry)
+                                       : read_user_record(*in[0], *in[1], *in[2], entry);
     if (read.kind == ReadResult::end) break;
     if (read.kind == ReadResult::failed || read.kind == ReadResult::incomplete) {
       // Going on would leave this user and every later one out of the

@@ -22,6 +22,10 @@ class PassSink {
   /// pass (a write failed); the sink then knows why.
   virtual bool take(std::uint64_t number, std::string_view name, const UserRecord& before,
                     const UserEntry& entry, const Assessment& assessment) = 0;
+  /// Whether the sink looks at the companion records (`entry.last_read`,
+  /// `entry.combined`); when not, the pass only sees that they are there
+  /// (read_user_record) and hands on null pointers.
+  virtual bool takes_companion_records() const { return true; }
 };
 
 struct PassResult {

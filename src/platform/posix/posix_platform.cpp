@@ -46,6 +46,24 @@ class PosixFile : public File {
     return true;
   }
 
+  bool skip(void* room, std::size_t size, std::size_t* got) override {
+    // A plain file ends where its size says, now: the offset moves on as a
+    // read would move it, and the bytes are never copied out of the page
+    // cache. The preview passes over 600 MB of companion records so at
+    // 1,000,000 users (bench/README.md).
+    struct stat st;
+    if (::fstat(fd_, &st) != 0) return fail(got, 0);
+    if (!S_ISREG(st.st_mode)) return read(room, size, got);
+    const off_t at = ::lseek(fd_, 0, SEEK_CUR);
+    if (at < 0) return fail(got, 0);
+    const std::uint64_t left =
+        st.st_size > at ? static_cast<std::uint64_t>(st.st_size - at) : 0;
+    const std::size_t n = left < size ? static_cast<std::size_t>(left) : size;
+    if (n > 0 && ::lseek(fd_, at + static_cast<off_t>(n), SEEK_SET) < 0) return fail(got, 0);
+    *got = n;
+    return true;
+  }
+
   bool write(const void* buffer, std::size_t size) override {
     const char* in = static_cast<const char*>(buffer);
     while (size > 0) {

@@ -127,6 +127,28 @@ TEST_F(PosixPlatformTest, CreateEmptiesAndFileRoundTrips) {
   EXPECT_TRUE(platform_.sync_directory(".", &error)) << error;
 }
 
+// Skipping moves on as reading does, never past the end the file has now:
+// cut shorter after it was opened, it ends where it now ends.
+TEST_F(PosixPlatformTest, SkipMovesOnAsAReadWouldToTheFilesEndNow) {
+  put("LASTREAD.BBS", "0123456789abcdefghij");
+  std::string error;
+  auto in = platform_.open_read("LASTREAD.BBS", &error);
+  ASSERT_NE(in, nullptr) << error;
+  char room[8];
+  std::size_t got = 99;
+  ASSERT_TRUE(in->skip(room, 8, &got));
+  EXPECT_EQ(got, 8u);
+  ASSERT_TRUE(in->read(room, 2, &got));
+  EXPECT_EQ(std::string(room, got), "89");
+  fs::resize_file("LASTREAD.BBS", 15);
+  ASSERT_TRUE(in->skip(room, 8, &got));
+  EXPECT_EQ(got, 5u);
+  ASSERT_TRUE(in->skip(room, 8, &got));
+  EXPECT_EQ(got, 0u);
+  ASSERT_TRUE(in->read(room, 8, &got));
+  EXPECT_EQ(got, 0u);
+}
+
 TEST_F(PosixPlatformTest, LargeFileIsWrittenWholeWhileHandedToTheDiskAsItGoes) {
   // Far past the point where the written part starts going to the disk, in
   // blocks that do not line up with it.
