@@ -1,9 +1,15 @@
-// The XXH64 checksum and the digester that counts a file's size and checksum
-// as its bytes go by; which files are digested is left to the commands.
+// The XXH3 and XXH64 checksums, their text in the records, and the digester
+// that counts a file's size and checksum as its bytes go by; which files are
+// digested is left to the commands.
 #include "bbsdata/checksum.h"
 
 #include <bit>
+#include <charconv>
 #include <cstring>
+
+#if defined(__x86_64__) || defined(_M_X64)
+#include <immintrin.h>
+#endif
 
 namespace {
 
@@ -130,4 +136,316 @@ std::uint64_t Xxh64::value() const {
   hash *= PRIME3;
   hash ^= hash >> 32;
   return hash;
+}
+
+// --- XXH3 ---------------------------------------------------------------
+
+namespace {
+
+// xxHash's default secret: the bytes every XXH3 without a secret of its own
+// mixes in, and so part of the value a sysop's xxHash tool prints.
+alignas(64) constexpr unsigned char SECRET[192] = {
+    0xb8, 0xfe, 0x6c, 0x39, 0x23, 0xa4, 0x4b, 0xbe, 0x7c, 0x01, 0x81, 0x2c, 0xf7, 0x21, 0xad, 0x1c,
+    0xde, 0xd4, 0x6d, 0xe9, 0x83, 0x90, 0x97, 0xdb, 0x72, 0x40, 0xa4, 0xa4, 0xb7, 0xb3, 0x67, 0x1f,
+    0xcb, 0x79, 0xe6, 0x4e, 0xcc, 0xc0, 0xe5, 0x78, 0x82, 0x5a, 0xd0, 0x7d, 0xcc, 0xff, 0x72, 0x21,
+    0xb8, 0x08, 0x46, 0x74, 0xf7, 0x43, 0x24, 0x8e, 0xe0, 0x35, 0x90, 0xe6, 0x81, 0x3a, 0x26, 0x4c,
+    0x3c, 0x28, 0x52, 0xbb, 0x91, 0xc3, 0x00, 0xcb, 0x88, 0xd0, 0x65, 0x8b, 0x1b, 0x53, 0x2e, 0xa3,
+    0x71, 0x64, 0x48, 0x97, 0xa2, 0x0d, 0xf9, 0x4e, 0x38, 0x19, 0xef, 0x46, 0xa9, 0xde, 0xac, 0xd8,
+    0xa8, 0xfa, 0x76, 0x3f, 0xe3, 0x9c, 0x34, 0x3f, 0xf9, 0xdc, 0xbb, 0xc7, 0xc7, 0x0b, 0x4f, 0x1d,
+    0x8a, 0x51, 0xe0, 0x4b, 0xcd, 0xb4, 0x59, 0x31, 0xc8, 0x9f, 0x7e, 0xc9, 0xd9, 0x78, 0x73, 0x64,
+    0xea, 0xc5, 0xac, 0x83, 0x34, 0xd3, 0xeb, 0xc3, 0xc5, 0x81, 0xa0, 0xff, 0xfa, 0x13, 0x63, 0xeb,
+    0x17, 0x0d, 0xdd, 0x51, 0xb7, 0xf0, 0xda, 0x49, 0xd3, 0x16, 0x55, 0x26, 0x29, 0xd4, 0x68, 0x9e,
+    0x2b, 0x16, 0xbe, 0x58, 0x7d, 0x47, 0xa1, 0xfc, 0x8f, 0xf8, 0xb8, 0xd1, 0x7a, 0xd0, 0x31, 0xce,
+    0x45, 0xcb, 0x3a, 0x8f, 0x95, 0x16, 0x04, 0x28, 0xaf, 0xd7, 0xfb, 0xca, 0xbb, 0x4b, 0x40, 0x7e,
+};
+
+constexpr std::uint32_t PRIME32_1 = 0x9E3779B1u;
+constexpr std::uint32_t PRIME32_2 = 0x85EBCA77u;
+constexpr std::uint32_t PRIME32_3 = 0xC2B2AE3Du;
+constexpr std::size_t STRIPE = 64;
+constexpr std::size_t STRIPES_PER_BLOCK = (sizeof SECRET - STRIPE) / 8;  // 16
+constexpr std::size_t SHORT_MAX = 240;  // up to here the input is hashed whole
+
+std::uint64_t secret64(std::size_t at) { return read64(SECRET + at); }
+
+std::uint64_t swap64(std::uint64_t v) {
+  std::uint64_t swapped = 0;
+  for (int i = 0; i < 8; ++i) swapped = (swapped << 8) | ((v >> (8 * i)) & 0xFFu);
+  return swapped;
+}
+
+std::uint64_t mul128_fold64(std::uint64_t a, std::uint64_t b) {
+  // The 128-bit product from four 32-bit ones, its halves folded together.
+  const std::uint64_t a_lo = a & 0xFFFFFFFFu, a_hi = a >> 32;
+  const std::uint64_t b_lo = b & 0xFFFFFFFFu, b_hi = b >> 32;
+  const std::uint64_t lo_lo = a_lo * b_lo, hi_lo = a_hi * b_lo;
+  const std::uint64_t lo_hi = a_lo * b_hi, hi_hi = a_hi * b_hi;
+  const std::uint64_t cross = (lo_lo >> 32) + (hi_lo & 0xFFFFFFFFu) + lo_hi;
+  const std::uint64_t upper = (hi_lo >> 32) + (cross >> 32) + hi_hi;
+  const std::uint64_t lower = (cross << 32) | (lo_lo & 0xFFFFFFFFu);
+  return lower ^ upper;
+}
+
+std::uint64_t xxh3_avalanche(std::uint64_t h) {
+  h ^= h >> 37;
+  h *= 0x165667919E3779F9ull;
+  return h ^ (h >> 32);
+}
+
+std::uint64_t xxh64_avalanche(std::uint64_t h) {
+  h ^= h >> 33;
+  h *= PRIME2;
+  h ^= h >> 29;
+  h *= PRIME3;
+  return h ^ (h >> 32);
+}
+
+std::uint64_t mix16(const unsigned char* p, std::size_t secret_at) {
+  return mul128_fold64(read64(p) ^ secret64(secret_at), read64(p + 8) ^ secret64(secret_at + 8));
+}
+
+// The whole of an input of up to 240 bytes.
+std::uint64_t hash_short(const unsigned char* p, std::size_t size) {
+  if (size == 0) return xxh64_avalanche(secret64(56) ^ secret64(64));
+  if (size <= 3) {
+    const std::uint32_t combined = (std::uint32_t{p[0]} << 16) | (std::uint32_t{p[size >> 1]} << 24) |
+                                   std::uint32_t{p[size - 1]} | (static_cast<std::uint32_t>(size) << 8);
+    return xxh64_avalanche(combined ^ std::uint64_t{read32(SECRET) ^ read32(SECRET + 4)});
+  }
+  if (size <= 8) {
+    const std::uint64_t input = read32(p + size - 4) + (std::uint64_t{read32(p)} << 32);
+    std::uint64_t h = input ^ (secret64(8) ^ secret64(16));
+    h ^= std::rotl(h, 49) ^ std::rotl(h, 24);
+    h *= 0x9FB21C651E98DF25ull;
+    h ^= (h >> 35) + size;
+    h *= 0x9FB21C651E98DF25ull;
+    return h ^ (h >> 28);
+  }
+  if (size <= 16) {
+    const std::uint64_t lo = read64(p) ^ (secret64(24) ^ secret64(32));
+    const std::uint64_t hi = read64(p + size - 8) ^ (secret64(40) ^ secret64(48));
+    return xxh3_avalanche(size + swap64(lo) + hi + mul128_fold64(lo, hi));
+  }
+  std::uint64_t acc = size * PRIME1;
+  if (size <= 128) {
+    // Pairs of 16 bytes from both ends, as many as the size holds.
+    if (size > 32) {
+      if (size > 64) {
+        if (size > 96) acc += mix16(p + 48, 96) + mix16(p + size - 64, 112);
+        acc += mix16(p + 32, 64) + mix16(p + size - 48, 80);
+      }
+      acc += mix16(p + 16, 32) + mix16(p + size - 32, 48);
+    }
+    acc += mix16(p, 0) + mix16(p + size - 16, 16);
+    return xxh3_avalanche(acc);
+  }
+  const std::size_t rounds = size / 16;
+  for (std::size_t i = 0; i < 8; ++i) acc += mix16(p + 16 * i, 16 * i);
+  acc = xxh3_avalanche(acc);
+  for (std::size_t i = 8; i < rounds; ++i) acc += mix16(p + 16 * i, 16 * (i - 8) + 3);
+  acc += mix16(p + size - 16, 136 - 17);
+  return xxh3_avalanche(acc);
+}
+
+// One stripe of 64 bytes into the eight lanes, with the secret from
+// `secret`: lane i takes the product of the two halves of its word mixed
+// with the secret, and its neighbour the word itself.
+void stripe_plain(std::uint64_t lanes[8], const unsigned char* p, const unsigned char* secret) {
+  for (std::size_t i = 0; i < 8; ++i) {
+    const std::uint64_t word = read64(p + 8 * i);
+    const std::uint64_t keyed = word ^ read64(secret + 8 * i);
+    lanes[i ^ 1] += word;
+    lanes[i] += (keyed & 0xFFFFFFFFu) * (keyed >> 32);
+  }
+}
+
+void stripes_plain(std::uint64_t lanes[8], const unsigned char* p, std::size_t count,
+                   const unsigned char* secret) {
+  for (std::size_t s = 0; s < count; ++s) stripe_plain(lanes, p + STRIPE * s, secret + 8 * s);
+}
+
+using StripesFunction = void (*)(std::uint64_t*, const unsigned char*, std::size_t,
+                                 const unsigned char*);
+
+#if (defined(__x86_64__) || defined(_M_X64)) && (defined(__GNUC__) || defined(__clang__))
+// The same with the vector unit, two lanes to a 128-bit register (SSE2,
+// which every x86-64 has) or four to a 256-bit one (AVX2, where the
+// processor has it). This is where the time of hashing a user base goes:
+// at 1,000,000 users the plain loop takes about 0.09 s of an undo, SSE2
+// about 0.05 s and AVX2 about 0.03 s (bench/README.md).
+void stripes_sse2(std::uint64_t lanes[8], const unsigned char* p, std::size_t count,
+                  const unsigned char* secret) {
+  __m128i acc[4];
+  for (int i = 0; i < 4; ++i) acc[i] = _mm_loadu_si128(reinterpret_cast<const __m128i*>(lanes) + i);
+  for (std::size_t s = 0; s < count; ++s) {
+    const auto* in = reinterpret_cast<const __m128i*>(p + STRIPE * s);
+    const auto* key = reinterpret_cast<const __m128i*>(secret + 8 * s);
+    for (int i = 0; i < 4; ++i) {
+      const __m128i word = _mm_loadu_si128(in + i);
+      const __m128i keyed = _mm_xor_si128(word, _mm_loadu_si128(key + i));
+      const __m128i product = _mm_mul_epu32(keyed, _mm_shuffle_epi32(keyed, _MM_SHUFFLE(0, 3, 0, 1)));
+      acc[i] = _mm_add_epi64(acc[i], _mm_add_epi64(_mm_shuffle_epi32(word, _MM_SHUFFLE(1, 0, 3, 2)), product));
+    }
+  }
+  for (int i = 0; i < 4; ++i) _mm_storeu_si128(reinterpret_cast<__m128i*>(lanes) + i, acc[i]);
+}
+
+#if !defined(_WIN32)
+// (Not on Windows: mingw-w64 does not keep the stack aligned for the
+// 256-bit registers a compiler may spill.)
+__attribute__((target("avx2"))) void stripes_avx2(std::uint64_t lanes[8], const unsigned char* p,
+                                                  std::size_t count, const unsigned char* secret) {
+  __m256i acc[2];
+  for (int i = 0; i < 2; ++i)
+    acc[i] = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(lanes) + i);
+  for (std::size_t s = 0; s < count; ++s) {
+    const auto* in = reinterpret_cast<const __m256i*>(p + STRIPE * s);
+    const auto* key = reinterpret_cast<const __m256i*>(secret + 8 * s);
+    for (int i = 0; i < 2; ++i) {
+      const __m256i word = _mm256_loadu_si256(in + i);
+      const __m256i keyed = _mm256_xor_si256(word, _mm256_loadu_si256(key + i));
+      const __m256i product =
+          _mm256_mul_epu32(keyed, _mm256_shuffle_epi32(keyed, _MM_SHUFFLE(0, 3, 0, 1)));
+      acc[i] = _mm256_add_epi64(
+          acc[i], _mm256_add_epi64(_mm256_shuffle_epi32(word, _MM_SHUFFLE(1, 0, 3, 2)), product));
+    }
+  }
+  for (int i = 0; i < 2; ++i) _mm256_storeu_si256(reinterpret_cast<__m256i*>(lanes) + i, acc[i]);
+}
+#endif
+
+StripesFunction chosen_stripes() {
+#if !defined(_WIN32)
+  if (__builtin_cpu_supports("avx2")) return stripes_avx2;
+#endif
+  return stripes_sse2;
+}
+#else
+StripesFunction chosen_stripes() { return stripes_plain; }
+#endif
+
+// Chosen once, on first use; the same value whichever is chosen.
+const StripesFunction take_stripes_fast = chosen_stripes();
+
+void scramble(std::uint64_t lanes[8]) {
+  for (std::size_t i = 0; i < 8; ++i) {
+    std::uint64_t lane = lanes[i];
+    lane ^= lane >> 47;
+    lane ^= secret64(sizeof SECRET - STRIPE + 8 * i);
+    lanes[i] = lane * PRIME32_1;
+  }
+}
+
+}  // namespace
+
+Xxh3::Xxh3()
+    : lanes_{PRIME32_3, PRIME1, PRIME2, PRIME3, PRIME4, PRIME32_2, PRIME5, PRIME32_1} {}
+
+// `count` whole stripes at `p`, each with the secret of its place in its
+// block of sixteen, the lanes scrambled after each block.
+void Xxh3::take_stripes(const unsigned char* p, std::size_t count) {
+  while (count > 0) {
+    const std::size_t here = std::min(count, STRIPES_PER_BLOCK - stripe_in_block_);
+    if constexpr (std::endian::native == std::endian::little)
+      take_stripes_fast(lanes_, p, here, SECRET + 8 * stripe_in_block_);
+    else
+      stripes_plain(lanes_, p, here, SECRET + 8 * stripe_in_block_);
+    p += STRIPE * here;
+    count -= here;
+    stripe_in_block_ += here;
+    if (stripe_in_block_ == STRIPES_PER_BLOCK) {
+      scramble(lanes_);
+      stripe_in_block_ = 0;
+    }
+  }
+}
+
+// Takes the whole stripes held, but never the last byte fed: the stripe
+// that ends the input is taken by value(), with a secret of its own. Moves
+// what is left to the front.
+void Xxh3::take_held_stripes(bool more_follows) {
+  std::size_t count = held_size_ / STRIPE;
+  if (!more_follows && count > 0 && held_size_ % STRIPE == 0) --count;
+  take_stripes(held_, count);
+  held_size_ -= STRIPE * count;
+  std::memmove(held_, held_ + STRIPE * count, held_size_);
+}
+
+void Xxh3::update(const void* bytes, std::size_t size) {
+  if (size == 0) return;  // `bytes` may be null
+  const auto* p = static_cast<const unsigned char*>(bytes);
+  total_ += size;
+  if (size >= STRIPE) {
+    std::memcpy(last_, p + size - STRIPE, STRIPE);
+  } else {
+    std::memmove(last_, last_ + size, STRIPE - size);
+    std::memcpy(last_ + STRIPE - size, p, size);
+  }
+  if (total_ <= SHORT_MAX) {  // still short: hashed whole by value()
+    std::memcpy(held_ + held_size_, p, size);
+    held_size_ += size;
+    return;
+  }
+  if (held_size_ > 0) {
+    // Fill the held bytes up to a whole stripe, then take what they hold.
+    const std::size_t wanted = (STRIPE - held_size_ % STRIPE) % STRIPE;
+    const std::size_t taken = std::min(wanted, size);
+    std::memcpy(held_ + held_size_, p, taken);
+    held_size_ += taken;
+    p += taken;
+    size -= taken;
+    take_held_stripes(size > 0);
+    if (size == 0) return;
+  }
+  // Nothing held: whole stripes straight from the piece, all but the one
+  // with the piece's last byte.
+  const std::size_t count = (size - 1) / STRIPE;
+  take_stripes(p, count);
+  p += STRIPE * count;
+  size -= STRIPE * count;
+  std::memcpy(held_, p, size);
+  held_size_ = size;
+}
+
+std::uint64_t Xxh3::value() const {
+  if (total_ <= SHORT_MAX) return hash_short(held_, held_size_);
+  std::uint64_t lanes[8];
+  std::memcpy(lanes, lanes_, sizeof lanes);
+  stripe_plain(lanes, last_, SECRET + sizeof SECRET - STRIPE - 7);
+  std::uint64_t hash = total_ * PRIME1;
+  for (std::size_t i = 0; i < 4; ++i)
+    hash += mul128_fold64(lanes[2 * i] ^ secret64(11 + 16 * i), lanes[2 * i + 1] ^ secret64(11 + 16 * i + 8));
+  return xxh3_avalanche(hash);
+}
+
+// --- the checksum's text ---------------------------------------------------
+
+std::string checksum_text(const FileDigest& digest) {
+  char hex[16];
+  for (int i = 0; i < 16; ++i)
+    hex[i] = "0123456789abcdef"[(digest.hash >> (60 - 4 * i)) & 0xFu];
+  return (digest.kind == ChecksumKind::xxh3 ? "xxh3:" : "xxh64:") + std::string(hex, 16);
+}
+
+bool parse_checksum_text(std::string_view text, FileDigest* digest) {
+  ChecksumKind kind;
+  if (text.starts_with("xxh3:")) {
+    kind = ChecksumKind::xxh3;
+    text.remove_prefix(5);
+  } else if (text.starts_with("xxh64:")) {
+    kind = ChecksumKind::xxh64;
+    text.remove_prefix(6);
+  } else {
+    return false;
+  }
+  if (text.size() != 16) return false;
+  std::uint64_t hash = 0;
+  for (char c : text) {
+    const int d = c >= '0' && c <= '9' ? c - '0' : c >= 'a' && c <= 'f' ? c - 'a' + 10 : -1;
+    if (d < 0) return false;
+    hash = (hash << 4) | static_cast<std::uint64_t>(d);
+  }
+  digest->hash = hash;
+  digest->kind = kind;
+  return true;
 }

@@ -1,5 +1,6 @@
-// Tests that the checksum gives XXH64's published values, in one piece or in
-// many, and that the digester counts every byte.
+// Tests that the checksums give XXH3's and XXH64's values, in one piece or in
+// many, whichever of its stripe loops the processor takes, that the digester
+// counts every byte, and the checksums' text in the records.
 #include "bbsdata/checksum.h"
 
 #include <gtest/gtest.h>
@@ -121,12 +122,120 @@ TEST(Checksum, ValueMayBeTakenBetweenPieces) {
 }
 
 TEST(Checksum, DigesterCountsTheBytesAsItGoes) {
+  Digester old(ChecksumKind::xxh64);
+  EXPECT_EQ(old.digest(), (FileDigest{0, 0xEF46DB3751D8E999ull, ChecksumKind::xxh64}));
+  old.update("12345", 5);
+  old.update(nullptr, 0);
+  old.update("6789", 4);
+  EXPECT_EQ(old.digest(), (FileDigest{9, 0x8CB841DB40E6AE83ull, ChecksumKind::xxh64}));
+
+  // A digester made without a kind takes XXH3, the hash of every record
+  // written now.
   Digester digester;
-  EXPECT_EQ(digester.digest(), (FileDigest{0, 0xEF46DB3751D8E999ull}));
+  EXPECT_EQ(digester.digest(), (FileDigest{0, 0x2D06800538D394C2ull, ChecksumKind::xxh3}));
   digester.update("12345", 5);
   digester.update(nullptr, 0);
   digester.update("6789", 4);
-  EXPECT_EQ(digester.digest(), (FileDigest{9, 0x8CB841DB40E6AE83ull}));
+  EXPECT_EQ(digester.digest(), (FileDigest{9, 0x72DCB18B67A17DFFull, ChecksumKind::xxh3}));
+}
+
+// Bytes of every value, in a pattern that repeats neither within a stripe
+// of 64 nor within a block of 1024.
+std::string long_pattern(std::size_t size) {
+  std::string data;
+  for (std::size_t i = 0; i < size; ++i)
+    data.push_back(static_cast<char>((i * 37 + (i >> 8) * 101 + 11) & 0xFF));
+  return data;
+}
+
+// The expected values are XXH3 (64 bits, seed 0) as xxHash's own `xxhsum
+// -H3` printed them for the same bytes, so that a figure a sysop's xxHash
+// tool prints is the one in MAINT.UND. The lengths fall on either side of
+// each of its ways of hashing: 0, 1 to 3, 4 to 8, 9 to 16, 17 to 128, 129
+// to 240, and the stripes of 64 bytes in blocks of 1024 beyond.
+TEST(Checksum, Xxh3MatchesXxHashOnEitherSideOfEachWay) {
+  struct Case {
+    std::size_t length;
+    std::uint64_t expected;
+  } cases[] = {
+      {0, 0x2D06800538D394C2ull},    {1, 0x4A4139CAF4136257ull},    {3, 0x505118C313121C0Eull},
+      {4, 0x3F6889EF166B4AD1ull},    {8, 0x93F1200F9BE82671ull},    {9, 0x05B2FD4D97EDCDAEull},
+      {16, 0x2E4359E2A04A5E32ull},   {17, 0xF60C53684BBC489Dull},   {128, 0x5C6AB7B5B2360539ull},
+      {129, 0x45FABBD183DE7649ull},  {240, 0xC0796428068CD12Eull},  {241, 0x859DC8AB6DD85C7Cull},
+      {255, 0xA7654C5988D34927ull},  {256, 0x2998C04A18028D12ull},  {257, 0xFB3DEF1672530FDDull},
+      {1023, 0xF7D4FF1419FBCF10ull}, {1024, 0xFADFC236C8CD5E0Cull}, {1025, 0xBC325B043BA0D86Bull},
+      {1088, 0x4CF7AC3373730F60ull}, {2049, 0x5927B4B85ED9A649ull}, {5000, 0x4E88E55925BE554Dull},
+  };
+  const std::string data = long_pattern(5000);
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::Message() << "the first " << c.length << " bytes");
+    Xxh3 hash;
+    hash.update(data.data(), c.length);
+    EXPECT_EQ(hash.value(), c.expected);
+    EXPECT_EQ(hash.size(), c.length);
+  }
+  struct Text {
+    std::string_view text;
+    std::uint64_t expected;
+  } texts[] = {
+      {"a", 0xE6C632B61E964E1Full},
+      {"abc", 0x78AF5F94892F3950ull},
+      {"The quick brown fox jumps over the lazy dog", 0xCE7D19A5418FB365ull},
+  };
+  for (const Text& t : texts) {
+    Xxh3 hash;
+    hash.update(t.text.data(), t.text.size());
+    EXPECT_EQ(hash.value(), t.expected) << t.text;
+  }
+}
+
+TEST(Checksum, Xxh3PiecesGiveTheSameValueAsOneUpdate) {
+  // A piece may end anywhere: inside the first 240 bytes (hashed whole at
+  // the end), inside a stripe, on a stripe's or a block's last byte (the
+  // stripe with the input's last byte is hashed apart), or one past it.
+  const std::string data = long_pattern(5000);
+  const std::uint64_t whole = 0x4E88E55925BE554Dull;
+  for (std::size_t split = 0; split <= data.size(); split += (split < 1100 ? 1 : 37)) {
+    SCOPED_TRACE(testing::Message() << "split at " << split);
+    Xxh3 hash;
+    hash.update(data.data(), split);
+    hash.update(data.data() + split, data.size() - split);
+    EXPECT_EQ(hash.value(), whole);
+  }
+  for (std::size_t piece : {1u, 2u, 7u, 63u, 64u, 65u, 100u, 239u, 240u, 241u, 256u, 1023u, 1024u,
+                            1025u, 4096u}) {
+    SCOPED_TRACE(testing::Message() << "pieces of " << piece);
+    Xxh3 hash;
+    for (std::size_t at = 0; at < data.size(); at += piece)
+      hash.update(data.data() + at, std::min(piece, data.size() - at));
+    EXPECT_EQ(hash.value(), whole);
+  }
+  // The value between pieces is the hash of what came so far.
+  Xxh3 growing;
+  growing.update(data.data(), 241);
+  EXPECT_EQ(growing.value(), 0x859DC8AB6DD85C7Cull);
+  growing.update(data.data() + 241, 1024 - 241);
+  EXPECT_EQ(growing.value(), 0xFADFC236C8CD5E0Cull);
+  growing.update(data.data() + 1024, 1);
+  EXPECT_EQ(growing.value(), 0xBC325B043BA0D86Bull);
+}
+
+TEST(Checksum, TextNamesTheHash) {
+  EXPECT_EQ(checksum_text({9, 0x72DCB18B67A17DFFull, ChecksumKind::xxh3}), "xxh3:72dcb18b67a17dff");
+  EXPECT_EQ(checksum_text({9, 0x0000000000000FFFull, ChecksumKind::xxh64}),
+            "xxh64:0000000000000fff");
+  FileDigest read{9, 0, ChecksumKind::xxh64};
+  ASSERT_TRUE(parse_checksum_text("xxh3:72dcb18b67a17dff", &read));
+  EXPECT_EQ(read, (FileDigest{9, 0x72DCB18B67A17DFFull, ChecksumKind::xxh3}));
+  ASSERT_TRUE(parse_checksum_text("xxh64:0000000000000fff", &read));
+  EXPECT_EQ(read, (FileDigest{9, 0xFFFull, ChecksumKind::xxh64}));
+  for (std::string_view bad : {"", "72dcb18b67a17dff", "xxh3:", "xxh3:72dcb18b67a17df",
+                               "xxh3:72dcb18b67a17dff0", "xxh3:72DCB18B67A17DFF", "xxh128:72dcb18b67a17dff",
+                               "xxh3:72dcb18b67a17dfg", "xxh3 72dcb18b67a17dff"}) {
+    FileDigest untouched{1, 2, ChecksumKind::xxh64};
+    EXPECT_FALSE(parse_checksum_text(bad, &untouched)) << bad;
+    EXPECT_EQ(untouched, (FileDigest{1, 2, ChecksumKind::xxh64})) << bad;
+  }
 }
 
 }  // namespace

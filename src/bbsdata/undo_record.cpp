@@ -7,7 +7,8 @@
 
 namespace {
 
-constexpr std::string_view FIRST_LINE = "TALMERUNE undo record 3";
+constexpr std::string_view FIRST_LINE = "TALMERUNE undo record 4";
+constexpr std::string_view FIRST_LINE_3 = "TALMERUNE undo record 3";
 constexpr std::string_view FIRST_LINE_2 = "TALMERUNE undo record 2";
 constexpr std::string_view MADE_BY = "made-by ";
 constexpr std::string_view HOST_CLOCK = "host-clock ";
@@ -75,15 +76,24 @@ bool is_visible(std::string_view text) {
   return true;
 }
 
-void append_entry(std::string& out, const UndoEntry& entry) {
-  static constexpr char HEX[] = "0123456789abcdef";
+// Versions 2 and 3 write the checksum, an XXH64, as bare digits; version 4
+// names the hash before them.
+void append_entry(std::string& out, const UndoEntry& entry, bool named_hash) {
   out += entry.name;
   out += ' ';
   out += std::to_string(entry.digest.size);
   out += ' ';
-  for (int shift = 60; shift >= 0; shift -= 4)
-    out.push_back(HEX[(entry.digest.hash >> shift) & 0xF]);
+  const std::string text = checksum_text(entry.digest);
+  out += named_hash ? std::string_view(text) : std::string_view(text).substr(text.find(':') + 1);
   out += LINE_END;
+}
+
+bool all_xxh64(const UndoRecord& record) {
+  for (int i = 0; i < 3; ++i)
+    if (record.bbs[i].digest.kind != ChecksumKind::xxh64 ||
+        record.bak[i].digest.kind != ChecksumKind::xxh64)
+      return false;
+  return true;
 }
 
 bool refuse(std::string* why, std::string reason) {
@@ -91,8 +101,8 @@ bool refuse(std::string* why, std::string reason) {
   return false;
 }
 
-bool parse_entry(std::string_view line, int line_number, const char* expected, UndoEntry* entry,
-                 std::string* why) {
+bool parse_entry(std::string_view line, int line_number, const char* expected, bool named_hash,
+                 UndoEntry* entry, std::string* why) {
   const std::string where = "line " + std::to_string(line_number) + ": ";
   const std::size_t first_blank = line.find(' ');
   const std::size_t second_blank =
@@ -105,32 +115,43 @@ bool parse_entry(std::string_view line, int line_number, const char* expected, U
   if (!same_ignoring_case(name, expected)) return refuse(why, where + "not " + expected);
   std::optional<std::uint64_t> size_value = parse_size(size);
   if (!size_value) return refuse(why, where + "the size is not a number below 2^63");
-  std::optional<std::uint64_t> hash_value = parse_hash(hash);
-  if (!hash_value) return refuse(why, where + "the checksum is not sixteen hexadecimal digits");
+  FileDigest digest{*size_value, 0, ChecksumKind::xxh64};
+  if (named_hash) {
+    if (!parse_checksum_text(hash, &digest))
+      return refuse(why, where + "the checksum is not \"xxh3:\" or \"xxh64:\" and sixteen "
+                                 "hexadecimal digits");
+  } else {
+    std::optional<std::uint64_t> hash_value = parse_hash(hash);
+    if (!hash_value) return refuse(why, where + "the checksum is not sixteen hexadecimal digits");
+    digest.hash = *hash_value;
+  }
   entry->name = std::string(name);
-  entry->digest = {*size_value, *hash_value};
+  entry->digest = digest;
   return true;
 }
 
 }  // namespace
 
 std::string format_undo_record(const UndoRecord& record) {
+  // A record of XXH64 sums alone is written as the release that made them
+  // wrote it; one with an XXH3 sum is of version 4.
+  const bool old = all_xxh64(record);
   std::string out;
-  out += record.host_clock.empty() ? FIRST_LINE_2 : FIRST_LINE;
+  out += !old ? FIRST_LINE : record.host_clock.empty() ? FIRST_LINE_2 : FIRST_LINE_3;
   out += LINE_END;
   out += MADE_BY;
   out += record.made_by;
   out += ' ';
   out += record.when;
   out += LINE_END;
-  if (!record.host_clock.empty()) {
+  if (!old || !record.host_clock.empty()) {
     out += HOST_CLOCK;
     out += record.host_clock;
     out += LINE_END;
   }
   for (int i = 0; i < 3; ++i) {
-    append_entry(out, record.bbs[i]);
-    append_entry(out, record.bak[i]);
+    append_entry(out, record.bbs[i], !old);
+    append_entry(out, record.bak[i], !old);
   }
   return out;
 }
@@ -162,12 +183,15 @@ std::optional<UndoRecord> parse_undo_record(std::string_view bytes, std::string*
       }
     }
   }
-  if (lines.empty() || (lines[0] != FIRST_LINE && lines[0] != FIRST_LINE_2)) {
-    refuse(why, "line 1: not \"TALMERUNE undo record 3\" (nor 2)");
+  if (lines.empty() ||
+      (lines[0] != FIRST_LINE && lines[0] != FIRST_LINE_3 && lines[0] != FIRST_LINE_2)) {
+    refuse(why, "line 1: not \"TALMERUNE undo record 4\" (nor 3 or 2)");
     return std::nullopt;
   }
-  // Version 3 has the host's clock on a line of its own after made-by.
-  const std::size_t extra = lines[0] == FIRST_LINE ? 1 : 0;
+  // Versions 3 and 4 have the host's clock on a line of its own after
+  // made-by; version 4 names the hash of each checksum.
+  const std::size_t extra = lines[0] == FIRST_LINE_2 ? 0 : 1;
+  const bool named_hash = lines[0] == FIRST_LINE;
   if (lines.size() != 8 + extra) {
     refuse(why, std::to_string(lines.size()) + " lines, not " + std::to_string(8 + extra));
     return std::nullopt;
@@ -206,10 +230,10 @@ std::optional<UndoRecord> parse_undo_record(std::string_view bytes, std::string*
 
   const int first = 2 + static_cast<int>(extra);
   for (int i = 0; i < 3; ++i) {
-    if (!parse_entry(lines[first + 2 * i], first + 1 + 2 * i, EXPECTED_NAMES[2 * i],
+    if (!parse_entry(lines[first + 2 * i], first + 1 + 2 * i, EXPECTED_NAMES[2 * i], named_hash,
                      &record.bbs[i], why) ||
         !parse_entry(lines[first + 1 + 2 * i], first + 2 + 2 * i, EXPECTED_NAMES[2 * i + 1],
-                     &record.bak[i], why))
+                     named_hash, &record.bak[i], why))
       return std::nullopt;
   }
   return record;

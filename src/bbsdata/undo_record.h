@@ -3,26 +3,29 @@
 // the run wrote; an undo swaps them back. Before it does, it must know that
 // the three .BAK files are still one whole earlier version, not a file the
 // sysop has since copied over or the BBS rewritten, so the swap writes down
-// the size and checksum (XXH64, bbsdata/checksum.h) of all six files as it
+// the size and checksum (XXH3, bbsdata/checksum.h) of all six files as it
 // left them. The note is a short plain text (ASCII, CR LF line ends) that
 // the sysop can read inside the emulator as well as on the host:
 //
-//   TALMERUNE undo record 3
+//   TALMERUNE undo record 4
 //   made-by run 2026-12-20T12:00:00
 //   host-clock 2026-12-20T12:00:07
-//   USERS.BBS 7584 1a2b3c4d5e6f7081
-//   USERS.BAK 9480 00000000badf00d5
+//   USERS.BBS 7584 xxh3:1a2b3c4d5e6f7081
+//   USERS.BAK 9480 xxh3:00000000badf00d5
 //   LASTREAD.BBS 12000 ...
 //   LASTREAD.BAK ...
 //   COMBINED.BBS ...
 //   COMBINED.BAK ...
 //
 // Each file line is the name as it is on disk, in its own case, the size in
-// decimal and the checksum in sixteen hexadecimal digits. The made-by line
+// decimal and the checksum: the hash that made it ("xxh3", or "xxh64" for a
+// sum an earlier release made) and sixteen hexadecimal digits. The made-by line
 // gives the date of the command as the run saw it (which --now may set),
 // the host-clock line the host's own clock when the command completed: a
 // later command whose host clock is earlier knows that the clock went back.
-// Version 2 of the record, without the host-clock line, is still read.
+// Versions 3 and 2 of the record, whose checksums are XXH64 in bare digits
+// (version 2 without the host-clock line), are still read, and a record
+// whose sums are all XXH64 is written in the version they came in.
 //
 // Version 1 of the record carried a CRC-32 in eight digits. This version
 // is not read: a version 1 record is refused like any other malformed
@@ -71,9 +74,11 @@ struct UndoRecord {
   friend bool operator==(const UndoRecord&, const UndoRecord&) = default;
 };
 
-/// The bytes of MAINT.UND for `record`: the nine lines shown above (eight,
-/// of version 2, when `host_clock` is empty), each ending in CR LF, the
-/// checksums in sixteen lower-case hexadecimal digits. The record is
+/// The bytes of MAINT.UND for `record`: the nine lines shown above, each
+/// ending in CR LF, the checksums as checksum_text writes them. A record
+/// whose six sums are all XXH64 is written as version 3 (the checksums in
+/// bare digits), or as version 2, without the host-clock line, when
+/// `host_clock` is empty. The record is
 /// written as given; parse_undo_record reads it back only when it is one
 /// parse_undo_record could accept (made_by "run", "undo" or "restore";
 /// `host_clock` as undo_time_text writes it; `when` 1 to 64
@@ -84,16 +89,18 @@ std::string format_undo_record(const UndoRecord& record);
 /// Reads the bytes of MAINT.UND. Refuses, with the reason in `*why` (when
 /// `why` is not null) and nothing returned, anything but exactly the eight
 /// lines of format_undo_record, each ending in CR LF:
-/// - the first line "TALMERUNE undo record 3" or "TALMERUNE undo record 2"
-///   (a record of version 1, or of any other, is refused);
+/// - the first line "TALMERUNE undo record 4", "... 3" or "... 2" (a
+///   record of version 1, or of any other, is refused);
 /// - "made-by ", "run", "undo" or "restore", one blank, and the date and
 ///   time, 1 to 64 bytes 0x21 to 0x7E;
-/// - in version 3 only, "host-clock " and the date and time as
+/// - in versions 3 and 4, "host-clock " and the date and time as
 ///   "YYYY-MM-DDTHH:MM:SS";
 /// - the six file lines in order, each a name equal ignoring ASCII case to
 ///   the one expected there, one blank, the size (decimal digits, no sign,
-///   no leading zero but in "0", below 2^63), one blank, and the checksum
-///   (sixteen hexadecimal digits, either case).
+///   no leading zero but in "0", below 2^63), one blank, and the checksum:
+///   in version 4 "xxh3:" or "xxh64:" and sixteen lower-case hexadecimal
+///   digits; in versions 2 and 3 sixteen hexadecimal digits of either case,
+///   an XXH64.
 /// Nothing may follow the last CR LF; a bare LF, a missing line, an extra
 /// line or blank, or a record longer than UNDO_RECORD_MAX_SIZE is refused.
 /// `why` reads like "line 3: the size is not a number below 2^63".

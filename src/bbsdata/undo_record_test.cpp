@@ -1,5 +1,6 @@
-// Tests MAINT.UND's lines: eight CR LF lines written and read back, hex in
-// either case, anything malformed refused, the longest within the read limit.
+// Tests MAINT.UND's lines: written and read back, the XXH3 sums of version 4
+// and the XXH64 sums of versions 2 and 3, hex in either case in the old
+// versions, anything malformed refused, the longest within the read limit.
 #include "bbsdata/undo_record.h"
 
 #include <gtest/gtest.h>
@@ -11,16 +12,17 @@ namespace {
 
 using namespace std::string_view_literals;
 
+// A record of an earlier release: its sums XXH64, written as version 2.
 UndoRecord sample_record() {
   UndoRecord record;
   record.made_by = "run";
   record.when = "2026-12-20T12:00:00";
-  record.bbs[0] = {"USERS.BBS", {7584, 0x1a2b3c4d5e6f7081ull}};
-  record.bak[0] = {"USERS.BAK", {9480, 0x00000000badf00d5ull}};
-  record.bbs[1] = {"LASTREAD.BBS", {19200, 0x0000000000000000ull}};
-  record.bak[1] = {"LASTREAD.BAK", {24000, 0xffffffffffffffffull}};
-  record.bbs[2] = {"COMBINED.BBS", {0, 0xef46db3751d8e999ull}};
-  record.bak[2] = {"COMBINED.BAK", {12000, 0x9abcdef012345678ull}};
+  record.bbs[0] = {"USERS.BBS", {7584, 0x1a2b3c4d5e6f7081ull, ChecksumKind::xxh64}};
+  record.bak[0] = {"USERS.BAK", {9480, 0x00000000badf00d5ull, ChecksumKind::xxh64}};
+  record.bbs[1] = {"LASTREAD.BBS", {19200, 0x0000000000000000ull, ChecksumKind::xxh64}};
+  record.bak[1] = {"LASTREAD.BAK", {24000, 0xffffffffffffffffull, ChecksumKind::xxh64}};
+  record.bbs[2] = {"COMBINED.BBS", {0, 0xef46db3751d8e999ull, ChecksumKind::xxh64}};
+  record.bak[2] = {"COMBINED.BAK", {12000, 0x9abcdef012345678ull, ChecksumKind::xxh64}};
   return record;
 }
 
@@ -94,17 +96,17 @@ TEST(UndoRecord, RefusesAnythingMalformed) {
     std::string bytes;
     std::string_view why;
   } cases[] = {
-      {"empty", "", "line 1: not \"TALMERUNE undo record 3\" (nor 2)"},
-      {"another file", "USERS.BBS 7584 1a2b3c4d\r\n", "line 1: not \"TALMERUNE undo record 3\" (nor 2)"},
-      {"a later version", changed("record 2", "record 4"),
-       "line 1: not \"TALMERUNE undo record 3\" (nor 2)"},
+      {"empty", "", "line 1: not \"TALMERUNE undo record 4\" (nor 3 or 2)"},
+      {"another file", "USERS.BBS 7584 1a2b3c4d\r\n", "line 1: not \"TALMERUNE undo record 4\" (nor 3 or 2)"},
+      {"a later version", changed("record 2", "record 5"),
+       "line 1: not \"TALMERUNE undo record 4\" (nor 3 or 2)"},
       {"version 1, with CRC-32s", std::string(VERSION_1_BYTES),
-       "line 1: not \"TALMERUNE undo record 3\" (nor 2)"},
+       "line 1: not \"TALMERUNE undo record 4\" (nor 3 or 2)"},
       {"CRC-32s under the version 2 line",
        "TALMERUNE undo record 2\r\n" + std::string(VERSION_1_BYTES.substr(25)),
        "line 3: the checksum is not sixteen hexadecimal digits"},
       {"first line in lower case", changed("TALMERUNE", "talmerune"),
-       "line 1: not \"TALMERUNE undo record 3\" (nor 2)"},
+       "line 1: not \"TALMERUNE undo record 4\" (nor 3 or 2)"},
       {"line ends of a Unix editor", "TALMERUNE undo record 2\n",
        "line 1 does not end in CR LF"},
       {"bare line feed inside", changed("7584 1a2b3c4d5e6f7081\r\n", "7584 1a2b3c4d5e6f7081\n\r\n"),
@@ -190,10 +192,14 @@ TEST(UndoRecord, LongestRecordFitsTheReadLimit) {
   UndoRecord record = sample_record();
   record.made_by = "undo";
   record.when = std::string(UNDO_RECORD_MAX_WHEN, '9');
+  record.host_clock = "2026-12-20T12:00:07";
+  // The widest sums are those of version 4 that name XXH64.
   for (UndoEntry* entry : {&record.bbs[0], &record.bbs[1], &record.bbs[2], &record.bak[0],
                            &record.bak[1], &record.bak[2]})
     entry->digest.size = 0x7FFFFFFFFFFFFFFFull;
+  record.bbs[0].digest.kind = ChecksumKind::xxh3;
   const std::string bytes = format_undo_record(record);
+  EXPECT_EQ(bytes.substr(0, 25), "TALMERUNE undo record 4\r\n");
   EXPECT_LE(bytes.size(), UNDO_RECORD_MAX_SIZE);
   EXPECT_TRUE(parse_undo_record(bytes, nullptr).has_value());
 }
@@ -243,6 +249,73 @@ TEST(UndoRecord, Version3CarriesTheHostsClockAndVersion2IsStillRead) {
       {with("host-clock", "host-time"),
        "line 3: not \"host-clock\" and the date and time of the host"},
       {with("USERS.BBS 7584", "USERS.BAK 7584"), "line 4: not USERS.BBS"},
+  };
+  for (const auto& c : refused) {
+    EXPECT_FALSE(parse_undo_record(c.bytes, &why));
+    EXPECT_EQ(why, c.why);
+  }
+}
+
+}  // namespace
+
+namespace {
+
+// Version 4: each sum names its hash; a run writes XXH3 sums, and an undo
+// after an update keeps the XXH64 sums it checked with.
+constexpr std::string_view VERSION_4_BYTES =
+    "TALMERUNE undo record 4\r\n"
+    "made-by run 2026-12-20T12:00:00\r\n"
+    "host-clock 2026-12-20T12:00:07\r\n"
+    "USERS.BBS 7584 xxh3:1a2b3c4d5e6f7081\r\n"
+    "USERS.BAK 9480 xxh64:00000000badf00d5\r\n"
+    "LASTREAD.BBS 19200 xxh3:0000000000000000\r\n"
+    "LASTREAD.BAK 24000 xxh3:ffffffffffffffff\r\n"
+    "COMBINED.BBS 0 xxh3:2d06800538d394c2\r\n"
+    "COMBINED.BAK 12000 xxh3:9abcdef012345678\r\n";
+
+UndoRecord version_4_record() {
+  UndoRecord record = sample_record();
+  record.host_clock = "2026-12-20T12:00:07";
+  for (UndoEntry* entry : {&record.bbs[0], &record.bbs[1], &record.bbs[2], &record.bak[1],
+                           &record.bak[2]})
+    entry->digest.kind = ChecksumKind::xxh3;
+  record.bbs[2].digest.hash = 0x2d06800538d394c2ull;
+  return record;
+}
+
+TEST(UndoRecord, Version4NamesTheHashOfEachSum) {
+  EXPECT_EQ(format_undo_record(version_4_record()), VERSION_4_BYTES);
+  std::string why;
+  const auto read = parse_undo_record(VERSION_4_BYTES, &why);
+  ASSERT_TRUE(read) << why;
+  EXPECT_EQ(*read, version_4_record());
+  EXPECT_EQ(read->bak[0].digest.kind, ChecksumKind::xxh64);
+  EXPECT_EQ(read->bbs[0].digest.kind, ChecksumKind::xxh3);
+
+  // The same figure under another hash is another sum.
+  UndoRecord other = version_4_record();
+  other.bak[0].digest.kind = ChecksumKind::xxh3;
+  EXPECT_FALSE(other == version_4_record());
+
+  auto with = [](std::string_view from, std::string_view to) {
+    std::string bytes(VERSION_4_BYTES);
+    bytes.replace(bytes.find(from), from.size(), to);
+    return bytes;
+  };
+  constexpr std::string_view NOT_A_SUM =
+      "line 4: the checksum is not \"xxh3:\" or \"xxh64:\" and sixteen hexadecimal digits";
+  const struct {
+    std::string bytes;
+    std::string_view why;
+  } refused[] = {
+      // Bare digits are version 3's: under version 4 the hash is named.
+      {with("xxh3:1a2b3c4d5e6f7081", "1a2b3c4d5e6f7081"), NOT_A_SUM},
+      {with("xxh3:1a2b3c4d5e6f7081", "xxh32:1a2b3c4d5e6f7081"), NOT_A_SUM},
+      {with("xxh3:1a2b3c4d5e6f7081", "XXH3:1a2b3c4d5e6f7081"), NOT_A_SUM},
+      {with("xxh3:1a2b3c4d5e6f7081", "xxh3:1A2B3C4D5E6F7081"), NOT_A_SUM},
+      {with("xxh3:1a2b3c4d5e6f7081", "xxh3:1a2b3c4d5e6f708"), NOT_A_SUM},
+      {with("xxh3:1a2b3c4d5e6f7081", "xxh3: 1a2b3c4d5e6f7081"), NOT_A_SUM},
+      {with("host-clock 2026-12-20T12:00:07\r\n", ""), "8 lines, not 9"},
   };
   for (const auto& c : refused) {
     EXPECT_FALSE(parse_undo_record(c.bytes, &why));

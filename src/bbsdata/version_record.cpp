@@ -4,7 +4,8 @@
 
 namespace {
 
-constexpr std::string_view FIRST_LINE = "TALMERUNE stored version 1";
+constexpr std::string_view FIRST_LINE = "TALMERUNE stored version 2";
+constexpr std::string_view FIRST_LINE_1 = "TALMERUNE stored version 1";
 constexpr std::string_view LINE_END = "\r\n";
 constexpr std::uint64_t MAX_NUMBER = 0x7FFFFFFFFFFFFFFFull;
 
@@ -38,11 +39,18 @@ bool is_time_text(std::string_view text) {
   return true;
 }
 
-std::string hash_text(std::uint64_t hash) {
-  static constexpr char HEX[] = "0123456789abcdef";
-  std::string text;
-  for (int shift = 60; shift >= 0; shift -= 4) text.push_back(HEX[(hash >> shift) & 0xF]);
-  return text;
+// Version 1 wrote its checksums, XXH64 all, in bare digits; version 2
+// names the hash of each.
+std::string hash_text(const FileDigest& digest, bool named_hash) {
+  const std::string text = checksum_text(digest);
+  return named_hash ? text : text.substr(text.find(':') + 1);
+}
+
+bool all_xxh64(const VersionRecord& r) {
+  for (const auto* files : {&r.user_files, &r.reports})
+    for (const auto& d : *files)
+      if (d && d->kind != ChecksumKind::xxh64) return false;
+  return true;
 }
 
 void append_line(std::string& out, std::string_view line) {
@@ -52,7 +60,7 @@ void append_line(std::string& out, std::string_view line) {
 
 // "NAME size hash" or "NAME missing".
 bool parse_file_line(std::string_view line, std::string_view name, bool may_be_missing,
-                     std::optional<FileDigest>* digest) {
+                     bool named_hash, std::optional<FileDigest>* digest) {
   if (line.substr(0, name.size()) != name || line.size() <= name.size() ||
       line[name.size()] != ' ')
     return false;
@@ -64,9 +72,16 @@ bool parse_file_line(std::string_view line, std::string_view name, bool may_be_m
   const std::size_t blank = line.find(' ');
   if (blank == std::string_view::npos) return false;
   const auto size = parse_number(line.substr(0, blank));
-  const auto hash = parse_hash(line.substr(blank + 1));
-  if (!size || !hash) return false;
-  *digest = FileDigest{*size, *hash};
+  if (!size) return false;
+  FileDigest read{*size, 0, ChecksumKind::xxh64};
+  if (named_hash) {
+    if (!parse_checksum_text(line.substr(blank + 1), &read)) return false;
+  } else {
+    const auto hash = parse_hash(line.substr(blank + 1));
+    if (!hash) return false;
+    read.hash = *hash;
+  }
+  *digest = read;
   return true;
 }
 
@@ -82,8 +97,11 @@ const char* state_word(VersionRecord::State state) {
 }
 
 std::string format_version_record(const VersionRecord& r) {
+  // A record of XXH64 sums alone is written as the release that made them
+  // wrote it.
+  const bool named = !all_xxh64(r);
   std::string out;
-  append_line(out, FIRST_LINE);
+  append_line(out, named ? FIRST_LINE : FIRST_LINE_1);
   append_line(out, "sequence " + std::to_string(r.sequence));
   append_line(out, "stored " + r.stored);
   append_line(out, "users " + std::to_string(r.users));
@@ -93,12 +111,12 @@ std::string format_version_record(const VersionRecord& r) {
   for (int i = 0; i < 3; ++i) {
     const auto& d = r.user_files[i];
     append_line(out, std::string(STORED_USER_FILES[i]) + " " +
-                         (d ? std::to_string(d->size) + " " + hash_text(d->hash) : "missing"));
+                         (d ? std::to_string(d->size) + " " + hash_text(*d, named) : "missing"));
   }
   for (int i = 0; i < 3; ++i)
     if (const auto& d = r.reports[i])
       append_line(out, std::string(STORED_REPORTS[i]) + " " + std::to_string(d->size) + " " +
-                           hash_text(d->hash));
+                           hash_text(*d, named));
   return out;
 }
 
@@ -118,8 +136,9 @@ std::optional<VersionRecord> parse_version_record(std::string_view bytes, std::s
     lines.push_back(line);
     rest.remove_prefix(end + LINE_END.size());
   }
-  if (lines.empty() || lines[0] != FIRST_LINE)
-    return refuse("line 1: not \"" + std::string(FIRST_LINE) + "\"");
+  if (lines.empty() || (lines[0] != FIRST_LINE && lines[0] != FIRST_LINE_1))
+    return refuse("line 1: not \"" + std::string(FIRST_LINE) + "\" (nor 1)");
+  const bool named = lines[0] == FIRST_LINE;
   if (lines.size() < 9 || lines.size() > 12) return refuse("not 9 to 12 lines");
 
   VersionRecord r;
@@ -161,13 +180,13 @@ std::optional<VersionRecord> parse_version_record(std::string_view bytes, std::s
   else
     return refuse("line 6: no state");
   for (int i = 0; i < 3; ++i)
-    if (!parse_file_line(lines[6 + i], STORED_USER_FILES[i], true, &r.user_files[i]))
+    if (!parse_file_line(lines[6 + i], STORED_USER_FILES[i], true, named, &r.user_files[i]))
       return refuse("line " + std::to_string(7 + i) + ": not " + STORED_USER_FILES[i] +
                     " with its size and checksum");
   std::size_t next = 9;
   for (int i = 0; i < 3 && next < lines.size(); ++i)
     if (lines[next].substr(0, std::string_view(STORED_REPORTS[i]).size()) == STORED_REPORTS[i]) {
-      if (!parse_file_line(lines[next], STORED_REPORTS[i], false, &r.reports[i]))
+      if (!parse_file_line(lines[next], STORED_REPORTS[i], false, named, &r.reports[i]))
         return refuse("line " + std::to_string(next + 1) + ": not " + STORED_REPORTS[i] +
                       " with its size and checksum");
       ++next;

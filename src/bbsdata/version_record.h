@@ -4,13 +4,13 @@
 // checksum of every file in the folder. A plain text in ASCII with CR LF
 // line ends, like MAINT.UND, so the sysop can read it inside the emulator:
 //
-//   TALMERUNE stored version 1
+//   TALMERUNE stored version 2
 //   sequence 12
 //   stored 2026-12-20T04:30:00
 //   users 2000
 //   set-aside-by run 2026-12-20T04:30:00
 //   state recorded
-//   USERS.BAK 316000 1a2b3c4d5e6f7081
+//   USERS.BAK 316000 xxh3:1a2b3c4d5e6f7081
 //   LASTREAD.BAK 800000 ...
 //   COMBINED.BAK 400000 ...
 //   TALMER.ASC 4022 ...
@@ -27,6 +27,9 @@
 // ("out-of-step": what a DOS program wrote after the last swap, stored all
 // the same as it may be the only copy). A user file that was not there is
 // "USERS.BAK missing". The reports' lines come only for reports stored.
+// A checksum names its hash as checksum_text writes it. Version 1, written
+// by an earlier release, has XXH64 sums in bare digits; it is still read,
+// and a record whose sums are all XXH64 is written as version 1.
 #pragma once
 
 #include <cstdint>

@@ -26,17 +26,58 @@ VersionRecord full_record() {
 
 TEST(VersionRecord, IsPlainTextTheSysopCanRead) {
   EXPECT_EQ(format_version_record(full_record()),
-            "TALMERUNE stored version 1\r\n"
+            "TALMERUNE stored version 2\r\n"
             "sequence 12\r\n"
             "stored 2026-12-20T04:30:00\r\n"
             "users 2000\r\n"
             "set-aside-by run 2026-12-19T04:30:00\r\n"
             "state recorded\r\n"
-            "USERS.BAK 316000 1a2b3c4d5e6f7081\r\n"
-            "LASTREAD.BAK 800000 0000000000000001\r\n"
-            "COMBINED.BAK 400000 ffffffffffffffff\r\n"
-            "TALMER.ASC 4022 00000000badf00d5\r\n"
-            "RATIO.LOG 0 ef46db3751d8e999\r\n");
+            "USERS.BAK 316000 xxh3:1a2b3c4d5e6f7081\r\n"
+            "LASTREAD.BAK 800000 xxh3:0000000000000001\r\n"
+            "COMBINED.BAK 400000 xxh3:ffffffffffffffff\r\n"
+            "TALMER.ASC 4022 xxh3:00000000badf00d5\r\n"
+            "RATIO.LOG 0 xxh3:ef46db3751d8e999\r\n");
+}
+
+// A folder stored by an earlier release: version 1, its sums XXH64 in bare
+// digits. It is read with those sums, and written back as it was; a store
+// of this release may hold user files checked with the XXH64 of the
+// record that vouched for them beside reports summed with XXH3.
+TEST(VersionRecord, Version1OfAnEarlierReleaseIsStillRead) {
+  constexpr std::string_view VERSION_1 =
+      "TALMERUNE stored version 1\r\n"
+      "sequence 12\r\n"
+      "stored 2026-12-20T04:30:00\r\n"
+      "users 2000\r\n"
+      "set-aside-by run 2026-12-19T04:30:00\r\n"
+      "state recorded\r\n"
+      "USERS.BAK 316000 1a2b3c4d5e6f7081\r\n"
+      "LASTREAD.BAK 800000 0000000000000001\r\n"
+      "COMBINED.BAK 400000 ffffffffffffffff\r\n"
+      "TALMER.ASC 4022 00000000badf00d5\r\n"
+      "RATIO.LOG 0 ef46db3751d8e999\r\n";
+  VersionRecord old = full_record();
+  for (auto* files : {&old.user_files, &old.reports})
+    for (auto& d : *files)
+      if (d) d->kind = ChecksumKind::xxh64;
+  std::string why;
+  const auto read = parse_version_record(VERSION_1, &why);
+  ASSERT_TRUE(read) << why;
+  EXPECT_EQ(*read, old);
+  EXPECT_EQ(format_version_record(old), VERSION_1);
+
+  VersionRecord mixed = old;
+  mixed.reports[0]->kind = ChecksumKind::xxh3;
+  const std::string bytes = format_version_record(mixed);
+  EXPECT_NE(bytes.find("USERS.BAK 316000 xxh64:1a2b3c4d5e6f7081\r\n"), std::string::npos) << bytes;
+  EXPECT_NE(bytes.find("TALMER.ASC 4022 xxh3:00000000badf00d5\r\n"), std::string::npos) << bytes;
+  const auto back = parse_version_record(bytes, &why);
+  ASSERT_TRUE(back) << why;
+  EXPECT_EQ(*back, mixed);
+  // Bare digits are version 1's alone.
+  std::string bare = bytes;
+  bare.replace(bare.find("xxh64:1a2b"), 10, "1a2b");
+  EXPECT_FALSE(parse_version_record(bare, &why));
 }
 
 TEST(VersionRecord, EveryFormReadsBackAsWritten) {
@@ -72,7 +113,7 @@ TEST(VersionRecord, AnythingElseIsRefused) {
       "",
       good.substr(0, good.size() - 2),                           // cut short
       good + "extra\r\n",                                        // added to
-      replaced("version 1", "version 2"),                        // another version
+      replaced("version 2", "version 3"),                        // another version
       replaced("sequence 12", "sequence 012"),                   // leading zero
       replaced("users 2000", "users -1"),
       replaced("set-aside-by run 2026-12-19T04:30:00", "set-aside-by run"),
@@ -80,6 +121,8 @@ TEST(VersionRecord, AnythingElseIsRefused) {
       replaced("state recorded", "state fine"),
       replaced("USERS.BAK 316000", "USERS.BBS 316000"),
       replaced("1a2b3c4d5e6f7081", "1a2b3c4d5e6f708"),
+      replaced("xxh3:1a2b3c4d5e6f7081", "1a2b3c4d5e6f7081"),   // version 1's bare digits
+      replaced("xxh3:1a2b", "xxh6:1a2b"),
       replaced("TALMER.ASC 4022", "TALMER.ASC missing"),       // only user files may be missing
       replaced("TALMER.ASC", "TALMER.ANS\r\nTALMER.ASC"),
       replaced("\r\nusers", "\nusers"),

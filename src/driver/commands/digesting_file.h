@@ -13,7 +13,8 @@
 
 class DigestingFile : public File {
  public:
-  explicit DigestingFile(File& file) : file_(file) {}
+  explicit DigestingFile(File& file, ChecksumKind kind = CURRENT_CHECKSUM)
+      : file_(file), digester_(kind) {}
 
   bool read(void* buffer, std::size_t size, std::size_t* got) override {
     const bool ok = file_.read(buffer, size, got);

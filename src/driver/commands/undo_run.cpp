@@ -20,16 +20,18 @@ namespace {
 
 const char* const NOTHING_CHANGED = " Nothing was changed.\n";
 
-// Reads the whole of `name`, giving its digest; nothing (and the report
-// written) when it cannot be read.
-std::optional<FileDigest> digest_of(Platform& platform, const std::string& name) {
+// Reads the whole of `name`, giving its digest in `kind`, the hash its
+// record was made with; nothing (and the report written) when it cannot be
+// read.
+std::optional<FileDigest> digest_of(Platform& platform, const std::string& name,
+                                    ChecksumKind kind) {
   std::string error;
   std::unique_ptr<File> file = platform.open_read(name, &error);
   if (!file) {
     platform.console().write_err(open_failure_text(name, error));
     return std::nullopt;
   }
-  DigestingFile digesting(*file);
+  DigestingFile digesting(*file, kind);
   if (!digesting.read_to_end()) {
     platform.console().write_err("\nUnable to read " + name + ": " + file->error() + "\n");
     return std::nullopt;
@@ -73,8 +75,8 @@ Check check_against(Platform& platform, const BbsNames& names, const UndoRecord&
                     record.bak[i].name + ", not the files of this directory.";
       continue;
     }
-    const std::optional<FileDigest> bak = digest_of(platform, names.bak[i]);
-    const std::optional<FileDigest> bbs = digest_of(platform, names.bbs[i]);
+    const std::optional<FileDigest> bak = digest_of(platform, names.bak[i], record.bak[i].digest.kind);
+    const std::optional<FileDigest> bbs = digest_of(platform, names.bbs[i], record.bbs[i].digest.kind);
     if (!bak || !bbs) {
       check.stop += "\nThe files to undo cannot all be read.";
       return check;

@@ -127,10 +127,10 @@ std::string store_problems(Platform& platform) {
 }
 
 std::optional<FileDigest> digest_of_file(Platform& platform, const std::string& name,
-                                         std::string* error) {
+                                         std::string* error, ChecksumKind kind) {
   std::unique_ptr<File> file = platform.open_read(name, error);
   if (!file) return std::nullopt;
-  Digester digester;
+  Digester digester(kind);
   std::string buffer(64 * 1024, '\0');
   for (;;) {
     std::size_t got = 0;
@@ -155,7 +155,8 @@ VersionCheck check_version(Platform& platform, const StoredVersion& version) {
   auto compare = [&](const char* name, const std::optional<FileDigest>& expected) {
     if (!expected) return;
     std::string error;
-    const auto found = digest_of_file(platform, stored_path(version.folder, name), &error);
+    const auto found =
+        digest_of_file(platform, stored_path(version.folder, name), &error, expected->kind);
     if (!found)
       check.differences += "\n" + std::string(name) + " cannot be read (" + error + ")";
     else if (!(*found == *expected))
@@ -210,7 +211,9 @@ std::optional<BackupVersion> read_backup_version(Platform& platform, const BbsNa
       continue;
     }
     std::string why;
-    const auto digest = digest_of_file(platform, names.bak[i], &why);
+    // Digested in the hash of the record that may vouch for it.
+    const auto digest = digest_of_file(platform, names.bak[i], &why,
+                                       record ? record->bak[i].digest.kind : CURRENT_CHECKSUM);
     if (!digest) {
       *error = names.bak[i] + " cannot be read (" + why + ")";
       return std::nullopt;

@@ -86,9 +86,10 @@ struct Surplus {
 Surplus choose_surplus(const StoreListing& listing, std::uint64_t adding, std::uint64_t keep,
                        bool force);
 
-/// A digest of the whole of `name`, or nothing (with `*error`).
+/// A digest of the whole of `name` in `kind`, or nothing (with `*error`).
 std::optional<FileDigest> digest_of_file(Platform& platform, const std::string& name,
-                                         std::string* error);
+                                         std::string* error,
+                                         ChecksumKind kind = CURRENT_CHECKSUM);
 
 /// What the .BAK version is, read before a command puts it in the store.
 struct BackupVersion {

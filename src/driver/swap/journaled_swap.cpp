@@ -44,10 +44,10 @@ std::vector<std::string> search_paths(const SwapJournal& journal, const BbsNames
 }
 
 std::optional<FileDigest> digest_of(Platform& platform, const std::string& path,
-                                    std::string* error) {
+                                    ChecksumKind kind, std::string* error) {
   std::unique_ptr<File> file = platform.open_read(path, error);
   if (!file) return std::nullopt;
-  Digester digester;
+  Digester digester(kind);
   char buffer[1 << 16];
   for (;;) {
     std::size_t got = 0;
@@ -317,21 +317,38 @@ VersionsFound find_versions(Platform& platform, const SwapJournal& journal,
   VersionsFound found;
   const std::size_t count = journal.versions.size();
   found.at.resize(count);
-  // The bytes under each path, read only when their size is a version's.
-  std::vector<std::pair<std::string, FileDigest>> present;
+  // The bytes under each path, read only when their size is a version's,
+  // and digested in the hash of each version of that size (a journal of an
+  // earlier release has XXH64 sums).
+  struct Present {
+    std::string path;
+    std::vector<FileDigest> digests;
+    bool has(const FileDigest& digest) const {
+      for (const FileDigest& d : digests)
+        if (d == digest) return true;
+      return false;
+    }
+  };
+  std::vector<Present> present;
   for (const std::string& path : search_paths(journal, names)) {
     const std::optional<std::uint64_t> size = platform.file_size(path);
     if (!size) continue;
-    bool wanted = false;
-    for (const JournalVersion& v : journal.versions) wanted = wanted || v.digest.size == *size;
-    if (!wanted) continue;
-    std::string error;
-    const std::optional<FileDigest> digest = digest_of(platform, path, &error);
-    if (!digest) {
-      found.problems += "\n" + shown(path) + " cannot be read (" + error + ").";
-      continue;
+    bool wanted[2] = {false, false};
+    for (const JournalVersion& v : journal.versions)
+      if (v.digest.size == *size) wanted[v.digest.kind == ChecksumKind::xxh3] = true;
+    Present here{path, {}};
+    for (const ChecksumKind kind : {ChecksumKind::xxh3, ChecksumKind::xxh64}) {
+      if (!wanted[kind == ChecksumKind::xxh3]) continue;
+      std::string error;
+      const std::optional<FileDigest> digest = digest_of(platform, path, kind, &error);
+      if (!digest) {
+        found.problems += "\n" + shown(path) + " cannot be read (" + error + ").";
+        here.digests.clear();
+        break;
+      }
+      here.digests.push_back(*digest);
     }
-    present.emplace_back(path, *digest);
+    if (!here.digests.empty()) present.push_back(std::move(here));
   }
   // A version is first looked for under the names the command gives it,
   // before and after, then anywhere: another file of the same bytes (a
@@ -342,8 +359,8 @@ VersionsFound find_versions(Platform& platform, const SwapJournal& journal,
     for (std::size_t i = 0; i < count; ++i) {
       const JournalVersion& v = journal.versions[i];
       for (std::size_t k = 0; k < present.size() && !found.at[i]; ++k) {
-        const std::string& path = present[k].first;
-        if (taken[k] || !(present[k].second == v.digest)) continue;
+        const std::string& path = present[k].path;
+        if (taken[k] || !present[k].has(v.digest)) continue;
         if (pass == 0 && path != v.start && path != v.end) continue;
         found.at[i] = path;
         taken[k] = true;

@@ -8,7 +8,9 @@
 
 namespace {
 
-constexpr std::string_view FIRST_LINE = "TALMERUNE journal 1";
+constexpr std::string_view FIRST_LINE = "TALMERUNE journal 2";
+// An earlier release's journal: its checksums are XXH64 in bare digits.
+constexpr std::string_view FIRST_LINE_1 = "TALMERUNE journal 1";
 constexpr std::string_view LINE_END = "\r\n";
 // No journal of three user files and their reports comes near this.
 constexpr std::size_t JOURNAL_MAX_SIZE = 1 << 20;
@@ -123,13 +125,17 @@ std::string format_journal(const SwapJournal& journal) {
     text += content;
     text += LINE_END;
   };
-  line(std::string(FIRST_LINE));
+  // A journal of XXH64 sums alone (a repair of an earlier release's cut) is
+  // written as that release wrote it.
+  bool named = false;
+  for (const JournalVersion& v : journal.versions) named = named || v.digest.kind != ChecksumKind::xxh64;
+  line(std::string(named ? FIRST_LINE : FIRST_LINE_1));
   line("command " + journal.command);
   line("made-by " + journal.made_by);
   for (const JournalVersion& v : journal.versions)
     line(std::string("version ") + USER_FILES[v.file].bbs + (v.after ? " after " : " before ") +
          encode(v.start) + " " + encode(v.end) + " " + std::to_string(v.digest.size) + " " +
-         hex16(v.digest.hash));
+         (named ? checksum_text(v.digest) : hex16(v.digest.hash)));
   for (const JournalStep& s : journal.steps)
     line(std::string("step ") + kind_word(s.kind) + " " + phase_word(s.phase) + " " +
          encode(s.from) + " " + encode(s.to));
@@ -148,6 +154,7 @@ std::optional<SwapJournal> parse_journal(std::string_view bytes, std::string* wh
   SwapJournal journal;
   std::size_t at = 0, number = 0;
   bool checked = false;
+  bool named = true;  // the hash of each checksum named, as version 2 does
   while (at < bytes.size()) {
     ++number;
     if (checked) return refuse(number, "there is more after the check");
@@ -156,7 +163,9 @@ std::optional<SwapJournal> parse_journal(std::string_view bytes, std::string* wh
     const std::string_view line = bytes.substr(at, end - at);
     const std::vector<std::string_view> w = words_of(line);
     if (number == 1) {
-      if (line != FIRST_LINE) return refuse(number, "this is no journal of this version");
+      if (line != FIRST_LINE && line != FIRST_LINE_1)
+        return refuse(number, "this is no journal of this version");
+      named = line == FIRST_LINE;
     } else if (w[0] == "command" && w.size() == 2 && number == 2 && is_command_word(w[1])) {
       journal.command = std::string(w[1]);
     } else if (w[0] == "made-by" && w.size() == 2 && number == 3 && is_command_word(w[1])) {
@@ -168,7 +177,14 @@ std::optional<SwapJournal> parse_journal(std::string_view bytes, std::string* wh
         if (w[1] == USER_FILES[i].bbs) file = i;
       const auto start = decode(w[3]), finish = decode(w[4]);
       const auto size = parse_number(w[5], 10);
-      const auto hash = w[6].size() == 16 ? parse_number(w[6], 16) : std::nullopt;
+      FileDigest digest{size ? *size : 0, 0, ChecksumKind::xxh64};
+      bool hash = false;
+      if (named) {
+        hash = parse_checksum_text(w[6], &digest);
+      } else if (const auto bare = w[6].size() == 16 ? parse_number(w[6], 16) : std::nullopt) {
+        digest.hash = *bare;
+        hash = true;
+      }
       if (file == 3 || (w[2] != "before" && w[2] != "after") || !start || !finish || !size ||
           !hash)
         return refuse(number, "the version is not readable");
@@ -176,7 +192,7 @@ std::optional<SwapJournal> parse_journal(std::string_view bytes, std::string* wh
       v.after = w[2] == "after";
       v.start = *start;
       v.end = *finish;
-      v.digest = FileDigest{*size, *hash};
+      v.digest = digest;
       journal.versions.push_back(v);
     } else if (w[0] == "step" && w.size() == 5) {
       JournalStep s;

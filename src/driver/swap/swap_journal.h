@@ -13,11 +13,11 @@
 // The journal is plain text (ASCII, CR LF line ends), so that the sysop can
 // read it:
 //
-//   TALMERUNE journal 1
+//   TALMERUNE journal 2
 //   command run
 //   made-by run
-//   version USERS.BBS before USERS.BBS USERS.BAK 9480 1a2b3c4d5e6f7081
-//   version USERS.BBS after USERS.BA$ USERS.BBS 7584 00000000badf00d5
+//   version USERS.BBS before USERS.BBS USERS.BAK 9480 xxh3:1a2b3c4d5e6f7081
+//   version USERS.BBS after USERS.BA$ USERS.BBS 7584 xxh3:00000000badf00d5
 //   ...
 //   step replace user USERS.BBS USERS.BAK
 //   step rename user USERS.BA$ USERS.BBS
@@ -29,7 +29,9 @@
 //
 // A path is written with every byte below 0x21, above 0x7E and '%' as '%'
 // and two hexadecimal digits; "-" stands for no path. The check is the
-// XXH64 of every byte before its line.
+// XXH64 of every byte before its line. A version's checksum names its hash
+// (bbsdata/checksum.h); version 1 of the journal, an earlier release's,
+// has XXH64 sums in bare digits and is still read, so that its cut heals.
 #pragma once
 
 #include <cstdint>

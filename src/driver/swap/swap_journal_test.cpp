@@ -38,7 +38,23 @@ TEST(SwapJournal, EveryPathAndFigureIsReadBackAsWritten) {
   // Plain text the sysop can read: no control byte, no byte above 0x7E.
   for (char c : bytes)
     EXPECT_TRUE(c == '\r' || c == '\n' || (c >= 0x20 && c <= 0x7e)) << static_cast<int>(c);
-  EXPECT_EQ(bytes.rfind("TALMERUNE journal 1\r\ncommand finish-swap\r\nmade-by run\r\n", 0), 0u);
+  EXPECT_EQ(bytes.rfind("TALMERUNE journal 2\r\ncommand finish-swap\r\nmade-by run\r\n", 0), 0u);
+  EXPECT_NE(bytes.find(" 9480 xxh3:1a2b3c4d5e6f7081\r\n"), std::string::npos) << bytes;
+}
+
+// A journal left by an earlier release's cut names no hash: its sums are
+// XXH64, and it is read, and written again by the repair, as such.
+TEST(SwapJournal, AnEarlierReleasesJournalIsReadWithItsXxh64Sums) {
+  SwapJournal old = sample_journal();
+  for (JournalVersion& v : old.versions) v.digest.kind = ChecksumKind::xxh64;
+  const std::string bytes = format_journal(old);
+  EXPECT_EQ(bytes.rfind("TALMERUNE journal 1\r\n", 0), 0u);
+  EXPECT_NE(bytes.find(" 9480 1a2b3c4d5e6f7081\r\n"), std::string::npos) << bytes;
+  std::string why;
+  const std::optional<SwapJournal> back = parse_journal(bytes, &why);
+  ASSERT_TRUE(back) << why;
+  EXPECT_TRUE(*back == old);
+  EXPECT_EQ(back->versions[0].digest.kind, ChecksumKind::xxh64);
 }
 
 TEST(SwapJournal, ADamagedOrShortJournalIsRefused) {
