@@ -10,6 +10,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -54,6 +55,22 @@ class File {
   /// only move on (the preview passes over the companion files so).
   [[nodiscard]] virtual bool skip(void* room, std::size_t size, std::size_t* got) {
     return read(room, size, got);
+  }
+
+  /// Hands every byte from the file's position to its end to `take`, a
+  /// piece at a time, the position then at the end. The POSIX file maps the
+  /// bytes in rather than copy them out of the page cache, which at
+  /// 1,000,000 users saves an undo about 0.1 s of its 0.2 (bench/README.md);
+  /// any other file reads them into a buffer. False on a read error (error()
+  /// tells why), `take` perhaps having had some of the bytes.
+  [[nodiscard]] virtual bool read_all(const std::function<void(const void*, std::size_t)>& take) {
+    std::vector<char> buffer(64 * 1024);
+    for (;;) {
+      std::size_t got = 0;
+      if (!read(buffer.data(), buffer.size(), &got)) return false;
+      if (got == 0) return true;
+      take(buffer.data(), got);
+    }
   }
 
   /// Writes the whole block. Returns false when not all of it was written

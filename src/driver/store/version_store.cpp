@@ -131,15 +131,9 @@ std::optional<FileDigest> digest_of_file(Platform& platform, const std::string& 
   std::unique_ptr<File> file = platform.open_read(name, error);
   if (!file) return std::nullopt;
   Digester digester(kind);
-  std::string buffer(64 * 1024, '\0');
-  for (;;) {
-    std::size_t got = 0;
-    if (!file->read(buffer.data(), buffer.size(), &got)) {
-      *error = file->error();
-      return std::nullopt;
-    }
-    digester.update(buffer.data(), got);
-    if (got < buffer.size()) break;
+  if (!file->read_all([&](const void* bytes, std::size_t size) { digester.update(bytes, size); })) {
+    *error = file->error();
+    return std::nullopt;
   }
   (void)file->close();
   return digester.digest();

@@ -48,15 +48,9 @@ std::optional<FileDigest> digest_of(Platform& platform, const std::string& path,
   std::unique_ptr<File> file = platform.open_read(path, error);
   if (!file) return std::nullopt;
   Digester digester(kind);
-  char buffer[1 << 16];
-  for (;;) {
-    std::size_t got = 0;
-    if (!file->read(buffer, sizeof buffer, &got)) {
-      *error = file->error();
-      return std::nullopt;
-    }
-    digester.update(buffer, got);
-    if (got < sizeof buffer) break;
+  if (!file->read_all([&](const void* bytes, std::size_t size) { digester.update(bytes, size); })) {
+    *error = file->error();
+    return std::nullopt;
   }
   (void)file->close();
   return digester.digest();

@@ -12,8 +12,10 @@
 #include <dirent.h>
 #include <fcntl.h>
 #include <langinfo.h>
+#include <setjmp.h>
 #include <sys/file.h>
 #include <sys/ioctl.h>
+#include <sys/mman.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -24,6 +26,40 @@
 namespace {
 
 std::string error_text(int error) { return std::strerror(error); }
+
+// Where a SIGBUS goes while mapped bytes are being taken: a mapped file that
+// another program cuts short (or a disk that fails to give a page back)
+// faults on the bytes no longer there, and the take stops there with a read
+// error instead of killing the process. The program has one thread.
+sigjmp_buf* bus_jump = nullptr;
+
+extern "C" void on_bus_error(int) {
+  if (bus_jump != nullptr) siglongjmp(*bus_jump, 1);
+  std::signal(SIGBUS, SIG_DFL);
+  std::raise(SIGBUS);
+}
+
+// Hands `size` mapped bytes at `bytes` to `take`; false when they could not
+// all be read. Nothing between here and the bytes holds anything to clean
+// up, so the jump back skips nothing.
+bool take_mapped(const void* bytes, std::size_t size,
+                 const std::function<void(const void*, std::size_t)>& take) {
+  struct sigaction guard {}, previous {};
+  guard.sa_handler = on_bus_error;
+  sigemptyset(&guard.sa_mask);
+  if (sigaction(SIGBUS, &guard, &previous) != 0) return false;
+  sigjmp_buf jump;
+  if (sigsetjmp(jump, 1) != 0) {
+    bus_jump = nullptr;
+    sigaction(SIGBUS, &previous, nullptr);
+    return false;
+  }
+  bus_jump = &jump;
+  take(bytes, size);
+  bus_jump = nullptr;
+  sigaction(SIGBUS, &previous, nullptr);
+  return true;
+}
 
 class PosixFile : public File {
  public:
@@ -62,6 +98,36 @@ class PosixFile : public File {
     if (n > 0 && ::lseek(fd_, at + static_cast<off_t>(n), SEEK_SET) < 0) return fail(got, 0);
     *got = n;
     return true;
+  }
+
+  bool read_all(const std::function<void(const void*, std::size_t)>& take) override {
+    struct stat st;
+    off_t at = ::lseek(fd_, 0, SEEK_CUR);
+    if (at < 0 || ::fstat(fd_, &st) != 0 || !S_ISREG(st.st_mode)) return File::read_all(take);
+    // In windows of 16 MiB, so that a large file takes little address space
+    // (on a 32-bit host too); each from a page boundary.
+    constexpr off_t WINDOW = off_t{16} << 20;
+    const off_t page = static_cast<off_t>(::sysconf(_SC_PAGESIZE));
+    while (at < st.st_size) {
+      const off_t from = at - at % page;
+      const std::size_t length = static_cast<std::size_t>(std::min(WINDOW, st.st_size - from));
+      void* mapped = ::mmap(nullptr, length, PROT_READ, MAP_SHARED, fd_, from);
+      if (mapped == MAP_FAILED) break;  // the rest read as any file is
+      const std::size_t ahead = static_cast<std::size_t>(at - from);
+      const bool whole = take_mapped(static_cast<const char*>(mapped) + ahead, length - ahead, take);
+      ::munmap(mapped, length);
+      if (!whole) {
+        error_ = EIO;
+        return false;
+      }
+      at = from + static_cast<off_t>(length);
+    }
+    // Whatever was added since the size was taken, read as it comes.
+    if (::lseek(fd_, at, SEEK_SET) < 0) {
+      error_ = errno;
+      return false;
+    }
+    return File::read_all(take);
   }
 
   bool write(const void* buffer, std::size_t size) override {

@@ -9,6 +9,7 @@
 #include <clocale>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <fcntl.h>
 #include <filesystem>
 #include <fstream>
@@ -810,3 +811,55 @@ TEST_F(PosixPlatformTest, HostClockIsNotTheRunsFixedOne) {
   EXPECT_GE(host.year, 2020);
   EXPECT_LT(host.year, 2099);
 }
+
+namespace {
+
+// Every byte of a file larger than one mapped window, from where the file
+// stands, then what was added after its size was taken; the same bytes as
+// reading it.
+TEST_F(PosixPlatformTest, ReadAllTakesEveryByteFromThePositionOn) {
+  std::string bytes((std::size_t{17} << 20) + 12345, '\0');
+  for (std::size_t i = 0; i < bytes.size(); ++i) bytes[i] = static_cast<char>((i * 131 + (i >> 12)) & 0xFF);
+  put("USERS.BBS", bytes);
+  std::string error;
+  auto file = platform_.open_read("USERS.BBS", &error);
+  ASSERT_TRUE(file) << error;
+  std::string start(5000, '\0');
+  std::size_t got = 0;
+  ASSERT_TRUE(file->read(start.data(), start.size(), &got));
+  std::string taken;
+  bool grown = false;
+  ASSERT_TRUE(file->read_all([&](const void* p, std::size_t n) {
+    taken.append(static_cast<const char*>(p), n);
+    if (!grown) {  // a caller appends while the file is read
+      std::ofstream("USERS.BBS", std::ios::binary | std::ios::app) << "ADDED";
+      grown = true;
+    }
+  })) << file->error();
+  EXPECT_TRUE(taken == bytes.substr(5000) + "ADDED") << taken.size();
+  ASSERT_TRUE(file->read(start.data(), 1, &got));
+  EXPECT_EQ(got, 0u);
+}
+
+// A file cut short by another program while its mapped bytes are taken is
+// a read error, not the end of the process.
+TEST_F(PosixPlatformTest, ReadAllOfAFileCutShortMeanwhileIsAReadError) {
+  put("USERS.BBS", std::string(std::size_t{4} << 20, 'u'));
+  std::string error;
+  auto file = platform_.open_read("USERS.BBS", &error);
+  ASSERT_TRUE(file) << error;
+  std::size_t sum = 0;
+  const bool whole = file->read_all([&](const void* p, std::size_t n) {
+    ASSERT_EQ(::truncate("USERS.BBS", 0), 0);
+    const auto* bytes = static_cast<const volatile unsigned char*>(p);
+    for (std::size_t i = 0; i < n; i += 4096) sum += bytes[i];  // faults past the end
+  });
+  EXPECT_FALSE(whole);
+  EXPECT_EQ(file->error(), std::strerror(EIO));
+  // The process still takes a SIGBUS of its own as it would.
+  struct sigaction now {};
+  ASSERT_EQ(sigaction(SIGBUS, nullptr, &now), 0);
+  EXPECT_EQ(now.sa_handler, SIG_DFL);
+}
+
+}  // namespace
