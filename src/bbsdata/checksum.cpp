@@ -271,8 +271,8 @@ using StripesFunction = void (*)(std::uint64_t*, const unsigned char*, std::size
 // The same with the vector unit, two lanes to a 128-bit register (SSE2,
 // which every x86-64 has) or four to a 256-bit one (AVX2, where the
 // processor has it). This is where the time of hashing a user base goes:
-// at 1,000,000 users the plain loop takes about 0.09 s of an undo, SSE2
-// about 0.05 s and AVX2 about 0.03 s (bench/README.md).
+// on bytes in the cache the plain loop goes at 6.6 GB/s, SSE2 at 14 and
+// AVX2 at 26 (bench/README.md).
 void stripes_sse2(std::uint64_t lanes[8], const unsigned char* p, std::size_t count,
                   const unsigned char* secret) {
   __m128i acc[4];

@@ -11,8 +11,8 @@
 // - XXH3, the 64-bit XXH3 of xxHash with seed 0 and its own secret, is the
 //   checksum of every record written now. Its stripes of 64 bytes go eight
 //   lanes at a time with 32-bit multiplications, which the processor's
-//   vector unit takes side by side: at 1,000,000 users it costs an undo
-//   about 0.03 s where XXH64 cost 0.11 s (bench/README.md).
+//   vector unit takes side by side: 26 GB/s on one core with AVX2, 14 with
+//   SSE2, against XXH64's 12.6, on bytes in the cache (bench/README.md).
 // - XXH64, the 64-bit xxHash with seed 0, is what records written by
 //   earlier releases hold; a digest is checked with the hash it was made
 //   with, so those records still check. (The byte-at-a-time CRC-32 before

@@ -59,8 +59,8 @@ class File {
 
   /// Hands every byte from the file's position to its end to `take`, a
   /// piece at a time, the position then at the end. The POSIX file maps the
-  /// bytes in rather than copy them out of the page cache, which at
-  /// 1,000,000 users saves an undo about 0.1 s of its 0.2 (bench/README.md);
+  /// bytes in rather than copy them out of the page cache, which is most
+  /// of what brings an undo near its floor (bench/README.md);
   /// any other file reads them into a buffer. False on a read error (error()
   /// tells why), `take` perhaps having had some of the bytes.
   [[nodiscard]] virtual bool read_all(const std::function<void(const void*, std::size_t)>& take) {
