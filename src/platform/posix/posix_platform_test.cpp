@@ -848,6 +848,8 @@ TEST_F(PosixPlatformTest, ReadAllOfAFileCutShortMeanwhileIsAReadError) {
   std::string error;
   auto file = platform_.open_read("USERS.BBS", &error);
   ASSERT_TRUE(file) << error;
+  struct sigaction before {};
+  ASSERT_EQ(sigaction(SIGBUS, nullptr, &before), 0);
   std::size_t sum = 0;
   const bool whole = file->read_all([&](const void* p, std::size_t n) {
     ASSERT_EQ(::truncate("USERS.BBS", 0), 0);
@@ -856,10 +858,10 @@ TEST_F(PosixPlatformTest, ReadAllOfAFileCutShortMeanwhileIsAReadError) {
   });
   EXPECT_FALSE(whole);
   EXPECT_EQ(file->error(), std::strerror(EIO));
-  // The process still takes a SIGBUS of its own as it would.
+  // The process takes a SIGBUS of its own as it did before.
   struct sigaction now {};
   ASSERT_EQ(sigaction(SIGBUS, nullptr, &now), 0);
-  EXPECT_EQ(now.sa_handler, SIG_DFL);
+  EXPECT_EQ(now.sa_handler, before.sa_handler);
 }
 
 }  // namespace
