@@ -259,7 +259,7 @@ void stripe_plain(std::uint64_t lanes[8], const unsigned char* p, const unsigned
   }
 }
 
-void stripes_plain(std::uint64_t lanes[8], const unsigned char* p, std::size_t count,
+[[maybe_unused]] void stripes_plain(std::uint64_t lanes[8], const unsigned char* p, std::size_t count,
                    const unsigned char* secret) {
   for (std::size_t s = 0; s < count; ++s) stripe_plain(lanes, p + STRIPE * s, secret + 8 * s);
 }
