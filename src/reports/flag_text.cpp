@@ -29,17 +29,9 @@ char* put_named(char* at, const char* start, const std::uint8_t changed[4],
 
 template <typename Out>
 void flag_changes_to(Out& out, const std::uint8_t before[4], const std::uint8_t after[4]) {
-  std::uint8_t turned_on[4];
-  std::uint8_t turned_off[4];
-  for (int set = 0; set < 4; ++set) {
-    turned_on[set] = static_cast<std::uint8_t>(after[set] & ~before[set]);
-    turned_off[set] = static_cast<std::uint8_t>(before[set] & ~after[set]);
-  }
-  // Put together in place, then appended at once: 32 flags of at most
-  // eight bytes each, ", A1 off".
-  char text[32 * 8];
-  char* end = put_named(text, text, turned_on, " on");
-  end = put_named(end, text, turned_off, " off");
+  // Put together in place, then appended at once.
+  char text[FLAG_CHANGES_MAX_SIZE];
+  const char* const end = put_flag_changes(text, before, after);
   out.append(std::string_view(text, static_cast<std::size_t>(end - text)));
 }
 
@@ -59,4 +51,16 @@ std::string flag_changes(const std::uint8_t before[4], const std::uint8_t after[
   std::string text;
   append_flag_changes(text, before, after);
   return text;
+}
+
+char* put_flag_changes(char* at, const std::uint8_t before[4], const std::uint8_t after[4]) {
+  std::uint8_t turned_on[4];
+  std::uint8_t turned_off[4];
+  for (int set = 0; set < 4; ++set) {
+    turned_on[set] = static_cast<std::uint8_t>(after[set] & ~before[set]);
+    turned_off[set] = static_cast<std::uint8_t>(before[set] & ~after[set]);
+  }
+  char* const start = at;
+  at = put_named(at, start, turned_on, " on");
+  return put_named(at, start, turned_off, " off");
 }

@@ -4,6 +4,7 @@
 // by its set letter and number, "C5".
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <string>
 
@@ -20,3 +21,9 @@ void append_flag_changes(std::string& out, const std::uint8_t before[4],
                          const std::uint8_t after[4]);
 void append_flag_changes(TextLine& out, const std::uint8_t before[4],
                          const std::uint8_t after[4]);
+
+/// The most put_flag_changes writes: 32 flags of eight bytes, ", A1 off".
+constexpr std::size_t FLAG_CHANGES_MAX_SIZE = 32 * 8;
+/// The same text written at `at`, which has FLAG_CHANGES_MAX_SIZE bytes of
+/// room; returns its end.
+char* put_flag_changes(char* at, const std::uint8_t before[4], const std::uint8_t after[4]);

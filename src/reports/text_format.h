@@ -23,3 +23,13 @@ std::string two_digit_date(int first, int second, int third, char separator);
 /// %7.2f of a 32-bit float widened exactly to double, ties to even.
 void append_fixed2(std::string& out, float value, int width);
 void append_fixed2(TextLine& out, float value, int width);
+
+/// The most put_fixed2_before writes: the largest float has 39 digits.
+constexpr std::size_t FIXED2_MAX_SIZE = 64;
+/// %.2f of `value`, as append_fixed2 gives it, written so that it ends just
+/// before `end`: FIXED2_MAX_SIZE bytes of room before `end` are enough.
+/// Returns where it starts.
+char* put_fixed2_before(char* end, float value);
+/// The decimal digits of `value`, written so that they end just before
+/// `end` (20 bytes of room at most); returns where they start.
+char* put_digits_before(char* end, std::uint64_t value);

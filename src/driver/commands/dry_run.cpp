@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <charconv>
+#include <cstring>
 #include <memory>
 #include <vector>
 
@@ -92,75 +93,63 @@ const char* verdict_column(const Assessment& a) {
   return "kept   ";
 }
 
-void append_number(TextLine& out, long long value) {
-  char digits[24];
-  const auto end = std::to_chars(digits, digits + sizeof digits, value).ptr;
-  out.append(std::string_view(digits, static_cast<std::size_t>(end - digits)));
+// The longest lines of a user, for PreviewLayout::LINES_ROOM: the first
+// line with a number of 20 digits and a ratio of FIXED2_MAX_SIZE bytes;
+// the blanks before the notes column; each note at its longest (16-bit
+// numbers, every flag switched), each after a line feed and the indent.
+constexpr std::size_t LONGEST_FIRST_LINE = 20 + 2 + NAME_WIDTH + 2 + VERDICT_WIDTH + 1 +
+                                           FIXED2_MAX_SIZE + 1 + LEVEL_BEFORE_WIDTH + 4 + 6;
+constexpr std::size_t LONGEST_NOTES =
+    34 /* level -32768 at or below Kil-32768 */ +
+    72 /* -32768 days since the last call, past Del-32768, kept by attribute bit 4 */ +
+    30 /* has flag ... (Fvip...) */ + 25 /* bulletin row: no messages */ +
+    18 + FIXED2_MAX_SIZE /* bulletin row: bar ... */ + 7 + FLAG_CHANGES_MAX_SIZE /* flags: */;
+// What a note writes past its end at most: a Piece's whole block.
+constexpr std::size_t WRITTEN_PAST_THE_END = 48;
+static_assert(LONGEST_FIRST_LINE + FIRST_LINE_WIDTH + 2 + LONGEST_NOTES + 6 * (1 + NOTE_INDENT) +
+                  1 + WRITTEN_PAST_THE_END <=
+              PreviewLayout::LINES_ROOM);
+
+// `value`'s digits, a minus before them, ending just before `end`; returns
+// where they start.
+char* put_int_before(char* end, long long value) {
+  const bool negative = value < 0;
+  const auto magnitude = negative ? 0 - static_cast<unsigned long long>(value)
+                                  : static_cast<unsigned long long>(value);
+  char* start = put_digits_before(end, magnitude);
+  if (negative) *--start = '-';
+  return start;
 }
 
-void append_flag_name(TextLine& out, std::int16_t set, int bit) {
-  out += static_cast<char>('A' + set);
-  append_number(out, bit + 1);
+// The text from `start` to `end` at `at`, right-aligned in WIDTH columns:
+// the WIDTH bytes before `end` are blanks where the text does not reach.
+// A longer text goes whole. Returns the end of what it put.
+template <std::size_t WIDTH>
+char* put_right(char* at, const char* start, const char* end) {
+  const auto size = static_cast<std::size_t>(end - start);
+  if (size <= WIDTH) {
+    std::memcpy(at, end - WIDTH, WIDTH);
+    return at + WIDTH;
+  }
+  std::memcpy(at, start, size);
+  return at + size;
 }
 
-/// The notes on a user, in the order a sysop asks: why the verdict, then
-/// what the run writes for the user besides the record. They go one after
-/// the other into `notes.text`, each ending where `notes.ends` says, so a
-/// pass over a large base builds them in the same buffer every time.
-void collect_notes(PreviewNotes& notes, const PreviewUser& user, const RunSettings& settings) {
-  const Assessment& a = user.assessment;
-  TextLine& text = notes.text;
-  text.clear();
-  notes.count = 0;
-  auto end_note = [&] { notes.ends[notes.count++] = text.size(); };
-  auto idle = [&] {
-    append_number(text, a.days_since_last_call);
-    text += " days since the last call, past Del";
-    append_number(text, settings.del);
-  };
-  if (a.deleted_low_level) {
-    text += "level ";
-    append_number(text, a.level_before);
-    text += " at or below Kil";
-    append_number(text, settings.kil);
-    end_note();
-  }
-  if (a.deleted_inactive) {
-    idle();
-    end_note();
-  }
-  if (protected_by_attribute(user)) {
-    idle();
-    text += ", kept by attribute bit 4";
-    end_note();
-  }
-  if (a.exempt && !a.dropped()) {
-    text += "has flag ";
-    append_flag_name(text, settings.fvip.set, settings.fvip.bit);
-    text += " (Fvip";
-    append_flag_name(text, settings.fvip.set, settings.fvip.bit);
-    text += ")";
-    end_note();
-  }
-  if (a.row == BulletinRow::no_messages) {
-    text += "bulletin row: no messages";
-    end_note();
-  }
-  if (a.row == BulletinRow::bar) {
-    text += "bulletin row: bar ";
-    append_fixed2(text, a.bar_value, 0);
-    end_note();
-  }
-  if (flags_differ(user.before, user.after)) {
-    std::uint8_t old_flags[FLAG_SET_COUNT], new_flags[FLAG_SET_COUNT];
-    for (std::size_t set = 0; set < FLAG_SET_COUNT; ++set) {
-      old_flags[set] = user.before.flags(set);
-      new_flags[set] = user.after.flags(set);
-    }
-    text += "flags: ";
-    append_flag_changes(text, old_flags, new_flags);
-    end_note();
-  }
+// A number as a note writes it, at `at`; returns its end. The eight bytes
+// from `at` are written whatever its length: there is room past the end.
+char* put_number(char* at, long long value) {
+  char digits[32];
+  char* const end = digits + 24;
+  const char* const start = put_int_before(end, value);
+  const auto size = static_cast<std::size_t>(end - start);
+  std::memcpy(at, start, size <= 8 ? 8 : size);
+  return at + size;
+}
+
+template <std::size_t N>
+char* put_text(char* at, const char (&text)[N]) {
+  std::memcpy(at, text, N - 1);
+  return at + (N - 1);
 }
 
 }  // namespace
@@ -233,90 +222,154 @@ std::string preview_heading(std::size_t width) {
   return text + "\n";
 }
 
-std::size_t append_preview_user_lines(TextLine& out, const PreviewUser& user,
-                                      const RunSettings& settings, std::size_t width,
-                                      PreviewNotes& notes) {
-  const Assessment& a = user.assessment;
-  const std::size_t line_start = out.size();
-  char digits[24];
-  const std::size_t number_size = static_cast<std::size_t>(
-      std::to_chars(digits, digits + sizeof digits, user.number).ptr - digits);
-  if (number_size < NUMBER_WIDTH) out.append(NUMBER_WIDTH - number_size, ' ');
-  out.append(std::string_view(digits, number_size));
-  out += "  ";
-  const std::size_t name_at = out.size();
-  append_left(out, user.name, NAME_WIDTH);
-  out += "  ";
-  out += std::string_view(verdict_column(a), VERDICT_WIDTH);
-  out += ' ';
-  append_fixed2(out, a.ratio, static_cast<int>(RATIO_WIDTH));
-  out += ' ';
-  append_int(out, a.level_before, LEVEL_BEFORE_WIDTH);
-  if (a.level_after != a.level_before) {
-    out += " -> ";
-    append_number(out, a.level_after);
-  }
-  const std::size_t line_size = out.size() - line_start;
+PreviewLayout::Piece PreviewLayout::piece(const std::string& text) {
+  Piece made;
+  made.size = std::min(text.size(), sizeof made.text);
+  std::memcpy(made.text, text.data(), made.size);
+  return made;
+}
 
-  // Each note goes where it fits: after a "; " on the line being filled,
-  // or on a new line under the name. On 80 columns the notes start below
-  // the first line, which may take 78 of them; a wider terminal starts them
-  // on the first line, in a column of their own, the blanks up to it going
-  // out only with a note that fits there.
-  collect_notes(notes, user, settings);
-  std::size_t filling;      // the width of the line the notes are going on
+PreviewLayout::PreviewLayout(const RunSettings& settings, std::size_t width)
+    : width_(width),
+      kil_text_(piece(" at or below Kil" + number_text(settings.kil))),
+      del_text_(piece(" days since the last call, past Del" + number_text(settings.del))),
+      exempt_note_(piece("has flag " + flag_name(settings.fvip.set, settings.fvip.bit) +
+                         " (Fvip" + flag_name(settings.fvip.set, settings.fvip.bit) + ")")) {}
+
+char* PreviewLayout::put_user_lines(char* out, const PreviewUser& user, char** name_end) const {
+  const Assessment& a = user.assessment;
+  auto put = [](char* at, const Piece& piece) {
+    std::memcpy(at, piece.text, sizeof piece.text);
+    return at + piece.size;
+  };
+
+  // The first line, its numbers right-aligned in their columns: each
+  // written last digit first before the end of a field of blanks.
+  char field[FIXED2_MAX_SIZE];
+  char* const field_end = field + sizeof field;
+  char* at = out;
+  std::memset(field_end - NUMBER_WIDTH, ' ', NUMBER_WIDTH);
+  at = put_right<NUMBER_WIDTH>(at, put_digits_before(field_end, user.number), field_end);
+  at = put_text(at, "  ");
+  std::memset(at, ' ', NAME_WIDTH);
+  if (!user.name.empty()) std::memcpy(at, user.name.data(), user.name.size());
+  *name_end = at + user.name.size();
+  at += std::max(user.name.size(), NAME_WIDTH);
+  at = put_text(at, "  ");
+  std::memcpy(at, verdict_column(a), VERDICT_WIDTH);
+  at += VERDICT_WIDTH;
+  *at++ = ' ';
+  std::memset(field_end - RATIO_WIDTH, ' ', RATIO_WIDTH);
+  at = put_right<RATIO_WIDTH>(at, put_fixed2_before(field_end, a.ratio), field_end);
+  *at++ = ' ';
+  std::memset(field_end - LEVEL_BEFORE_WIDTH, ' ', LEVEL_BEFORE_WIDTH);
+  at = put_right<LEVEL_BEFORE_WIDTH>(at, put_int_before(field_end, a.level_before), field_end);
+  if (a.level_after != a.level_before) at = put_number(put_text(at, " -> "), a.level_after);
+  const auto line_size = static_cast<std::size_t>(at - out);
+
+  // The notes, in the order a sysop asks: why the verdict, then what the
+  // run writes for the user besides the record. Each goes where it fits:
+  // after a "; " on the line being filled, or on a new line under the
+  // name. On 80 columns the notes start below the first line, which may
+  // take 78 of them; a wider terminal starts them on the first line, in a
+  // column of their own, the blanks up to it going out only with a note
+  // that fits there. Each note is written after its "; " (or those blanks)
+  // at once; one that then runs past the width moves to a line of its own.
+  const bool beside = width_ > LINE_WIDTH;
+  char* line_start = out;     // the line the notes are going on
+  bool any_notes = false;
+  bool fresh = false;         // that line is a line of notes with none on it yet
   std::size_t to_column = 0;  // blanks still owed before the notes column
-  bool fresh;               // that line is a line of notes with none on it yet
-  bool has_notes = false;
-  if (width > LINE_WIDTH && notes.count > 0) {
-    to_column = FIRST_LINE_WIDTH + 2 - std::min(line_size, FIRST_LINE_WIDTH);
-    filling = line_size + to_column;
-    fresh = false;
-  } else {
-    out += '\n';
-    if (notes.count == 0) return name_at;
-    out.append(NOTE_INDENT, ' ');
-    filling = NOTE_INDENT;
-    fresh = true;
-  }
-  const std::string_view all_notes = notes.text.view();
-  std::size_t note_start = 0;
-  for (std::size_t i = 0; i < notes.count; ++i) {
-    const std::string_view note = all_notes.substr(note_start, notes.ends[i] - note_start);
-    note_start = notes.ends[i];
-    const std::size_t separator = has_notes ? 2 : 0;  // "; "
-    if (!fresh && filling + separator + note.size() > width) {
+  char* note_start = nullptr;
+  char* before_note = nullptr;
+  auto begin_note = [&] {
+    if (!any_notes) {
+      any_notes = true;
+      if (beside) {
+        to_column = FIRST_LINE_WIDTH + 2 - std::min(line_size, FIRST_LINE_WIDTH);
+      } else {
+        *at++ = '\n';
+        line_start = at;
+        std::memset(at, ' ', NOTE_INDENT);
+        at += NOTE_INDENT;
+        fresh = true;
+      }
+    }
+    before_note = at;
+    if (to_column > 0) {
+      std::memset(at, ' ', to_column);
+      at += to_column;
+      to_column = 0;
+    } else if (!fresh) {
+      at = put_text(at, "; ");
+    }
+    note_start = at;
+  };
+  auto end_note = [&] {
+    if (!fresh && static_cast<std::size_t>(at - line_start) > width_) {
       // The line so far goes out as it stands: the first line without the
       // blanks before its notes column when no note went on it.
-      to_column = 0;
-      out += '\n';
-      out.append(NOTE_INDENT, ' ');
-      filling = NOTE_INDENT;
-      has_notes = false;
+      const auto size = static_cast<std::size_t>(at - note_start);
+      std::memmove(before_note + 1 + NOTE_INDENT, note_start, size);
+      *before_note = '\n';
+      line_start = before_note + 1;
+      std::memset(line_start, ' ', NOTE_INDENT);
+      at = line_start + NOTE_INDENT + size;
     }
-    if (to_column > 0) {
-      out.append(to_column, ' ');
-      to_column = 0;
-    }
-    if (has_notes) {
-      out += "; ";
-      filling += 2;
-    }
-    out += note;
-    filling += note.size();
-    has_notes = true;
     fresh = false;
+  };
+
+  if (a.deleted_low_level) {
+    begin_note();
+    at = put(put_number(put_text(at, "level "), a.level_before), kil_text_);
+    end_note();
   }
-  out += '\n';
-  return name_at;
+  if (a.deleted_inactive || protected_by_attribute(user)) {
+    begin_note();
+    at = put(put_number(at, a.days_since_last_call), del_text_);
+    if (!a.deleted_inactive) at = put_text(at, ", kept by attribute bit 4");
+    end_note();
+  }
+  if (a.exempt && !a.dropped()) {
+    begin_note();
+    at = put(at, exempt_note_);
+    end_note();
+  }
+  if (a.row == BulletinRow::no_messages) {
+    begin_note();
+    at = put_text(at, "bulletin row: no messages");
+    end_note();
+  }
+  if (a.row == BulletinRow::bar) {
+    begin_note();
+    at = put_text(at, "bulletin row: bar ");
+    const char* const start = put_fixed2_before(field_end, a.bar_value);
+    const auto size = static_cast<std::size_t>(field_end - start);
+    std::memcpy(at, start, size);
+    at += size;
+    end_note();
+  }
+  if (flags_differ(user.before, user.after)) {
+    std::uint8_t old_flags[FLAG_SET_COUNT], new_flags[FLAG_SET_COUNT];
+    for (std::size_t set = 0; set < FLAG_SET_COUNT; ++set) {
+      old_flags[set] = user.before.flags(set);
+      new_flags[set] = user.after.flags(set);
+    }
+    begin_note();
+    at = put_flag_changes(put_text(at, "flags: "), old_flags, new_flags);
+    end_note();
+  }
+  *at++ = '\n';
+  return at;
 }
 
 std::string preview_user_lines(const PreviewUser& user, const RunSettings& settings,
                                std::size_t width) {
-  TextLine text;
-  PreviewNotes notes;
-  append_preview_user_lines(text, user, settings, width, notes);
-  return std::string(text.view());
+  std::string text(PreviewLayout::LINES_ROOM + user.name.size(), ' ');
+  char* name_end = nullptr;
+  const char* const end = PreviewLayout(settings, width).put_user_lines(text.data(), user, &name_end);
+  text.resize(static_cast<std::size_t>(end - text.data()));
+  return text;
 }
 
 void tally_user(PreviewTally& tally, const PreviewUser& user) {
@@ -386,7 +439,7 @@ namespace {
 class PreviewSink : public PassSink {
  public:
   PreviewSink(Console& console, const RunSettings& settings, std::size_t width)
-      : console_(console), settings_(settings), width_(width) {}
+      : console_(console), layout_(settings, width) {}
   bool take(std::uint64_t number, std::string_view name, const UserRecord& before,
             const UserEntry& entry, const Assessment& assessment) override {
     // The lines go into the same buffer for every user: the pass over a
@@ -394,17 +447,15 @@ class PreviewSink : public PassSink {
     // user (a dozen allocations), the preview at 1,000,000 users took
     // 1.06 s instead of 0.54 s (bench/README.md).
     const PreviewUser user{number, name, before, entry.user, assessment};
-    lines_.clear();
-    const std::size_t name_at = append_preview_user_lines(lines_, user, settings_, width_, notes_);
+    char* name_end = nullptr;
+    const char* const end = layout_.put_user_lines(lines_, user, &name_end);
     // Only the name comes from the BBS's files: the line up to its end goes
     // through the shown text, and the rest, the preview's own printable
     // ASCII, goes out as it is. With whole lines through the shown text
     // and every byte converted, the preview at 1,000,000 users took 0.53 s
     // instead of 0.41 s (bench/README.md).
-    const std::string_view lines = lines_.view();
-    const std::size_t name_end = name_at + name.size();
-    console_.write_shown(lines.substr(0, name_end));
-    console_.write_plain(lines.substr(name_end));
+    console_.write_shown(std::string_view(lines_, static_cast<std::size_t>(name_end - lines_)));
+    console_.write_plain(std::string_view(name_end, static_cast<std::size_t>(end - name_end)));
     tally_user(tally, user);
     return true;
   }
@@ -417,10 +468,8 @@ class PreviewSink : public PassSink {
 
  private:
   Console& console_;
-  const RunSettings& settings_;
-  std::size_t width_;
-  TextLine lines_;
-  PreviewNotes notes_;
+  PreviewLayout layout_;
+  char lines_[PreviewLayout::LINES_ROOM];
 };
 
 int stop(Console& console, const std::string& text) {

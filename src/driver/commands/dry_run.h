@@ -36,13 +36,6 @@ struct PreviewUser {
   const Assessment& assessment;
 };
 
-/// The notes on one user, built in one buffer that serves user after user.
-struct PreviewNotes {
-  TextLine text;              // the notes one after the other
-  std::size_t ends[8] = {};   // where each ends in `text`
-  std::size_t count = 0;
-};
-
 /// The settings in the words of the command line, defaults filled in:
 /// "Ram3 Del30 Kil5, levels Llow10 Lnor20 Lvip50, flags FnorD4 FlowC5,
 /// exempt FvipD1, Log". `words` are the option words they came from: a flag
@@ -76,12 +69,41 @@ std::string preview_heading(std::size_t width);
 std::string preview_user_lines(const PreviewUser& user, const RunSettings& settings,
                                std::size_t width);
 
-/// The same lines appended to `out`, the notes built in `notes`. Returns
-/// where in `out` the name starts: all but the name is printable ASCII of
-/// the preview's own, so only the name need go through the shown text.
-std::size_t append_preview_user_lines(TextLine& out, const PreviewUser& user,
-                                      const RunSettings& settings, std::size_t width,
-                                      PreviewNotes& notes);
+/// The same lines for the users of one preview, laid out for its settings
+/// and width: the texts that depend on them alone are made once, and each
+/// user's lines are written straight into a buffer that serves user after
+/// user. All but the name is printable ASCII of the preview's own, so only
+/// the name need go through the shown text. Against the lines appended to
+/// a TextLine field by field and the notes built apart and then placed, it
+/// took the preview at 1,000,000 users from 0.34 s to 0.28 s
+/// (bench/README.md).
+class PreviewLayout {
+ public:
+  PreviewLayout(const RunSettings& settings, std::size_t width);
+
+  /// The room one user's lines may take, a name of at most 35 bytes (as a
+  /// user record holds) and every field and note at its longest: under 900
+  /// bytes, and a few blocks written whole past the end.
+  static constexpr std::size_t LINES_ROOM = 1024;
+
+  /// Writes the user's lines at `out`, which has LINES_ROOM bytes of room
+  /// (and a name's bytes past 35 more), and returns their end; `*name_end`
+  /// is where the name ends.
+  char* put_user_lines(char* out, const PreviewUser& user, char** name_end) const;
+
+ private:
+  // A text of the layout's own, copied as a block of its whole room.
+  struct Piece {
+    char text[48] = {};
+    std::size_t size = 0;
+  };
+  static Piece piece(const std::string& text);
+
+  std::size_t width_;
+  Piece kil_text_;      // " at or below Kil5"
+  Piece del_text_;      // " days since the last call, past Del30"
+  Piece exempt_note_;   // "has flag D1 (FvipD1)"
+};
 
 /// What the users of the pass add up to.
 struct PreviewTally {

@@ -298,6 +298,56 @@ TEST(PreviewProse, BrokenAtBlanksToTheWidth) {
   }
 }
 
+// The first line's fields in their columns at their widest and past them,
+// as no small base shows them: a number of seven digits and of twenty, a
+// ratio of nine characters, the lowest and highest levels, days counted
+// back; and the notes of such a line on a wide terminal.
+TEST(PreviewUserLines, FieldsAtAndPastTheirWidths) {
+  RunSettings settings = parse_options({"Ram3", "FnorD4", "FlowC5", "Del30", "Kil5", "FvipD1"});
+  apply_defaults(settings);
+  UserRecord before, after;
+  after.set_flags(2, 0x10);
+  struct Case {
+    const char* what;
+    std::uint64_t number;
+    const char* name;
+    float ratio;
+    std::int16_t level_before, level_after, days;
+    bool protect;
+    std::size_t width;
+    const char* lines;
+  } cases[] = {
+      {"the widest fields", 999999, "Maximilian Alexander v. Wuerttember", -1234.5f, -32768, 32767,
+       0, false, 80,
+       "999999  Maximilian Alexander v. Wuerttember  kept    -1234.50 -32768 -> 32767\n"
+       "        bulletin row: bar -6172.50; flags: C5 on\n"},
+      {"a ratio past its column", 7, "A", -12345.5f, 20, 20, 0, false, 80,
+       "     7  A                                    kept    -12345.50     20\n"
+       "        bulletin row: bar -61727.50; flags: C5 on\n"},
+      {"a seventh digit, beside on a wide terminal", 1000000, "B", 3.5f, 20, 10, -5, true, 132,
+       "1000000  B                                    kept        3.50     20 -> 10\n"
+       "        -5 days since the last call, past Del30, kept by attribute bit 4; bulletin row: "
+       "bar 17.50; flags: C5 on\n"},
+      {"twenty digits, on 80 columns, 0.005 held just below", 18446744073709551615ull, "", 0.005f, 0, 0, 31, true, 80,
+       "18446744073709551615                                       kept        0.00      0\n"
+       "        31 days since the last call, past Del30, kept by attribute bit 4\n"
+       "        flags: C5 on\n"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    Assessment a;
+    a.ratio = c.ratio;
+    a.level_before = c.level_before;
+    a.level_after = c.level_after;
+    a.days_since_last_call = c.days;
+    a.spared_by_attribute = c.protect;
+    a.row = c.ratio > 2.0f || c.ratio < 0.0f ? BulletinRow::bar : BulletinRow::none;
+    a.bar_value = c.ratio * 5.0f;
+    const PreviewUser user{c.number, c.name, before, after, a};
+    EXPECT_EQ(preview_user_lines(user, settings, c.width), c.lines);
+  }
+}
+
 // What the preview says is what the run then does: the same words, the
 // same base, the same day.
 TEST_F(DryRunTest, VerdictsAgreeWithTheRunThatFollows) {
