@@ -2,6 +2,9 @@
 // the PC's glyphs under UTF-8, else as "?"; never sent raw.
 #include "platform/shown_text.h"
 
+#include <algorithm>
+#include <array>
+#include <bit>
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
@@ -22,58 +25,89 @@ constexpr const char* DELETE_GLYPH = "\u2302";
 
 bool is_control(unsigned char byte) { return byte < 0x20 || byte == 0x7F; }
 
-// A byte that goes out as it is: no control byte, and under UTF-8 none of
-// code page 437's upper half either.
-bool is_plain(unsigned char byte, bool utf8) {
-  return !is_control(byte) && (byte < 0x80 || !utf8);
-}
-
-// Whether all eight bytes of `word` are printable ASCII, 0x20 to 0x7E: a
-// byte below 0x20 borrows into its top bit when 0x20 is taken from it, one
-// above 0x7E carries into it (or has it already) when 1 is added.
-bool all_printable(std::uint64_t word) {
+// Which bytes of `word` are not printable ASCII (0x20 to 0x7E): their top
+// bits set in the mask. A byte below 0x20 borrows into its top bit when 0x20
+// is taken from it, one above 0x7E carries into it (or has it already) when
+// 1 is added; a borrow or carry only ever runs into the bytes above the
+// first byte that is not printable, so the lowest bit set is exact.
+std::uint64_t not_printable(std::uint64_t word) {
   constexpr std::uint64_t ONES = 0x0101010101010101ull;
   constexpr std::uint64_t TOPS = 0x8080808080808080ull;
   const std::uint64_t below = (word - 0x20 * ONES) & ~word & TOPS;
   const std::uint64_t above = ((word + ONES) | word) & TOPS;
-  return (below | above) == 0;
+  return below | above;
 }
 
-// Where the run of plain bytes from `at` ends: eight bytes at a time while
-// they are all printable ASCII, as nearly all of a name or a line is. The
-// console listing and the preview pass every line through here; with the
-// runs taken a byte at a time and appended a byte at a time, the run at
-// 1,000,000 users took 0.99 s instead of 0.84 s and the preview 0.74 s
-// instead of 0.48 s (bench/README.md).
-std::size_t plain_run_end(std::string_view data, std::size_t at, bool utf8) {
-  std::size_t end = at;
-  for (std::uint64_t word; data.size() - end >= 8; end += 8) {
-    std::memcpy(&word, data.data() + end, 8);
-    if (!all_printable(word)) break;
+// What one byte shows as: one to three bytes, and how many.
+struct ShownByte {
+  char bytes[3];
+  std::uint8_t size;
+};
+static_assert(sizeof(ShownByte) == 4);
+using ShownTable = std::array<ShownByte, 256>;
+
+void append_shown_byte(std::string& out, unsigned char byte, bool utf8) {
+  if (!is_control(byte) && (byte < 0x80 || !utf8))
+    out.push_back(static_cast<char>(byte));
+  else if (!is_control(byte))
+    append_cp437_high_as_utf8(out, byte);
+  else if (!utf8)
+    out.push_back('?');
+  else if (byte == 0x7F)
+    out += DELETE_GLYPH;
+  else
+    out += CONTROL_GLYPHS[byte];
+}
+
+ShownTable shown_table(bool utf8) {
+  ShownTable table{};
+  for (int byte = 0; byte < 256; ++byte) {
+    std::string text;
+    append_shown_byte(text, static_cast<unsigned char>(byte), utf8);
+    ShownByte& shown = table[static_cast<std::size_t>(byte)];
+    shown.size = static_cast<std::uint8_t>(text.size());
+    std::memcpy(shown.bytes, text.data(), text.size());
   }
-  while (end < data.size() && is_plain(static_cast<unsigned char>(data[end]), utf8)) ++end;
-  return end;
+  return table;
 }
 
 }  // namespace
 
 void append_shown(std::string& out, std::string_view data, bool utf8) {
-  // The plain bytes between the others go in a run at a time; names are
-  // mostly plain, so most texts are one run.
+  // Up to 64 bytes at a time go into a block, then onto `out` at once:
+  // eight printable ASCII bytes, as nearly all of a name is, as they are,
+  // any other byte as the table says. The console listing and the preview
+  // pass every name through here. With each run of plain bytes and each
+  // other byte appended on its own, the preview at 1,000,000 users took
+  // 0.28 s instead of 0.27 s (bench/README.md); with every byte looked at
+  // alone, the run took 0.99 s instead of 0.84 s and the preview 0.74 s
+  // instead of 0.48 s.
+  static const ShownTable tables[2] = {shown_table(false), shown_table(true)};
+  const ShownTable& table = tables[utf8 ? 1 : 0];
+  constexpr std::size_t BLOCK = 64;
+  char block[BLOCK * 3 + 1];  // each byte's four table bytes are copied whole
   std::size_t at = 0;
   while (at < data.size()) {
-    const std::size_t end = plain_run_end(data, at, utf8);
-    out.append(data.data() + at, end - at);
-    if (end == data.size()) break;
-    const auto byte = static_cast<unsigned char>(data[end]);
-    if (!is_control(byte))
-      append_cp437_high_as_utf8(out, byte);
-    else if (!utf8)
-      out.push_back('?');
-    else if (byte == 0x7F)
-      out += DELETE_GLYPH;
-    else
-      out += CONTROL_GLYPHS[byte];
-    at = end + 1;
+    const std::size_t end = std::min(data.size(), at + BLOCK);
+    char* put = block;
+    while (at < end) {
+      if (end - at >= 8) {
+        // The printable bytes before the first that is not, at once.
+        std::uint64_t word;
+        std::memcpy(&word, data.data() + at, 8);
+        std::memcpy(put, &word, 8);
+        const std::uint64_t mask = not_printable(word);
+        const int first = std::endian::native == std::endian::little ? std::countr_zero(mask)
+                                                                      : std::countl_zero(mask);
+        const auto plain = static_cast<std::size_t>(first) / 8;  // 8 when all are
+        put += plain;
+        at += plain;
+        if (plain == 8) continue;
+      }
+      const ShownByte& shown = table[static_cast<unsigned char>(data[at++])];
+      std::memcpy(put, &shown, sizeof shown);
+      put += shown.size;
+    }
+    out.append(block, static_cast<std::size_t>(put - block));
   }
 }

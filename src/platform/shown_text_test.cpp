@@ -135,4 +135,26 @@ TEST(ShownText, EachByteIsShownTheSameAnywhereInALongText) {
             "Ren\xc3\xa9 Bonus, a name of thirty-five \xe2\x98\xba");
 }
 
+TEST(ShownText, ALongTextIsShownWholeAcrossItsBlocks) {
+  // A text is shown 64 bytes at a time: bytes that are not plain at the
+  // ends of those blocks, two in one word, and a text of nothing else.
+  std::string text(200, 'x');
+  std::string expected_utf8, expected_plain;
+  const std::size_t at[] = {0, 7, 8, 62, 63, 64, 65, 127, 128, 130, 131, 199};
+  for (std::size_t i = 0, next = 0; i < text.size(); ++i) {
+    const bool marked = next < std::size(at) && at[next] == i;
+    if (marked) ++next;
+    text[i] = marked ? (next % 2 ? '\x82' : '\x1b') : 'x';
+    expected_utf8 += marked ? (next % 2 ? "\xc3\xa9" : "\xe2\x86\x90") : "x";
+    expected_plain += marked ? (next % 2 ? "\x82" : "?") : "x";
+  }
+  EXPECT_EQ(shown(text, true), expected_utf8);
+  EXPECT_EQ(shown(text, false), expected_plain);
+  std::string box_letters;
+  for (int i = 0; i < 100; ++i) box_letters += "\xc9\xcd";  // ╔ ═
+  std::string boxes;
+  for (int i = 0; i < 100; ++i) boxes += "\xe2\x95\x94\xe2\x95\x90";
+  EXPECT_EQ(shown(box_letters, true), boxes);
+}
+
 }  // namespace
