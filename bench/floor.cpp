@@ -4,11 +4,19 @@
 //
 //   floor read FILE...
 //       reads each file to its end (the preview's floor)
-//   floor rewrite DIR IN... -- OUT:SIZE[:sync]... -- RECORD
+//   floor rewrite DIR IN... -- OUT:SIZE[:sync]... -- RECORD [-- STORE KEEP]
 //       reads the inputs to their ends and, as it goes, writes SIZE bytes
 //       of them to each OUT under OUT.FLR; syncs the outputs marked sync;
 //       then the end of a swap (below), its renames each OUT.FLR to OUT
-//       (the run's floor)
+//       (the run's floor). With STORE, as a run keeps the version before
+//       its own in MAINT.OLD: the first three OUTs that are there from
+//       before (the user files) are read to their ends first; a folder
+//       STORE/N (N one more than the highest there) is made with a record
+//       of a few hundred bytes, written and synced; the other OUTs there
+//       (the reports) are copied into it and synced; the three are renamed
+//       into it first among the swap's renames; the folder and STORE are
+//       synced; and after the swap the oldest folders past KEEP are
+//       removed, file by file, and STORE synced (the nightly run's floor)
 //   floor swap DIR A B... -- CHECK... -- RECORD
 //       reads every CHECK file to its end, then the end of a swap, its
 //       renames each name A swapped with the name B after it through a
@@ -21,6 +29,7 @@
 // synced.
 //
 // Plain POSIX; nothing of the program's own.
+#include <dirent.h>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -28,6 +37,7 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
+#include <algorithm>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -151,8 +161,82 @@ std::vector<std::string> group(char** argv, int argc, int& at) {
   return words;
 }
 
+bool exists(const std::string& name) {
+  struct stat st;
+  return ::stat(name.c_str(), &st) == 0;
+}
+
+// The numbered folders of the store, lowest first.
+std::vector<long> folders_of(const std::string& store) {
+  std::vector<long> numbers;
+  DIR* d = ::opendir(store.c_str());
+  if (d == nullptr) return numbers;
+  while (const dirent* e = ::readdir(d))
+    if (e->d_name[0] >= '0' && e->d_name[0] <= '9') numbers.push_back(std::atol(e->d_name));
+  ::closedir(d);
+  std::sort(numbers.begin(), numbers.end());
+  return numbers;
+}
+
+std::string base_name(const std::string& path) {
+  const std::size_t slash = path.rfind('/');
+  return slash == std::string::npos ? path : path.substr(slash + 1);
+}
+
+void copy_synced(const std::string& from, const std::string& to) {
+  const int in = open_in(from);
+  const int out = create(to);
+  for (std::size_t got; (got = read_block(in, from)) > 0;) write_all(out, block, got, to);
+  sync_fd(out, to);
+  ::close(out);
+  ::close(in);
+}
+
+// What a run does with the store before its swap; gives the folder made
+// and the user files to move into it, none when there were none.
+std::string prepare_store(const std::string& store, const std::vector<Output>& outputs,
+                          std::vector<std::string>* moving) {
+  for (std::size_t i = 0; i < outputs.size() && i < 3; ++i)
+    if (exists(outputs[i].name)) moving->push_back(outputs[i].name);
+  if (moving->empty()) return std::string();
+  for (const std::string& name : *moving) read_to_end(name);
+  if (!exists(store) && ::mkdir(store.c_str(), 0755) != 0) die(store);
+  const std::vector<long> numbers = folders_of(store);
+  const std::string folder =
+      store + "/" + std::to_string(numbers.empty() ? 1 : numbers.back() + 1);
+  if (::mkdir(folder.c_str(), 0755) != 0) die(folder);
+  write_small(folder + "/RECORD", 400);
+  for (std::size_t i = 3; i < outputs.size(); ++i)
+    if (exists(outputs[i].name)) copy_synced(outputs[i].name, folder + "/" + base_name(outputs[i].name));
+  sync_directory(folder);
+  sync_directory(store);
+  return folder;
+}
+
+void remove_surplus(const std::string& store, std::size_t keep) {
+  std::vector<long> numbers = folders_of(store);
+  bool removed = false;
+  for (std::size_t i = 0; i + keep < numbers.size(); ++i) {
+    const std::string folder = store + "/" + std::to_string(numbers[i]);
+    DIR* d = ::opendir(folder.c_str());
+    if (d == nullptr) die(folder);
+    std::vector<std::string> names;
+    while (const dirent* e = ::readdir(d))
+      if (e->d_name[0] != '.') names.emplace_back(e->d_name);
+    ::closedir(d);
+    for (const std::string& name : names)
+      if (::unlink((folder + "/" + name).c_str()) != 0) die(folder + "/" + name);
+    if (::rmdir(folder.c_str()) != 0) die(folder);
+    removed = true;
+  }
+  if (removed) sync_directory(store);
+}
+
 int rewrite(const std::string& dir, const std::vector<std::string>& inputs,
-            std::vector<Output>& outputs, const std::string& record) {
+            std::vector<Output>& outputs, const std::string& record, const std::string& store,
+            std::size_t keep) {
+  std::vector<std::string> moving;
+  const std::string folder = store.empty() ? std::string() : prepare_store(store, outputs, &moving);
   for (Output& out : outputs) out.fd = create(out.name + ".FLR");
   // Each block read goes to the outputs that still want bytes, in turn: as
   // the program does, which writes as it reads.
@@ -188,8 +272,11 @@ int rewrite(const std::string& dir, const std::vector<std::string>& inputs,
     ::close(out.fd);
   }
   finish_swap(dir, record, [&] {
+    for (const std::string& name : moving) rename_to(name, folder + "/" + base_name(name));
     for (const Output& out : outputs) rename_to(out.name + ".FLR", out.name);
+    if (!folder.empty()) sync_directory(folder);
   });
+  if (!store.empty()) remove_surplus(store, keep);
   return 0;
 }
 
@@ -226,8 +313,10 @@ int main(int argc, char** argv) {
     std::vector<Output> outputs;
     for (const std::string& word : group(argv, argc, at)) outputs.push_back(parse_output(word));
     const std::vector<std::string> record = group(argv, argc, at);
-    if (record.size() != 1) return 2;
-    return rewrite(dir, inputs, outputs, record[0]);
+    const std::vector<std::string> store = group(argv, argc, at);
+    if (record.size() != 1 || (!store.empty() && store.size() != 2)) return 2;
+    return rewrite(dir, inputs, outputs, record[0], store.empty() ? std::string() : store[0],
+                   store.empty() ? 0 : static_cast<std::size_t>(std::atol(store[1].c_str())));
   }
   if (what == "swap" && argc > 3) {
     const std::string dir = argv[at++];

@@ -2,8 +2,10 @@
 # How each command of the program compares with the least that it must do
 # with the disk (its floor, bench/floor.cpp): the run with and without Log
 # against reading the three user files and writing the same byte counts to
-# new files, with the same syncs, renames and directory sync; the preview
-# against reading the files; the undo against reading what it checks, its
+# new files, with the same syncs, renames and directory sync; the nightly
+# run, which finds the night before's .BAK files and keeps them in the
+# store, against the same with the floor's own store; the preview against
+# reading the files; the undo against reading what it checks, its
 # renames and its syncs. For each size of user base it generates the base,
 # warms it into the page cache, then takes turns, each turn every command
 # and its floor one after the other on the same files, with standard output
@@ -22,6 +24,10 @@ top=$PWD
 build=${BENCH_BUILD:-$top/build-bench}
 out=${BENCH_OUT:-$top/bench/out}
 runs=${BENCH_RUNS:-7}
+# The commands run in the scratch directory: relative paths are the
+# repository's.
+case $build in /*) ;; *) build=$top/$build ;; esac
+case $out in /*) ;; *) out=$top/$out ;; esac
 words=${BENCH_WORDS:-"Ram3 Llow10 Lnor20 Lvip50 FnorD4 FlowC5 Del30 Kil5 FvipD1 Log"}
 sizes=("$@")
 [ ${#sizes[@]} -gt 0 ] || sizes=(10000 100000 1000000)
@@ -116,6 +122,31 @@ for n in "${sizes[@]}"; do
       echo "   turn $i of $runs: runs and previews" >&2
     done
 
+    # The nightly run: each finds the .BAK files of the one before, checks
+    # them against MAINT.UND and keeps them in the store (MAINT.OLD), which
+    # --keep 2 makes remove its oldest version from the third night on. Its
+    # floor does the same with its own outputs of the night before, in
+    # FLOOR.OLD. The first night of each sets the scene, untimed; the base
+    # a run leaves is the next one's, of the same sizes.
+    nightly_words=("${log_words[@]}" --keep 2)
+    "$program" "${nightly_words[@]}" >/dev/null
+    night_sizes=()
+    for f in "${user_files[@]}"; do night_sizes+=("$f.FLO:$(stat -c %s "$f.BBS"):sync"); done
+    night_sizes+=("ASC.FLO:$(stat -c %s talmer.asc):sync" "ANS.FLO:$(stat -c %s talmer.ans):sync"
+      "LOG.FLO:$(stat -c %s RATIO.LOG):sync")
+    nightly_floor=("$floor" rewrite . "${inputs[@]}" -- "${night_sizes[@]}" -- FLOOR.UND
+      -- FLOOR.OLD 2)
+    "${nightly_floor[@]}"
+    for ((i = 1; i <= runs; i++)); do
+      for how in pipe null; do
+        timed "floor-nightly-$how" "$how" "${nightly_floor[@]}"
+        timed "run-nightly-$how" "$how" "$program" "${nightly_words[@]}"
+      done
+    done
+    echo "   $runs turns of the nightly run" >&2
+    rm -rf FLOOR.OLD
+    remove_floor_files
+
     # The undo: a run leaves the base to undo, and each undo leaves the
     # other version to undo again. Its floor reads and swaps hard links of
     # the same six files, so that it leaves the undo's files as they are.
@@ -142,6 +173,7 @@ for n in "${sizes[@]}"; do
     }
     for how in pipe null; do
       for pair in "run-log floor-log Run with Log" "run-nolog floor-nolog Run without Log" \
+                  "run-nightly floor-nightly Nightly run with Log" \
                   "preview floor-read Preview" "undo floor-undo Undo"; do
         # shellcheck disable=SC2086
         set -- $pair
@@ -159,6 +191,7 @@ for n in "${sizes[@]}"; do
     # The timings stay for a look afterwards; the user base goes, to give
     # the disk back.
     rm -f ./*.BBS ./*.BAK ./*.FBB ./*.FBK talmer.asc talmer.ans RATIO.LOG MAINT.UND
+    rm -rf MAINT.OLD
     remove_floor_files
   )
   summary_rows+=("$(cat "$dir/rows")")
