@@ -316,6 +316,9 @@ __attribute__((target("avx2"))) void stripes_avx2(std::uint64_t lanes[8], const 
 
 StripesFunction chosen_stripes() {
 #if !defined(_WIN32)
+  // Chosen while the program's statics are made, which may be before the
+  // compiler's own look at the processor: it is asked to look first.
+  __builtin_cpu_init();
   if (__builtin_cpu_supports("avx2")) return stripes_avx2;
 #endif
   return stripes_sse2;
