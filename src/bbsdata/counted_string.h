@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstddef>
+#include <cstring>
 #include <string>
 #include <string_view>
 
@@ -19,5 +20,14 @@ struct CountedString {
 std::string counted_string_text(CountedString field);
 
 /// The same text, read in place: a view into the field's bytes, valid while
-/// they are. The pass reads every user's name this way, with no copy.
-std::string_view counted_string_view(CountedString field);
+/// they are. The pass reads every user's name and last-call date this way,
+/// with no copy, in line where the field's size is known.
+inline std::string_view counted_string_view(CountedString field) {
+  if (field.size == 0) return std::string_view();
+  std::size_t count = field.field[0];
+  if (count > field.size - 1) count = field.size - 1;
+  const char* text = reinterpret_cast<const char*>(field.field + 1);
+  const void* nul = std::memchr(text, '\0', count);
+  if (nul) count = static_cast<std::size_t>(static_cast<const char*>(nul) - text);
+  return std::string_view(text, count);
+}

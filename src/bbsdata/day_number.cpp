@@ -16,9 +16,38 @@
 static_assert(std::numeric_limits<long double>::digits >= 64,
               "day numbers need long double with a 64-bit significand");
 
+namespace {
+
+int adjustment_of(std::int16_t month, std::int16_t year2) {
+  if (month > 2) return 0;
+  return (year2 % 4 == 0) ? 2 : 1;
+}
+
+bool two_digits(std::int16_t field) { return field >= 0 && field <= 99; }
+
+}  // namespace
+
 DayNumber day_number(std::int16_t day, std::int16_t month, std::int16_t year2) {
-  int adjustment = 0;
-  if (month <= 2) adjustment = (year2 % 4 == 0) ? 2 : 1;
+  if (!two_digits(day) || !two_digits(month) || !two_digits(year2))
+    return day_number_extended(day, month, year2);
+  // Every date the BBS writes has fields of two digits, and for those the
+  // sum comes out of whole numbers: in hundredths of a day a year is 36525
+  // and a month 3056. The BBS's 30.56 is the double just below it, so a
+  // month's share falls short of that by under 1.3e-13 of a day; where the
+  // sum is a whole number of days and the months add to it (month 25, 50
+  // or 75), the extended sum lands that much below it (its steps near 2^16
+  // are 3.6e-15) and the truncation takes the day before. Anywhere else the
+  // sum is at least a hundredth from the next whole number. The test of
+  // day_number holds this against the extended sum for every such date;
+  // the long double's arithmetic took 5 % of the preview's time.
+  const long hundredths = 36525L * year2 + 3056L * month + 100L * (day + adjustment_of(month, year2));
+  long whole = hundredths / 100;
+  if (hundredths % 100 == 0 && month > 0) --whole;
+  return wrap16(whole);
+}
+
+DayNumber day_number_extended(std::int16_t day, std::int16_t month, std::int16_t year2) {
+  const int adjustment = adjustment_of(month, year2);
 
   // Each step is rounded to the extended format, in the same order the
   // BBS sums them: year, month, their sum, the day, the adjustment.

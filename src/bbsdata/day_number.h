@@ -20,6 +20,10 @@ struct CalendarDate {
 /// precision, truncated toward zero, low 16 bits.
 DayNumber day_number(std::int16_t day, std::int16_t month, std::int16_t year2);
 
+/// The same, summed step by step in extended precision whatever the fields:
+/// day_number's own way for a field outside 0 to 99.
+DayNumber day_number_extended(std::int16_t day, std::int16_t month, std::int16_t year2);
+
 /// Reads a last-call text MM-DD-YY (at most eight characters are looked at).
 /// A text too short to hold the day or the year reads that field as 0.
 CalendarDate parse_last_call_date(std::string_view text);

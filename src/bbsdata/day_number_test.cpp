@@ -52,6 +52,23 @@ TEST(DayNumber, WorkedDates) {
 // Dates outside the calendar are counted as they stand. Where month * 30.56
 // would be a whole number the product lies just below it, and the extended
 // sum keeps it there (month 25: 763, where plain doubles give 764).
+// Every date of two-digit fields, inside the calendar or not, is counted
+// as the sum in extended precision counts it.
+TEST(DayNumber, TwoDigitFieldsCountAsTheExtendedSum) {
+  int mismatches = 0;
+  for (std::int16_t year2 = 0; year2 <= 99; ++year2)
+    for (std::int16_t month = 0; month <= 99; ++month)
+      for (std::int16_t day = 0; day <= 99; ++day)
+        if (day_number(day, month, year2) != day_number_extended(day, month, year2) &&
+            ++mismatches <= 5)
+          ADD_FAILURE() << "day " << day << " month " << month << " year " << year2;
+  EXPECT_EQ(mismatches, 0);
+  // Where the months' share makes a whole number: the day before it.
+  EXPECT_EQ(day_number(0, 25, 0), 763);
+  EXPECT_EQ(day_number(0, 50, 0), 1527);
+  EXPECT_EQ(day_number(0, 25, 4), 2224);
+}
+
 TEST(DayNumber, FormulaOutsideTheCalendar) {
   struct Case {
     std::int16_t day, month, year2;

@@ -544,8 +544,10 @@ void PosixConsole::put(std::string_view text) {
 
 void PosixConsole::put_ready() {
   // On a terminal the sysop watches the pass as it goes; into a pipe or a
-  // file the text goes out in large blocks.
-  if (terminal_ || pending_.size() >= 64 * 1024) flush();
+  // file the text goes out in large blocks: a quarter of the pipe made
+  // above. In blocks of 64 KiB the preview at 1,000,000 users, its 113 MB
+  // into a pipe, took 0.265 s instead of 0.251 s (bench/README.md).
+  if (terminal_ || pending_.size() >= 256 * 1024) flush();
 }
 
 void PosixConsole::clear_screen() {
