@@ -57,6 +57,9 @@ class FakeConsole : public Console {
   void write_coloured(std::string_view text) override;
   void write_out(std::string_view text) override;
   void write_shown(std::string_view text) override;
+  /// As a pipe under the C locale: control bytes shown as '?'.
+  bool shows_utf8() const override { return false; }
+  void write_ready(std::string_view text) override { write_coloured(text); }
   void write_err(std::string_view text) override;
   bool flush() override { return true; }
   int columns() override { return columns_; }

@@ -1,6 +1,6 @@
 // A console for tests that records every call in order, one entry a call
 // ("clear", "colour 3", "attribute 31", "coloured:text", "out:text",
-// "err:text", "flush"), so a screen can be checked call by call.
+// "ready:text", "err:text", "flush"), so a screen can be checked call by call.
 #pragma once
 
 #include <string>
@@ -22,6 +22,10 @@ class RecordingConsole : public Console {
     calls.push_back("shown:" + std::string(text));
   }
   void write_out(std::string_view text) override { calls.push_back("out:" + std::string(text)); }
+  bool shows_utf8() const override { return false; }
+  void write_ready(std::string_view text) override {
+    calls.push_back("ready:" + std::string(text));
+  }
   void write_err(std::string_view text) override { calls.push_back("err:" + std::string(text)); }
   bool flush() override {
     calls.push_back("flush");

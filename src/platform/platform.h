@@ -151,6 +151,15 @@ class Console {
   /// alone (digits, words, blanks) to standard output, as write_out does;
   /// a console may send it on as it stands, with nothing to convert.
   virtual void write_plain(std::string_view text) { write_out(text); }
+  /// Whether write_shown shows text from the BBS's files in UTF-8 here: the
+  /// `utf8` it hands append_shown (shown_text.h).
+  virtual bool shows_utf8() const = 0;
+  /// Writes text made ready for standard output: the program's own
+  /// printable ASCII and line feeds, and text from the BBS's files already
+  /// as put_shown (shown_text.h) makes it with shows_utf8(). It goes out as
+  /// write_plain and write_shown, one after the other, would send it; a
+  /// caller that makes many lines at once hands them over in one block.
+  virtual void write_ready(std::string_view text) = 0;
   /// Writes text to the error stream.
   virtual void write_err(std::string_view text) = 0;
   /// Pushes out whatever standard output still holds; false when that

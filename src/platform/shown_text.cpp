@@ -73,41 +73,46 @@ ShownTable shown_table(bool utf8) {
 
 }  // namespace
 
-void append_shown(std::string& out, std::string_view data, bool utf8) {
-  // Up to 64 bytes at a time go into a block, then onto `out` at once:
-  // eight printable ASCII bytes, as nearly all of a name is, as they are,
-  // any other byte as the table says. The console listing and the preview
-  // pass every name through here. With each run of plain bytes and each
-  // other byte appended on its own, the preview at 1,000,000 users took
-  // 0.28 s instead of 0.27 s (bench/README.md); with every byte looked at
-  // alone, the run took 0.99 s instead of 0.84 s and the preview 0.74 s
+char* put_shown(char* put, std::string_view data, bool utf8) {
+  // Eight printable ASCII bytes, as nearly all of a name is, go as they
+  // are; any other byte as the table says. The console listing and the
+  // preview pass every name through here. With each run of plain bytes and
+  // each other byte appended on its own, the preview at 1,000,000 users
+  // took 0.28 s instead of 0.27 s (bench/README.md); with every byte looked
+  // at alone, the run took 0.99 s instead of 0.84 s and the preview 0.74 s
   // instead of 0.48 s.
   static const ShownTable tables[2] = {shown_table(false), shown_table(true)};
   const ShownTable& table = tables[utf8 ? 1 : 0];
-  constexpr std::size_t BLOCK = 64;
-  char block[BLOCK * 3 + 1];  // each byte's four table bytes are copied whole
   std::size_t at = 0;
   while (at < data.size()) {
-    const std::size_t end = std::min(data.size(), at + BLOCK);
-    char* put = block;
-    while (at < end) {
-      if (end - at >= 8) {
-        // The printable bytes before the first that is not, at once.
-        std::uint64_t word;
-        std::memcpy(&word, data.data() + at, 8);
-        std::memcpy(put, &word, 8);
-        const std::uint64_t mask = not_printable(word);
-        const int first = std::endian::native == std::endian::little ? std::countr_zero(mask)
-                                                                      : std::countl_zero(mask);
-        const auto plain = static_cast<std::size_t>(first) / 8;  // 8 when all are
-        put += plain;
-        at += plain;
-        if (plain == 8) continue;
-      }
-      const ShownByte& shown = table[static_cast<unsigned char>(data[at++])];
-      std::memcpy(put, &shown, sizeof shown);
-      put += shown.size;
+    if (data.size() - at >= 8) {
+      // The printable bytes before the first that is not, at once.
+      std::uint64_t word;
+      std::memcpy(&word, data.data() + at, 8);
+      std::memcpy(put, &word, 8);
+      const std::uint64_t mask = not_printable(word);
+      const int first = std::endian::native == std::endian::little ? std::countr_zero(mask)
+                                                                    : std::countl_zero(mask);
+      const auto plain = static_cast<std::size_t>(first) / 8;  // 8 when all are
+      put += plain;
+      at += plain;
+      if (plain == 8) continue;
     }
-    out.append(block, static_cast<std::size_t>(put - block));
+    // Each byte's four table bytes are copied whole: the room has one to
+    // spare.
+    const ShownByte& shown = table[static_cast<unsigned char>(data[at++])];
+    std::memcpy(put, &shown, sizeof shown);
+    put += shown.size;
+  }
+  return put;
+}
+
+void append_shown(std::string& out, std::string_view data, bool utf8) {
+  // Up to 64 bytes at a time into a block, then onto `out` at once.
+  constexpr std::size_t BLOCK = 64;
+  char block[shown_room(BLOCK)];
+  for (std::size_t at = 0; at < data.size(); at += BLOCK) {
+    const char* const end = put_shown(block, data.substr(at, BLOCK), utf8);
+    out.append(block, static_cast<std::size_t>(end - block));
   }
 }

@@ -6,6 +6,7 @@
 // turned into something visible before it reaches the terminal.
 #pragma once
 
+#include <cstddef>
 #include <string>
 #include <string_view>
 
@@ -23,3 +24,10 @@
 /// Without `utf8`, each control byte becomes '?' and every other byte, 0x80
 /// to 0xFF included, goes out as it is.
 void append_shown(std::string& out, std::string_view data, bool utf8);
+
+/// The room put_shown may write in for `size` bytes of text.
+constexpr std::size_t shown_room(std::size_t size) { return 3 * size + 1; }
+
+/// The same text written at `at`, which has shown_room(data.size()) bytes
+/// of room; returns its end.
+char* put_shown(char* at, std::string_view data, bool utf8);

@@ -15,6 +15,7 @@
 #include "driver/commands/run_start.h"
 #include "driver/commands/user_pass.h"
 #include "driver/store/version_store.h"
+#include "platform/shown_text.h"
 #include "reports/count_text.h"
 #include "reports/flag_text.h"
 #include "reports/text_format.h"
@@ -106,8 +107,8 @@ constexpr std::size_t LONGEST_NOTES =
     18 + FIXED2_MAX_SIZE /* bulletin row: bar ... */ + 7 + FLAG_CHANGES_MAX_SIZE /* flags: */;
 // What a note writes past its end at most: a Piece's whole block.
 constexpr std::size_t WRITTEN_PAST_THE_END = 48;
-static_assert(LONGEST_FIRST_LINE + FIRST_LINE_WIDTH + 2 + LONGEST_NOTES + 6 * (1 + NOTE_INDENT) +
-                  1 + WRITTEN_PAST_THE_END <=
+static_assert(LONGEST_FIRST_LINE + (shown_room(NAME_WIDTH) - NAME_WIDTH) + FIRST_LINE_WIDTH + 2 +
+                  LONGEST_NOTES + 6 * (1 + NOTE_INDENT) + 1 + WRITTEN_PAST_THE_END <=
               PreviewLayout::LINES_ROOM);
 
 // `value`'s digits, a minus before them, ending just before `end`; returns
@@ -236,7 +237,7 @@ PreviewLayout::PreviewLayout(const RunSettings& settings, std::size_t width)
       exempt_note_(piece("has flag " + flag_name(settings.fvip.set, settings.fvip.bit) +
                          " (Fvip" + flag_name(settings.fvip.set, settings.fvip.bit) + ")")) {}
 
-char* PreviewLayout::put_user_lines(char* out, const PreviewUser& user, char** name_end) const {
+char* PreviewLayout::put_user_lines(char* out, const PreviewUser& user, bool utf8) const {
   const Assessment& a = user.assessment;
   auto put = [](char* at, const Piece& piece) {
     std::memcpy(at, piece.text, sizeof piece.text);
@@ -251,10 +252,17 @@ char* PreviewLayout::put_user_lines(char* out, const PreviewUser& user, char** n
   std::memset(field_end - NUMBER_WIDTH, ' ', NUMBER_WIDTH);
   at = put_right<NUMBER_WIDTH>(at, put_digits_before(field_end, user.number), field_end);
   at = put_text(at, "  ");
-  std::memset(at, ' ', NAME_WIDTH);
-  if (!user.name.empty()) std::memcpy(at, user.name.data(), user.name.size());
-  *name_end = at + user.name.size();
-  at += std::max(user.name.size(), NAME_WIDTH);
+  // The name shown, never obeyed; each of its bytes is one column, so the
+  // blanks after it are as many as it falls short of its column by, and
+  // the first line is as many columns wide as it would be with the name's
+  // bytes as they are stored: its start is counted that much later.
+  const char* const name_start = at;
+  at = put_shown(at, user.name, utf8);
+  char* const first_line = out + ((at - name_start) - static_cast<std::ptrdiff_t>(user.name.size()));
+  if (user.name.size() < NAME_WIDTH) {
+    std::memset(at, ' ', NAME_WIDTH);
+    at += NAME_WIDTH - user.name.size();
+  }
   at = put_text(at, "  ");
   std::memcpy(at, verdict_column(a), VERDICT_WIDTH);
   at += VERDICT_WIDTH;
@@ -265,7 +273,7 @@ char* PreviewLayout::put_user_lines(char* out, const PreviewUser& user, char** n
   std::memset(field_end - LEVEL_BEFORE_WIDTH, ' ', LEVEL_BEFORE_WIDTH);
   at = put_right<LEVEL_BEFORE_WIDTH>(at, put_int_before(field_end, a.level_before), field_end);
   if (a.level_after != a.level_before) at = put_number(put_text(at, " -> "), a.level_after);
-  const auto line_size = static_cast<std::size_t>(at - out);
+  const auto line_size = static_cast<std::size_t>(at - first_line);
 
   // The notes, in the order a sysop asks: why the verdict, then what the
   // run writes for the user besides the record. Each goes where it fits:
@@ -276,7 +284,7 @@ char* PreviewLayout::put_user_lines(char* out, const PreviewUser& user, char** n
   // that fits there. Each note is written after its "; " (or those blanks)
   // at once; one that then runs past the width moves to a line of its own.
   const bool beside = width_ > LINE_WIDTH;
-  char* line_start = out;     // the line the notes are going on
+  char* line_start = first_line;  // the line the notes are going on, counted in columns
   bool any_notes = false;
   bool fresh = false;         // that line is a line of notes with none on it yet
   std::size_t to_column = 0;  // blanks still owed before the notes column
@@ -365,9 +373,8 @@ char* PreviewLayout::put_user_lines(char* out, const PreviewUser& user, char** n
 
 std::string preview_user_lines(const PreviewUser& user, const RunSettings& settings,
                                std::size_t width) {
-  std::string text(PreviewLayout::LINES_ROOM + user.name.size(), ' ');
-  char* name_end = nullptr;
-  const char* const end = PreviewLayout(settings, width).put_user_lines(text.data(), user, &name_end);
+  std::string text(PreviewLayout::LINES_ROOM + shown_room(user.name.size()), ' ');
+  const char* const end = PreviewLayout(settings, width).put_user_lines(text.data(), user, false);
   text.resize(static_cast<std::size_t>(end - text.data()));
   return text;
 }
@@ -439,25 +446,27 @@ namespace {
 class PreviewSink : public PassSink {
  public:
   PreviewSink(Console& console, const RunSettings& settings, std::size_t width)
-      : console_(console), layout_(settings, width) {}
+      : console_(console), layout_(settings, width), utf8_(console.shows_utf8()) {}
   bool take(std::uint64_t number, std::string_view name, const UserRecord& before,
             const UserEntry& entry, const Assessment& assessment) override {
-    // The lines go into the same buffer for every user: the pass over a
-    // large base allocates nothing per user. Built in new strings for each
-    // user (a dozen allocations), the preview at 1,000,000 users took
-    // 1.06 s instead of 0.54 s (bench/README.md).
+    // The lines of user after user go into one block of a fixed size, the
+    // names as the console shows them, and the block to the console when
+    // it is full: the pass over a large base allocates nothing per user.
+    // Built in new strings for each user (a dozen allocations), the preview
+    // at 1,000,000 users took 1.06 s instead of 0.54 s; handed to the
+    // console a user at a time, the name by write_shown and the rest by
+    // write_plain, 0.233 s instead of 0.223 s (bench/README.md).
+    if (BLOCK_SIZE - used_ < PreviewLayout::LINES_ROOM) write_lines();
     const PreviewUser user{number, name, before, entry.user, assessment};
-    char* name_end = nullptr;
-    const char* const end = layout_.put_user_lines(lines_, user, &name_end);
-    // Only the name comes from the BBS's files: the line up to its end goes
-    // through the shown text, and the rest, the preview's own printable
-    // ASCII, goes out as it is. With whole lines through the shown text
-    // and every byte converted, the preview at 1,000,000 users took 0.53 s
-    // instead of 0.41 s (bench/README.md).
-    console_.write_shown(std::string_view(lines_, static_cast<std::size_t>(name_end - lines_)));
-    console_.write_plain(std::string_view(name_end, static_cast<std::size_t>(end - name_end)));
+    used_ = static_cast<std::size_t>(layout_.put_user_lines(block_.data() + used_, user, utf8_) -
+                                     block_.data());
     tally_user(tally, user);
     return true;
+  }
+  /// Hands the console the lines not yet handed on.
+  void write_lines() {
+    console_.write_ready(std::string_view(block_.data(), used_));
+    used_ = 0;
   }
   // The preview writes no record, so it only needs the companion files to
   // hold one for each user: read and copied out as the run reads them, they
@@ -467,9 +476,13 @@ class PreviewSink : public PassSink {
   PreviewTally tally;
 
  private:
+  static constexpr std::size_t BLOCK_SIZE = 256 * 1024;
+
   Console& console_;
   PreviewLayout layout_;
-  char lines_[PreviewLayout::LINES_ROOM];
+  bool utf8_;
+  std::vector<char> block_ = std::vector<char>(BLOCK_SIZE);
+  std::size_t used_ = 0;
 };
 
 int stop(Console& console, const std::string& text) {
@@ -535,6 +548,7 @@ int run_dry_run(Platform& platform, const CommandLine& line) {
 
   PreviewSink sink(console, settings, width);
   const PassResult pass = run_user_pass(start, sink);
+  sink.write_lines();
   for (auto& source : start.sources) (void)source->close();
   if (!pass.failure.empty())
     return stop(console, pass.failure +

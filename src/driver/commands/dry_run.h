@@ -65,15 +65,15 @@ std::string preview_heading(std::size_t width);
 /// They go on lines of their own indented under the name, as many as fit
 /// in `width` each; in a layout wider than 80 columns they start on the
 /// first line, in a column of their own, as far as they fit there. The name
-/// is as stored: the preview shows the lines as Console::write_shown does.
+/// is shown as a console without UTF-8 shows it: a control byte as '?'.
 std::string preview_user_lines(const PreviewUser& user, const RunSettings& settings,
                                std::size_t width);
 
 /// The same lines for the users of one preview, laid out for its settings
 /// and width: the texts that depend on them alone are made once, and each
 /// user's lines are written straight into a buffer that serves user after
-/// user. All but the name is printable ASCII of the preview's own, so only
-/// the name need go through the shown text. Against the lines appended to
+/// user, the name as the console shows it (put_shown), so that many users'
+/// lines go to the console at once. Against the lines appended to
 /// a TextLine field by field and the notes built apart and then placed, it
 /// took the preview at 1,000,000 users from 0.34 s to 0.28 s
 /// (bench/README.md).
@@ -82,14 +82,14 @@ class PreviewLayout {
   PreviewLayout(const RunSettings& settings, std::size_t width);
 
   /// The room one user's lines may take, a name of at most 35 bytes (as a
-  /// user record holds) and every field and note at its longest: under 900
-  /// bytes, and a few blocks written whole past the end.
+  /// user record holds) and every field and note at its longest: under
+  /// 1,000 bytes, a few blocks written whole past the end included.
   static constexpr std::size_t LINES_ROOM = 1024;
 
   /// Writes the user's lines at `out`, which has LINES_ROOM bytes of room
-  /// (and a name's bytes past 35 more), and returns their end; `*name_end`
-  /// is where the name ends.
-  char* put_user_lines(char* out, const PreviewUser& user, char** name_end) const;
+  /// (and three more for each byte of a name past 35), the name as
+  /// put_shown shows it with `utf8`; returns their end.
+  char* put_user_lines(char* out, const PreviewUser& user, bool utf8) const;
 
  private:
   // A text of the layout's own, copied as a block of its whole room.

@@ -547,7 +547,7 @@ void PosixConsole::put_ready() {
   // file the text goes out in large blocks: a quarter of the pipe made
   // above. In blocks of 64 KiB the preview at 1,000,000 users, its 113 MB
   // into a pipe, took 0.265 s instead of 0.251 s (bench/README.md).
-  if (terminal_ || pending_.size() >= 256 * 1024) flush();
+  if (terminal_ || pending_.size() >= OUT_BLOCK) flush();
 }
 
 void PosixConsole::clear_screen() {
@@ -584,6 +584,18 @@ void PosixConsole::write_plain(std::string_view text) {
   put_ready();
 }
 
+void PosixConsole::write_ready(std::string_view text) {
+  // A block as large as those standard output goes out in goes out as it
+  // is, after what is pending, not copied first.
+  if (!terminal_ && text.size() >= OUT_BLOCK) {
+    flush();
+    send(text);
+    return;
+  }
+  pending_.append(text);
+  put_ready();
+}
+
 void PosixConsole::write_err(std::string_view text) {
   flush();
   // The error stream follows the locale as standard output does; its line
@@ -605,8 +617,14 @@ void PosixConsole::write_err(std::string_view text) {
 }
 
 bool PosixConsole::flush() {
-  const char* p = pending_.data();
-  std::size_t left = pending_.size();
+  send(pending_);
+  pending_.clear();
+  return !failed_;
+}
+
+void PosixConsole::send(std::string_view text) {
+  const char* p = text.data();
+  std::size_t left = text.size();
   while (left > 0 && !failed_) {
     ssize_t n = ::write(STDOUT_FILENO, p, left);
     if (n < 0 && errno == EINTR) continue;
@@ -617,8 +635,6 @@ bool PosixConsole::flush() {
     p += n;
     left -= static_cast<std::size_t>(n);
   }
-  pending_.clear();
-  return !failed_;
 }
 
 int PosixConsole::columns() {

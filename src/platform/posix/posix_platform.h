@@ -29,6 +29,8 @@ class PosixConsole : public Console {
   void write_shown(std::string_view text) override;
   void write_out(std::string_view text) override;
   void write_plain(std::string_view text) override;
+  bool shows_utf8() const override { return utf8_; }
+  void write_ready(std::string_view text) override;
   void write_err(std::string_view text) override;
   bool flush() override;
   /// The width the terminal reports (TIOCGWINSZ); 0 off a terminal.
@@ -38,6 +40,11 @@ class PosixConsole : public Console {
   void put(std::string_view text);
   // Sends out bytes already made fit for standard output.
   void put_ready();
+  // Writes to standard output at once; a failure stays in failed_.
+  void send(std::string_view text);
+
+  // Into a pipe or a file standard output goes in blocks of this size.
+  static constexpr std::size_t OUT_BLOCK = 256 * 1024;
 
   bool terminal_ = false;
   bool colour_ = false;  // colours and screen clearing

@@ -620,6 +620,31 @@ TEST_F(PosixPlatformTest, LockDirectoryLetsOneRunAtATime) {
 // A caller's name may hold any byte he typed; on the console its control
 // bytes are shown, never sent as they are. Under the C locale each becomes
 // '?'; on a UTF-8 terminal each becomes the PC's glyph for it.
+// Text made ready goes out in order with the rest, a block as large as
+// those standard output goes in at once, a smaller one after what waits.
+TEST_F(PosixPlatformTest, ReadyTextGoesOutInOrderWhateverItsSize) {
+  std::string block;
+  for (int i = 0; block.size() < 300 * 1024; ++i) block += "line " + std::to_string(i) + "\n";
+  const std::string written = in_child([&block] {
+    const int file = ::open("OUT", O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    if (file < 0 || ::dup2(file, STDOUT_FILENO) != STDOUT_FILENO) return std::string("no file");
+    ::close(file);
+    ::setenv("LC_ALL", "C", 1);
+    {
+      PosixConsole console;
+      if (console.shows_utf8()) return std::string("UTF-8 under C");
+      console.write_out("head\n");
+      console.write_ready("small ?\x82\n");
+      console.write_ready(block);
+      console.write_plain("tail\n");
+      if (!console.flush()) return std::string("flush failed");
+    }
+    return std::string("done");
+  });
+  EXPECT_EQ(written, "done");
+  EXPECT_EQ(get("OUT"), "head\nsmall ?\x82\n" + block + "tail\n");
+}
+
 TEST_F(PosixPlatformTest, WriteShownNeverSendsAControlByte) {
   std::string name = "A\x1b]0;owned\x07\r\x7f\x80 B";
   name += '\0';

@@ -141,6 +141,11 @@ void WindowsConsole::write_shown(std::string_view text) {
 
 void WindowsConsole::write_out(std::string_view text) { put(text); }
 
+void WindowsConsole::write_ready(std::string_view text) {
+  pending_.append(text);
+  put_ready();
+}
+
 void WindowsConsole::write_err(std::string_view text) {
   (void)flush();
   std::string bytes;

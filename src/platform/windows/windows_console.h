@@ -30,6 +30,8 @@ class WindowsConsole : public Console {
   void write_coloured(std::string_view text) override;
   void write_shown(std::string_view text) override;
   void write_out(std::string_view text) override;
+  bool shows_utf8() const override { return out_glyphs_; }
+  void write_ready(std::string_view text) override;
   void write_err(std::string_view text) override;
   bool flush() override;
   /// The width of the console window; 0 off a console.
