@@ -26,17 +26,19 @@ constexpr const char* DELETE_GLYPH = "\u2302";
 bool is_control(unsigned char byte) { return byte < 0x20 || byte == 0x7F; }
 
 // Which bytes of `word` are not printable ASCII (0x20 to 0x7E): their top
-// bits set in the mask. A byte below 0x20 borrows into its top bit when 0x20
-// is taken from it, one above 0x7E carries into it (or has it already) when
-// 1 is added; a borrow or carry only ever runs into the bytes above the
-// first byte that is not printable, so the lowest bit set is exact.
+// bits set in the mask. Each byte is looked at on its own: its low seven
+// bits plus 0x60 reach the top bit from 0x20 on, plus 1 only at 0x7F, and
+// neither carries into the next byte.
 std::uint64_t not_printable(std::uint64_t word) {
-  constexpr std::uint64_t ONES = 0x0101010101010101ull;
+  constexpr std::uint64_t LOW_BITS = 0x7F7F7F7F7F7F7F7Full;
   constexpr std::uint64_t TOPS = 0x8080808080808080ull;
-  const std::uint64_t below = (word - 0x20 * ONES) & ~word & TOPS;
-  const std::uint64_t above = ((word + ONES) | word) & TOPS;
-  return below | above;
+  const std::uint64_t low = word & LOW_BITS;
+  const std::uint64_t from_space = low + 0x6060606060606060ull;
+  const std::uint64_t is_delete = low + 0x0101010101010101ull;
+  return (~from_space | is_delete | word) & TOPS;
 }
+
+constexpr bool LITTLE_ENDIAN_HOST = std::endian::native == std::endian::little;
 
 // What one byte shows as: one to three bytes, and how many.
 struct ShownByte {
@@ -85,21 +87,27 @@ char* put_shown(char* put, std::string_view data, bool utf8) {
   const ShownTable& table = tables[utf8 ? 1 : 0];
   std::size_t at = 0;
   while (at < data.size()) {
-    if (data.size() - at >= 8) {
-      // The printable bytes before the first that is not, at once.
+    const std::size_t left = data.size() - at;
+    if (left >= 8 || (LITTLE_ENDIAN_HOST && data.size() >= 8)) {
+      // The printable bytes before the first that is not, at once: eight
+      // from `at`, or the last eight of the text moved down to start at
+      // `at`, the bytes above the end then NULs, which are not printable.
       std::uint64_t word;
-      std::memcpy(&word, data.data() + at, 8);
+      if (left >= 8) {
+        std::memcpy(&word, data.data() + at, 8);
+      } else {
+        std::memcpy(&word, data.data() + data.size() - 8, 8);
+        word >>= 8 * (8 - left);
+      }
       std::memcpy(put, &word, 8);
       const std::uint64_t mask = not_printable(word);
-      const int first = std::endian::native == std::endian::little ? std::countr_zero(mask)
-                                                                    : std::countl_zero(mask);
+      const int first = LITTLE_ENDIAN_HOST ? std::countr_zero(mask) : std::countl_zero(mask);
       const auto plain = static_cast<std::size_t>(first) / 8;  // 8 when all are
       put += plain;
       at += plain;
-      if (plain == 8) continue;
+      if (plain == 8 || at == data.size()) continue;
     }
-    // Each byte's four table bytes are copied whole: the room has one to
-    // spare.
+    // Each byte's four table bytes are copied whole: the room has them.
     const ShownByte& shown = table[static_cast<unsigned char>(data[at++])];
     std::memcpy(put, &shown, sizeof shown);
     put += shown.size;

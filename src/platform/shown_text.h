@@ -25,8 +25,9 @@
 /// to 0xFF included, goes out as it is.
 void append_shown(std::string& out, std::string_view data, bool utf8);
 
-/// The room put_shown may write in for `size` bytes of text.
-constexpr std::size_t shown_room(std::size_t size) { return 3 * size + 1; }
+/// The room put_shown may write in for `size` bytes of text: three bytes
+/// for each, and eight to spare for a word written whole.
+constexpr std::size_t shown_room(std::size_t size) { return 3 * size + 8; }
 
 /// The same text written at `at`, which has shown_room(data.size()) bytes
 /// of room; returns its end.

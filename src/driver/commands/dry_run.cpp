@@ -455,7 +455,7 @@ class PreviewSink : public PassSink {
     // Built in new strings for each user (a dozen allocations), the preview
     // at 1,000,000 users took 1.06 s instead of 0.54 s; handed to the
     // console a user at a time, the name by write_shown and the rest by
-    // write_plain, 0.233 s instead of 0.223 s (bench/README.md).
+    // write_plain, 0.32 s instead of 0.25 s (bench/README.md).
     if (BLOCK_SIZE - used_ < PreviewLayout::LINES_ROOM) write_lines();
     const PreviewUser user{number, name, before, entry.user, assessment};
     used_ = static_cast<std::size_t>(layout_.put_user_lines(block_.data() + used_, user, utf8_) -

@@ -86,17 +86,17 @@ class PosixFile : public File {
     // A plain file ends where its size says, now: the offset moves on as a
     // read would move it, and the bytes are never copied out of the page
     // cache. The preview passes over 600 MB of companion records so at
-    // 1,000,000 users (bench/README.md).
+    // 1,000,000 users (bench/README.md). The offset moves first, and back
+    // to the end when that was passed.
     struct stat st;
     if (::fstat(fd_, &st) != 0) return fail(got, 0);
     if (!S_ISREG(st.st_mode)) return read(room, size, got);
-    const off_t at = ::lseek(fd_, 0, SEEK_CUR);
-    if (at < 0) return fail(got, 0);
-    const std::uint64_t left =
-        st.st_size > at ? static_cast<std::uint64_t>(st.st_size - at) : 0;
-    const std::size_t n = left < size ? static_cast<std::size_t>(left) : size;
-    if (n > 0 && ::lseek(fd_, at + static_cast<off_t>(n), SEEK_SET) < 0) return fail(got, 0);
-    *got = n;
+    const off_t moved = ::lseek(fd_, static_cast<off_t>(size), SEEK_CUR);
+    if (moved < 0) return fail(got, 0);
+    const off_t at = moved - static_cast<off_t>(size);
+    const off_t end = st.st_size > at ? st.st_size : at;
+    if (moved > end && ::lseek(fd_, end, SEEK_SET) < 0) return fail(got, 0);
+    *got = static_cast<std::size_t>((moved < end ? moved : end) - at);
     return true;
   }
 
@@ -585,9 +585,9 @@ void PosixConsole::write_plain(std::string_view text) {
 }
 
 void PosixConsole::write_ready(std::string_view text) {
-  // A block as large as those standard output goes out in goes out as it
-  // is, after what is pending, not copied first.
-  if (!terminal_ && text.size() >= OUT_BLOCK) {
+  // A large block goes out as it is, after what is pending, not copied
+  // first.
+  if (!terminal_ && text.size() >= OUT_BLOCK / 4) {
     flush();
     send(text);
     return;
