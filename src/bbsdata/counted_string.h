@@ -3,7 +3,9 @@
 // not part of the text and are carried through untouched.
 #pragma once
 
+#include <bit>
 #include <cstddef>
+#include <cstdint>
 #include <cstring>
 #include <string>
 #include <string_view>
@@ -27,7 +29,24 @@ inline std::string_view counted_string_view(CountedString field) {
   std::size_t count = field.field[0];
   if (count > field.size - 1) count = field.size - 1;
   const char* text = reinterpret_cast<const char*>(field.field + 1);
-  const void* nul = std::memchr(text, '\0', count);
-  if (nul) count = static_cast<std::size_t>(static_cast<const char*>(nul) - text);
+  // A NUL inside the count ends the text. It is looked for eight bytes at a
+  // time as far as the field holds eight: in a word less 1 in each byte, a
+  // NUL borrows into its top bit, and only bytes after it can borrow too.
+  std::size_t at = 0;
+  if constexpr (std::endian::native == std::endian::little) {
+    for (; at < count && at + 8 <= field.size - 1; at += 8) {
+      std::uint64_t word;
+      std::memcpy(&word, text + at, 8);
+      const std::uint64_t nuls = (word - 0x0101010101010101ull) & ~word & 0x8080808080808080ull;
+      if (nuls != 0) {
+        const std::size_t nul = at + static_cast<std::size_t>(std::countr_zero(nuls)) / 8;
+        return std::string_view(text, nul < count ? nul : count);
+      }
+    }
+  }
+  if (at < count) {
+    const void* nul = std::memchr(text + at, '\0', count - at);
+    if (nul) count = static_cast<std::size_t>(static_cast<const char*>(nul) - text);
+  }
   return std::string_view(text, count);
 }

@@ -106,3 +106,22 @@ TEST(CountedString, TextStopsAtTheEndOfItsFieldInsideARecord) {
     }
   }
 }
+
+// A NUL ends the text wherever it lies in a name's field or a date's, in
+// the words looked at whole and past them; one past the count changes
+// nothing.
+TEST(CountedString, ANulAnywhereInTheFieldEndsTheText) {
+  for (const std::size_t size : {std::size_t{9}, std::size_t{36}}) {
+    for (std::size_t count = 0; count < size; ++count) {
+      for (std::size_t nul = 0; nul <= size - 1; ++nul) {
+        unsigned char field[36];
+        field[0] = static_cast<unsigned char>(count);
+        for (std::size_t i = 1; i < size; ++i) field[i] = static_cast<unsigned char>('a' + i % 26);
+        if (nul < size - 1) field[1 + nul] = 0;  // nul == size - 1: none
+        const std::string_view text = counted_string_view({field, size});
+        ASSERT_EQ(text.size(), nul < count ? nul : count) << size << " " << count << " " << nul;
+        ASSERT_EQ(static_cast<const void*>(text.data()), static_cast<const void*>(field + 1));
+      }
+    }
+  }
+}

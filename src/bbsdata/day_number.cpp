@@ -23,28 +23,7 @@ int adjustment_of(std::int16_t month, std::int16_t year2) {
   return (year2 % 4 == 0) ? 2 : 1;
 }
 
-bool two_digits(std::int16_t field) { return field >= 0 && field <= 99; }
-
 }  // namespace
-
-DayNumber day_number(std::int16_t day, std::int16_t month, std::int16_t year2) {
-  if (!two_digits(day) || !two_digits(month) || !two_digits(year2))
-    return day_number_extended(day, month, year2);
-  // Every date the BBS writes has fields of two digits, and for those the
-  // sum comes out of whole numbers: in hundredths of a day a year is 36525
-  // and a month 3056. The BBS's 30.56 is the double just below it, so a
-  // month's share falls short of that by under 1.3e-13 of a day; where the
-  // sum is a whole number of days and the months add to it (month 25, 50
-  // or 75), the extended sum lands that much below it (its steps near 2^16
-  // are 3.6e-15) and the truncation takes the day before. Anywhere else the
-  // sum is at least a hundredth from the next whole number. The test of
-  // day_number holds this against the extended sum for every such date;
-  // the long double's arithmetic took 5 % of the preview's time.
-  const long hundredths = 36525L * year2 + 3056L * month + 100L * (day + adjustment_of(month, year2));
-  long whole = hundredths / 100;
-  if (hundredths % 100 == 0 && month > 0) --whole;
-  return wrap16(whole);
-}
 
 DayNumber day_number_extended(std::int16_t day, std::int16_t month, std::int16_t year2) {
   const int adjustment = adjustment_of(month, year2);
@@ -66,23 +45,7 @@ DayNumber day_number_extended(std::int16_t day, std::int16_t month, std::int16_t
   return wrap16(whole);
 }
 
-CalendarDate parse_last_call_date(std::string_view text) {
-  // The BBS writes every last call as MM-DD-YY: such a text is read at once,
-  // giving what the steps below give for it, since each of its numbers ends
-  // at a dash or at the eighth character.
-  auto digit = [&](std::size_t i) { return text[i] >= '0' && text[i] <= '9'; };
-  if (text.size() >= 8 && text[2] == '-' && text[5] == '-' && digit(0) && digit(1) &&
-      digit(3) && digit(4) && digit(6) && digit(7)) {
-    auto two = [&](std::size_t i) {
-      return static_cast<std::int16_t>((text[i] - '0') * 10 + (text[i + 1] - '0'));
-    };
-    CalendarDate date;
-    date.month = two(0);
-    date.day = two(3);
-    date.year2 = two(6);
-    return date;
-  }
-
+CalendarDate parse_odd_last_call_date(std::string_view text) {
   // A working copy of at most eight characters, ended like a C string; an
   // embedded NUL ends the text there, as it would for the BBS.
   constexpr std::size_t MAX_CHARS = 8;

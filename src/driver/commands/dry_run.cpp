@@ -147,6 +147,18 @@ char* put_number(char* at, long long value) {
   return at + size;
 }
 
+// The note from `note_start` to `end`, put after `before` on a line of its
+// own: the line so far goes out as it stands, the first line without the
+// blanks before its notes column when no note went on it. Returns the
+// note's new end.
+char* move_note_down(char* before, const char* note_start, const char* end) {
+  const auto size = static_cast<std::size_t>(end - note_start);
+  std::memmove(before + 1 + NOTE_INDENT, note_start, size);
+  *before = '\n';
+  std::memset(before + 1, ' ', NOTE_INDENT);
+  return before + 1 + NOTE_INDENT + size;
+}
+
 template <std::size_t N>
 char* put_text(char* at, const char (&text)[N]) {
   std::memcpy(at, text, N - 1);
@@ -315,14 +327,8 @@ char* PreviewLayout::put_user_lines(char* out, const PreviewUser& user, bool utf
   };
   auto end_note = [&] {
     if (!fresh && static_cast<std::size_t>(at - line_start) > width_) {
-      // The line so far goes out as it stands: the first line without the
-      // blanks before its notes column when no note went on it.
-      const auto size = static_cast<std::size_t>(at - note_start);
-      std::memmove(before_note + 1 + NOTE_INDENT, note_start, size);
-      *before_note = '\n';
       line_start = before_note + 1;
-      std::memset(line_start, ' ', NOTE_INDENT);
-      at = line_start + NOTE_INDENT + size;
+      at = move_note_down(before_note, note_start, at);
     }
     fresh = false;
   };
