@@ -136,15 +136,28 @@ char* put_right(char* at, const char* start, const char* end) {
   return at + size;
 }
 
-// A number as a note writes it, at `at`; returns its end. The eight bytes
-// from `at` are written whatever its length: there is room past the end.
+// How many decimal digits `value` has: at most one division for a 16-bit
+// number.
+std::size_t digit_count(std::uint64_t value) {
+  std::size_t count = 1;
+  for (; value >= 10000; value /= 10000) count += 4;
+  return count + (value >= 10) + (value >= 100) + (value >= 1000);
+}
+
+// `value` at `at`, a minus before it; returns its end. Its digits are
+// counted first and written straight into place. Put together elsewhere
+// and copied, the bytes just written would be read back at once, which the
+// processor cannot pass on from the narrow stores that wrote them until
+// they reach the cache: that stall took a quarter of the time of the
+// preview's lines (bench/README.md).
 char* put_number(char* at, long long value) {
-  char digits[32];
-  char* const end = digits + 24;
-  const char* const start = put_int_before(end, value);
-  const auto size = static_cast<std::size_t>(end - start);
-  std::memcpy(at, start, size <= 8 ? 8 : size);
-  return at + size;
+  const bool negative = value < 0;
+  const auto magnitude = negative ? 0 - static_cast<unsigned long long>(value)
+                                  : static_cast<unsigned long long>(value);
+  if (negative) *at++ = '-';
+  at += digit_count(magnitude);
+  put_digits_before(at, magnitude);
+  return at;
 }
 
 // The note from `note_start` to `end`, put after `before` on a line of its
@@ -257,12 +270,16 @@ char* PreviewLayout::put_user_lines(char* out, const PreviewUser& user, bool utf
   };
 
   // The first line, its numbers right-aligned in their columns: each
-  // written last digit first before the end of a field of blanks.
+  // written last digit first before the end of its field of blanks, in
+  // place (see put_number); one that may not fit is put together apart.
   char field[FIXED2_MAX_SIZE];
   char* const field_end = field + sizeof field;
   char* at = out;
-  std::memset(field_end - NUMBER_WIDTH, ' ', NUMBER_WIDTH);
-  at = put_right<NUMBER_WIDTH>(at, put_digits_before(field_end, user.number), field_end);
+  const std::size_t number_size =
+      user.number < 1000000 ? NUMBER_WIDTH : digit_count(user.number);
+  std::memset(at, ' ', NUMBER_WIDTH);
+  put_digits_before(at + number_size, user.number);
+  at += number_size;
   at = put_text(at, "  ");
   // The name shown, never obeyed; each of its bytes is one column, so the
   // blanks after it are as many as it falls short of its column by, and
@@ -279,11 +296,18 @@ char* PreviewLayout::put_user_lines(char* out, const PreviewUser& user, bool utf
   std::memcpy(at, verdict_column(a), VERDICT_WIDTH);
   at += VERDICT_WIDTH;
   *at++ = ' ';
-  std::memset(field_end - RATIO_WIDTH, ' ', RATIO_WIDTH);
-  at = put_right<RATIO_WIDTH>(at, put_fixed2_before(field_end, a.ratio), field_end);
+  if (a.ratio > -9999.0f && a.ratio < 99999.0f) {  // eight characters at most
+    std::memset(at, ' ', RATIO_WIDTH);
+    put_fixed2_before(at + RATIO_WIDTH, a.ratio);
+    at += RATIO_WIDTH;
+  } else {
+    std::memset(field_end - RATIO_WIDTH, ' ', RATIO_WIDTH);
+    at = put_right<RATIO_WIDTH>(at, put_fixed2_before(field_end, a.ratio), field_end);
+  }
   *at++ = ' ';
-  std::memset(field_end - LEVEL_BEFORE_WIDTH, ' ', LEVEL_BEFORE_WIDTH);
-  at = put_right<LEVEL_BEFORE_WIDTH>(at, put_int_before(field_end, a.level_before), field_end);
+  std::memset(at, ' ', LEVEL_BEFORE_WIDTH);  // "-32768" at most
+  put_int_before(at + LEVEL_BEFORE_WIDTH, a.level_before);
+  at += LEVEL_BEFORE_WIDTH;
   if (a.level_after != a.level_before) at = put_number(put_text(at, " -> "), a.level_after);
   const auto line_size = static_cast<std::size_t>(at - first_line);
 
