@@ -319,26 +319,28 @@ char* PreviewLayout::put_user_lines(char* out, const PreviewUser& user, bool utf
   // column of their own, the blanks up to it going out only with a note
   // that fits there. Each note is written after its "; " (or those blanks)
   // at once; one that then runs past the width moves to a line of its own.
-  const bool beside = width_ > LINE_WIDTH;
+  const bool protect = protected_by_attribute(user);
+  const bool show_exempt = a.exempt && !a.dropped();
+  const bool flags_changed = flags_differ(user.before, user.after);
+  if (!a.dropped() && !protect && !show_exempt && a.row == BulletinRow::none && !flags_changed) {
+    *at++ = '\n';
+    return at;
+  }
   char* line_start = first_line;  // the line the notes are going on, counted in columns
-  bool any_notes = false;
   bool fresh = false;         // that line is a line of notes with none on it yet
   std::size_t to_column = 0;  // blanks still owed before the notes column
+  if (width_ > LINE_WIDTH) {
+    to_column = FIRST_LINE_WIDTH + 2 - std::min(line_size, FIRST_LINE_WIDTH);
+  } else {
+    *at++ = '\n';
+    line_start = at;
+    std::memset(at, ' ', NOTE_INDENT);
+    at += NOTE_INDENT;
+    fresh = true;
+  }
   char* note_start = nullptr;
   char* before_note = nullptr;
   auto begin_note = [&] {
-    if (!any_notes) {
-      any_notes = true;
-      if (beside) {
-        to_column = FIRST_LINE_WIDTH + 2 - std::min(line_size, FIRST_LINE_WIDTH);
-      } else {
-        *at++ = '\n';
-        line_start = at;
-        std::memset(at, ' ', NOTE_INDENT);
-        at += NOTE_INDENT;
-        fresh = true;
-      }
-    }
     before_note = at;
     if (to_column > 0) {
       std::memset(at, ' ', to_column);
@@ -362,13 +364,13 @@ char* PreviewLayout::put_user_lines(char* out, const PreviewUser& user, bool utf
     at = put(put_number(put_text(at, "level "), a.level_before), kil_text_);
     end_note();
   }
-  if (a.deleted_inactive || protected_by_attribute(user)) {
+  if (a.deleted_inactive || protect) {
     begin_note();
     at = put(put_number(at, a.days_since_last_call), del_text_);
     if (!a.deleted_inactive) at = put_text(at, ", kept by attribute bit 4");
     end_note();
   }
-  if (a.exempt && !a.dropped()) {
+  if (show_exempt) {
     begin_note();
     at = put(at, exempt_note_);
     end_note();
@@ -387,7 +389,7 @@ char* PreviewLayout::put_user_lines(char* out, const PreviewUser& user, bool utf
     at += size;
     end_note();
   }
-  if (flags_differ(user.before, user.after)) {
+  if (flags_changed) {
     std::uint8_t old_flags[FLAG_SET_COUNT], new_flags[FLAG_SET_COUNT];
     for (std::size_t set = 0; set < FLAG_SET_COUNT; ++set) {
       old_flags[set] = user.before.flags(set);
