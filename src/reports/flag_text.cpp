@@ -7,22 +7,28 @@
 
 namespace {
 
+// The four flag bytes as one number, set A in the lowest byte: flag n of
+// set s is bit 8 * s + n - 1, so the bits from the lowest up are the flags
+// in set then flag order.
+std::uint32_t all_flags(const std::uint8_t flags[4]) {
+  return static_cast<std::uint32_t>(flags[0]) | static_cast<std::uint32_t>(flags[1]) << 8 |
+         static_cast<std::uint32_t>(flags[2]) << 16 | static_cast<std::uint32_t>(flags[3]) << 24;
+}
+
 // Puts every flag set in `changed` at `at`, in set then flag order, each
 // named, followed by `state` and, after the first of the whole text, led by
 // ", "; returns the end of what it put there.
-char* put_named(char* at, const char* start, const std::uint8_t changed[4],
-                std::string_view state) {
-  for (int set = 0; set < 4; ++set) {
-    for (unsigned bits = changed[set]; bits != 0; bits &= bits - 1) {
-      if (at != start) {
-        *at++ = ',';
-        *at++ = ' ';
-      }
-      *at++ = static_cast<char>('A' + set);
-      *at++ = static_cast<char>('1' + std::countr_zero(bits));
-      std::memcpy(at, state.data(), state.size());
-      at += state.size();
+char* put_named(char* at, const char* start, std::uint32_t changed, std::string_view state) {
+  for (; changed != 0; changed &= changed - 1) {
+    const int bit = std::countr_zero(changed);
+    if (at != start) {
+      *at++ = ',';
+      *at++ = ' ';
     }
+    *at++ = static_cast<char>('A' + bit / 8);
+    *at++ = static_cast<char>('1' + bit % 8);
+    std::memcpy(at, state.data(), state.size());
+    at += state.size();
   }
   return at;
 }
@@ -54,13 +60,9 @@ std::string flag_changes(const std::uint8_t before[4], const std::uint8_t after[
 }
 
 char* put_flag_changes(char* at, const std::uint8_t before[4], const std::uint8_t after[4]) {
-  std::uint8_t turned_on[4];
-  std::uint8_t turned_off[4];
-  for (int set = 0; set < 4; ++set) {
-    turned_on[set] = static_cast<std::uint8_t>(after[set] & ~before[set]);
-    turned_off[set] = static_cast<std::uint8_t>(before[set] & ~after[set]);
-  }
+  const std::uint32_t old_flags = all_flags(before);
+  const std::uint32_t new_flags = all_flags(after);
   char* const start = at;
-  at = put_named(at, start, turned_on, " on");
-  return put_named(at, start, turned_off, " off");
+  at = put_named(at, start, new_flags & ~old_flags, " on");
+  return put_named(at, start, old_flags & ~new_flags, " off");
 }
