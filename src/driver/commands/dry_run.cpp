@@ -478,7 +478,10 @@ namespace {
 class PreviewSink : public PassSink {
  public:
   PreviewSink(Console& console, const RunSettings& settings, std::size_t width)
-      : console_(console), layout_(settings, width), utf8_(console.shows_utf8()) {}
+      : console_(console),
+        layout_(settings, width),
+        utf8_(console.shows_utf8()),
+        each_user_(console.columns() > 0) {}
   bool take(std::uint64_t number, std::string_view name, const UserRecord& before,
             const UserEntry& entry, const Assessment& assessment) override {
     // The lines of user after user go into one block of a fixed size, the
@@ -492,6 +495,8 @@ class PreviewSink : public PassSink {
     const PreviewUser user{number, name, before, entry.user, assessment};
     used_ = static_cast<std::size_t>(layout_.put_user_lines(block_.data() + used_, user, utf8_) -
                                      block_.data());
+    // On a terminal the sysop watches the lines as they come.
+    if (each_user_) write_lines();
     tally_user(tally, user);
     return true;
   }
@@ -513,6 +518,7 @@ class PreviewSink : public PassSink {
   Console& console_;
   PreviewLayout layout_;
   bool utf8_;
+  bool each_user_;  // each user's lines handed on at once
   std::vector<char> block_ = std::vector<char>(BLOCK_SIZE);
   std::size_t used_ = 0;
 };
