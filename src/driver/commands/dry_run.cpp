@@ -263,12 +263,14 @@ PreviewLayout::PreviewLayout(const RunSettings& settings, std::size_t width)
                          " (Fvip" + flag_name(settings.fvip.set, settings.fvip.bit) + ")")) {}
 
 char* PreviewLayout::put_user_lines(char* out, const PreviewUser& user, bool utf8) const {
-  const Assessment& a = user.assessment;
-  auto put = [](char* at, const Piece& piece) {
-    std::memcpy(at, piece.text, sizeof piece.text);
-    return at + piece.size;
-  };
+  char* first_line = out;
+  char* const at = put_first_line(out, user, utf8, &first_line);
+  return put_notes(at, first_line, user);
+}
 
+char* PreviewLayout::put_first_line(char* out, const PreviewUser& user, bool utf8,
+                                    char** first_line) const {
+  const Assessment& a = user.assessment;
   // The first line, its numbers right-aligned in their columns: each
   // written last digit first before the end of its field of blanks, in
   // place (see put_number); one that may not fit is put together apart.
@@ -287,7 +289,7 @@ char* PreviewLayout::put_user_lines(char* out, const PreviewUser& user, bool utf
   // bytes as they are stored: its start is counted that much later.
   const char* const name_start = at;
   at = put_shown(at, user.name, utf8);
-  char* const first_line = out + ((at - name_start) - static_cast<std::ptrdiff_t>(user.name.size()));
+  *first_line = out + ((at - name_start) - static_cast<std::ptrdiff_t>(user.name.size()));
   if (user.name.size() < NAME_WIDTH) {
     std::memset(at, ' ', NAME_WIDTH);
     at += NAME_WIDTH - user.name.size();
@@ -309,6 +311,17 @@ char* PreviewLayout::put_user_lines(char* out, const PreviewUser& user, bool utf
   put_int_before(at + LEVEL_BEFORE_WIDTH, a.level_before);
   at += LEVEL_BEFORE_WIDTH;
   if (a.level_after != a.level_before) at = put_number(put_text(at, " -> "), a.level_after);
+  return at;
+}
+
+char* PreviewLayout::put_notes(char* at, const char* first_line, const PreviewUser& user) const {
+  const Assessment& a = user.assessment;
+  auto put = [](char* to, const Piece& piece) {
+    std::memcpy(to, piece.text, sizeof piece.text);
+    return to + piece.size;
+  };
+  char field[FIXED2_MAX_SIZE];
+  char* const field_end = field + sizeof field;
   const auto line_size = static_cast<std::size_t>(at - first_line);
 
   // The notes, in the order a sysop asks: why the verdict, then what the
@@ -326,7 +339,7 @@ char* PreviewLayout::put_user_lines(char* out, const PreviewUser& user, bool utf
     *at++ = '\n';
     return at;
   }
-  char* line_start = first_line;  // the line the notes are going on, counted in columns
+  const char* line_start = first_line;  // the line the notes are going on, counted in columns
   bool fresh = false;         // that line is a line of notes with none on it yet
   std::size_t to_column = 0;  // blanks still owed before the notes column
   if (width_ > LINE_WIDTH) {

@@ -99,6 +99,13 @@ class PreviewLayout {
   };
   static Piece piece(const std::string& text);
 
+  // The first line, up to the end of the level; `*first_line` is where it
+  // starts when counted in columns (the name's bytes as they are stored).
+  char* put_first_line(char* out, const PreviewUser& user, bool utf8, char** first_line) const;
+  // The notes after the first line that starts, so counted, at
+  // `first_line`, and the line end.
+  char* put_notes(char* at, const char* first_line, const PreviewUser& user) const;
+
   std::size_t width_;
   Piece kil_text_;      // " at or below Kil5"
   Piece del_text_;      // " days since the last call, past Del30"
