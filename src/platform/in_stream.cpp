@@ -41,33 +41,25 @@ const unsigned char* InStream::take_through(std::size_t size) {
   if (size > buffer_.size()) buffer_.resize(size);
   const std::size_t left = end_ - start_;
   std::memmove(buffer_.data(), buffer_.data() + start_, left);
-  start_ = 0;
-  end_ = left;
-  while (end_ < size) {
-    if (at_end_ || failed_) return nullptr;
-    std::size_t got = 0;
-    if (!file_.read(buffer_.data() + end_, buffer_.size() - end_, &got)) {
-      failed_ = true;
-      error_ = file_.error();
-      return nullptr;
-    }
-    if (got == 0) at_end_ = true;
-    end_ += got;
-  }
-  start_ = size;
-  return buffer_.data();
+  return fill_to(size, false) ? buffer_.data() : nullptr;
 }
 
 bool InStream::skip_through(std::size_t size) {
   // As take_through, with what is left counted as moved to the front and
   // the file moving on behind it.
   if (size > buffer_.size()) buffer_.resize(size);
+  return fill_to(size, true);
+}
+
+bool InStream::fill_to(std::size_t size, bool skipping) {
   end_ -= start_;
   start_ = 0;
   while (end_ < size) {
     if (at_end_ || failed_) return false;
     std::size_t got = 0;
-    if (!file_.skip(buffer_.data() + end_, buffer_.size() - end_, &got)) {
+    unsigned char* const room = buffer_.data() + end_;
+    const std::size_t wanted = buffer_.size() - end_;
+    if (!(skipping ? file_.skip(room, wanted, &got) : file_.read(room, wanted, &got))) {
       failed_ = true;
       error_ = file_.error();
       return false;

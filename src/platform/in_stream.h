@@ -69,6 +69,9 @@ class InStream {
   std::size_t read_through(void* buffer, std::size_t size);
   const unsigned char* take_through(std::size_t size);
   bool skip_through(std::size_t size);
+  // Moves what is left of the buffer to its front (by count) and reads, or
+  // passes over, until it holds `size` bytes; false at an end or a failure.
+  bool fill_to(std::size_t size, bool skipping);
   bool refill();
 
   File& file_;
