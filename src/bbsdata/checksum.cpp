@@ -259,7 +259,7 @@ void stripe_plain(std::uint64_t lanes[8], const unsigned char* p, const unsigned
   }
 }
 
-[[maybe_unused]] void stripes_plain(std::uint64_t lanes[8], const unsigned char* p, std::size_t count,
+void stripes_plain(std::uint64_t lanes[8], const unsigned char* p, std::size_t count,
                    const unsigned char* secret) {
   for (std::size_t s = 0; s < count; ++s) stripe_plain(lanes, p + STRIPE * s, secret + 8 * s);
 }
@@ -327,8 +327,27 @@ StripesFunction chosen_stripes() {
 StripesFunction chosen_stripes() { return stripes_plain; }
 #endif
 
-// Chosen once, on first use; the same value whichever is chosen.
-const StripesFunction take_stripes_fast = chosen_stripes();
+// Chosen once, as the program starts; the same value whichever is chosen.
+const StripesFunction best_stripes = chosen_stripes();
+
+// The loop named, or null when this build or processor lacks it. The
+// vector loops read the words as they lie, so they are for a little-endian
+// host only.
+StripesFunction stripes_for(StripeLoop loop) {
+  if constexpr (std::endian::native != std::endian::little)
+    return loop == StripeLoop::avx2 || loop == StripeLoop::sse2 ? nullptr : stripes_plain;
+  switch (loop) {
+    case StripeLoop::best: return best_stripes;
+    case StripeLoop::plain: return stripes_plain;
+#if (defined(__x86_64__) || defined(_M_X64)) && (defined(__GNUC__) || defined(__clang__))
+    case StripeLoop::sse2: return stripes_sse2;
+#if !defined(_WIN32)
+    case StripeLoop::avx2: return best_stripes == stripes_avx2 ? stripes_avx2 : nullptr;
+#endif
+#endif
+    default: return nullptr;
+  }
+}
 
 void scramble(std::uint64_t lanes[8]) {
   for (std::size_t i = 0; i < 8; ++i) {
@@ -341,18 +360,18 @@ void scramble(std::uint64_t lanes[8]) {
 
 }  // namespace
 
-Xxh3::Xxh3()
-    : lanes_{PRIME32_3, PRIME1, PRIME2, PRIME3, PRIME4, PRIME32_2, PRIME5, PRIME32_1} {}
+bool stripe_loop_here(StripeLoop loop) { return stripes_for(loop) != nullptr; }
+
+Xxh3::Xxh3(StripeLoop loop)
+    : stripes_(stripes_for(loop) ? stripes_for(loop) : stripes_plain),
+      lanes_{PRIME32_3, PRIME1, PRIME2, PRIME3, PRIME4, PRIME32_2, PRIME5, PRIME32_1} {}
 
 // `count` whole stripes at `p`, each with the secret of its place in its
 // block of sixteen, the lanes scrambled after each block.
 void Xxh3::take_stripes(const unsigned char* p, std::size_t count) {
   while (count > 0) {
     const std::size_t here = std::min(count, STRIPES_PER_BLOCK - stripe_in_block_);
-    if constexpr (std::endian::native == std::endian::little)
-      take_stripes_fast(lanes_, p, here, SECRET + 8 * stripe_in_block_);
-    else
-      stripes_plain(lanes_, p, here, SECRET + 8 * stripe_in_block_);
+    stripes_(lanes_, p, here, SECRET + 8 * stripe_in_block_);
     p += STRIPE * here;
     count -= here;
     stripe_in_block_ += here;

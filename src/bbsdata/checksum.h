@@ -48,12 +48,20 @@ class Xxh64 {
   std::uint64_t total_ = 0;
 };
 
+/// Which loop XXH3 takes its stripes of 64 bytes with: the best this build
+/// and processor have (which the program always takes), or one named, so
+/// that the tests can hold each to the same values.
+enum class StripeLoop : std::uint8_t { best, plain, sse2, avx2 };
+/// Whether this build, on this processor, has `loop`.
+bool stripe_loop_here(StripeLoop loop);
+
 /// XXH3 (64 bits) with seed 0 and the default secret, fed a piece at a
 /// time, with the same value however the bytes are split into pieces.
 /// Nothing fed: value() is 0x2D06800538D394C2.
 class Xxh3 {
  public:
-  Xxh3();
+  /// A loop that is not here gives the plain one.
+  explicit Xxh3(StripeLoop loop = StripeLoop::best);
   /// Adds `size` bytes at `bytes` (which may be null when `size` is 0).
   void update(const void* bytes, std::size_t size);
   /// The hash of every byte fed so far; feeding may go on afterwards.
@@ -65,6 +73,9 @@ class Xxh3 {
   void take_held_stripes(bool more_follows);
   void take_stripes(const unsigned char* p, std::size_t count);
 
+  using Stripes = void (*)(std::uint64_t*, const unsigned char*, std::size_t,
+                          const unsigned char*);
+  Stripes stripes_;
   std::uint64_t lanes_[8];
   // Up to 240 bytes, the whole input, until there is more; after that the
   // bytes not yet taken (1 to 64 once a piece is done with).

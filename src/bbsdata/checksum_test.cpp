@@ -9,6 +9,8 @@
 #include <cstdint>
 #include <string>
 #include <string_view>
+#include <utility>
+#include <vector>
 
 namespace {
 
@@ -139,6 +141,21 @@ TEST(Checksum, DigesterCountsTheBytesAsItGoes) {
   EXPECT_EQ(digester.digest(), (FileDigest{9, 0x72DCB18B67A17DFFull, ChecksumKind::xxh3}));
 }
 
+// Each loop this build and processor have: the plain one always, SSE2 and
+// AVX2 where they are. Each must give xxHash's values.
+std::vector<std::pair<StripeLoop, const char*>> loops_here() {
+  std::vector<std::pair<StripeLoop, const char*>> loops;
+  for (const auto& loop : {std::pair{StripeLoop::best, "best"}, std::pair{StripeLoop::plain, "plain"},
+                           std::pair{StripeLoop::sse2, "SSE2"}, std::pair{StripeLoop::avx2, "AVX2"}})
+    if (stripe_loop_here(loop.first)) loops.push_back(loop);
+  return loops;
+}
+
+TEST(Checksum, TheBestLoopAndThePlainOneAreAlwaysHere) {
+  EXPECT_TRUE(stripe_loop_here(StripeLoop::best));
+  EXPECT_TRUE(stripe_loop_here(StripeLoop::plain));
+}
+
 // Bytes of every value, in a pattern that repeats neither within a stripe
 // of 64 nor within a block of 1024.
 std::string long_pattern(std::size_t size) {
@@ -167,12 +184,15 @@ TEST(Checksum, Xxh3MatchesXxHashOnEitherSideOfEachWay) {
       {1088, 0x4CF7AC3373730F60ull}, {2049, 0x5927B4B85ED9A649ull}, {5000, 0x4E88E55925BE554Dull},
   };
   const std::string data = long_pattern(5000);
-  for (const Case& c : cases) {
-    SCOPED_TRACE(testing::Message() << "the first " << c.length << " bytes");
-    Xxh3 hash;
-    hash.update(data.data(), c.length);
-    EXPECT_EQ(hash.value(), c.expected);
-    EXPECT_EQ(hash.size(), c.length);
+  for (const auto& [loop, loop_name] : loops_here()) {
+    SCOPED_TRACE(loop_name);
+    for (const Case& c : cases) {
+      SCOPED_TRACE(testing::Message() << "the first " << c.length << " bytes");
+      Xxh3 hash(loop);
+      hash.update(data.data(), c.length);
+      EXPECT_EQ(hash.value(), c.expected);
+      EXPECT_EQ(hash.size(), c.length);
+    }
   }
   struct Text {
     std::string_view text;
@@ -195,20 +215,23 @@ TEST(Checksum, Xxh3PiecesGiveTheSameValueAsOneUpdate) {
   // stripe with the input's last byte is hashed apart), or one past it.
   const std::string data = long_pattern(5000);
   const std::uint64_t whole = 0x4E88E55925BE554Dull;
-  for (std::size_t split = 0; split <= data.size(); split += (split < 1100 ? 1 : 37)) {
-    SCOPED_TRACE(testing::Message() << "split at " << split);
-    Xxh3 hash;
-    hash.update(data.data(), split);
-    hash.update(data.data() + split, data.size() - split);
-    EXPECT_EQ(hash.value(), whole);
-  }
-  for (std::size_t piece : {1u, 2u, 7u, 63u, 64u, 65u, 100u, 239u, 240u, 241u, 256u, 1023u, 1024u,
-                            1025u, 4096u}) {
-    SCOPED_TRACE(testing::Message() << "pieces of " << piece);
-    Xxh3 hash;
-    for (std::size_t at = 0; at < data.size(); at += piece)
-      hash.update(data.data() + at, std::min(piece, data.size() - at));
-    EXPECT_EQ(hash.value(), whole);
+  for (const auto& [loop, loop_name] : loops_here()) {
+    SCOPED_TRACE(loop_name);
+    for (std::size_t split = 0; split <= data.size(); split += (split < 1100 ? 1 : 37)) {
+      SCOPED_TRACE(testing::Message() << "split at " << split);
+      Xxh3 hash(loop);
+      hash.update(data.data(), split);
+      hash.update(data.data() + split, data.size() - split);
+      EXPECT_EQ(hash.value(), whole);
+    }
+    for (std::size_t piece : {1u, 2u, 7u, 63u, 64u, 65u, 100u, 239u, 240u, 241u, 256u, 1023u,
+                              1024u, 1025u, 4096u}) {
+      SCOPED_TRACE(testing::Message() << "pieces of " << piece);
+      Xxh3 hash(loop);
+      for (std::size_t at = 0; at < data.size(); at += piece)
+        hash.update(data.data() + at, std::min(piece, data.size() - at));
+      EXPECT_EQ(hash.value(), whole);
+    }
   }
   // The value between pieces is the hash of what came so far.
   Xxh3 growing;
