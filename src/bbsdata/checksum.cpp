@@ -442,11 +442,28 @@ std::uint64_t Xxh3::value() const {
 
 // --- the checksum's text ---------------------------------------------------
 
+std::string hex16_text(std::uint64_t value) {
+  std::string hex(16, '0');
+  for (int i = 0; i < 16; ++i) hex[static_cast<std::size_t>(i)] = "0123456789abcdef"[(value >> (60 - 4 * i)) & 0xFu];
+  return hex;
+}
+
+std::optional<std::uint64_t> parse_hex16(std::string_view text, bool either_case) {
+  if (text.size() != 16) return std::nullopt;
+  std::uint64_t value = 0;
+  for (char c : text) {
+    int digit = -1;
+    if (c >= '0' && c <= '9') digit = c - '0';
+    else if (c >= 'a' && c <= 'f') digit = c - 'a' + 10;
+    else if (either_case && c >= 'A' && c <= 'F') digit = c - 'A' + 10;
+    if (digit < 0) return std::nullopt;
+    value = (value << 4) | static_cast<std::uint64_t>(digit);
+  }
+  return value;
+}
+
 std::string checksum_text(const FileDigest& digest) {
-  char hex[16];
-  for (int i = 0; i < 16; ++i)
-    hex[i] = "0123456789abcdef"[(digest.hash >> (60 - 4 * i)) & 0xFu];
-  return (digest.kind == ChecksumKind::xxh3 ? "xxh3:" : "xxh64:") + std::string(hex, 16);
+  return (digest.kind == ChecksumKind::xxh3 ? "xxh3:" : "xxh64:") + hex16_text(digest.hash);
 }
 
 bool parse_checksum_text(std::string_view text, FileDigest* digest) {
@@ -460,14 +477,9 @@ bool parse_checksum_text(std::string_view text, FileDigest* digest) {
   } else {
     return false;
   }
-  if (text.size() != 16) return false;
-  std::uint64_t hash = 0;
-  for (char c : text) {
-    const int d = c >= '0' && c <= '9' ? c - '0' : c >= 'a' && c <= 'f' ? c - 'a' + 10 : -1;
-    if (d < 0) return false;
-    hash = (hash << 4) | static_cast<std::uint64_t>(d);
-  }
-  digest->hash = hash;
+  const std::optional<std::uint64_t> hash = parse_hex16(text, false);
+  if (!hash) return false;
+  digest->hash = *hash;
   digest->kind = kind;
   return true;
 }

@@ -24,6 +24,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -101,6 +102,14 @@ struct FileDigest {
 
   friend bool operator==(const FileDigest&, const FileDigest&) = default;
 };
+
+/// Sixteen lower-case hexadecimal digits: a checksum as the records write it
+/// after the name of its hash, and as the earlier releases wrote an XXH64
+/// bare (and the journal its own check).
+std::string hex16_text(std::uint64_t value);
+/// Reads exactly sixteen hexadecimal digits, with `either_case` A to F as
+/// well as a to f; nothing for anything else.
+std::optional<std::uint64_t> parse_hex16(std::string_view text, bool either_case);
 
 /// The checksum as records write it: "xxh3:" or "xxh64:" and sixteen
 /// lower-case hexadecimal digits.

@@ -39,13 +39,6 @@ bool same_ignoring_case(std::string_view a, std::string_view b) {
   return true;
 }
 
-int hex_value(char c) {
-  if (c >= '0' && c <= '9') return c - '0';
-  if (c >= 'a' && c <= 'f') return c - 'a' + 10;
-  if (c >= 'A' && c <= 'F') return c - 'A' + 10;
-  return -1;
-}
-
 std::optional<std::uint64_t> parse_size(std::string_view text) {
   if (text.empty() || (text.size() > 1 && text[0] == '0')) return std::nullopt;
   std::uint64_t value = 0;
@@ -55,17 +48,6 @@ std::optional<std::uint64_t> parse_size(std::string_view text) {
     // Checked before it is taken, so that no count of digits can wrap.
     if (value > (MAX_SIZE - digit) / 10) return std::nullopt;
     value = value * 10 + digit;
-  }
-  return value;
-}
-
-std::optional<std::uint64_t> parse_hash(std::string_view text) {
-  if (text.size() != 16) return std::nullopt;
-  std::uint64_t value = 0;
-  for (char c : text) {
-    const int digit = hex_value(c);
-    if (digit < 0) return std::nullopt;
-    value = (value << 4) | static_cast<std::uint64_t>(digit);
   }
   return value;
 }
@@ -83,8 +65,7 @@ void append_entry(std::string& out, const UndoEntry& entry, bool named_hash) {
   out += ' ';
   out += std::to_string(entry.digest.size);
   out += ' ';
-  const std::string text = checksum_text(entry.digest);
-  out += named_hash ? std::string_view(text) : std::string_view(text).substr(text.find(':') + 1);
+  out += named_hash ? checksum_text(entry.digest) : hex16_text(entry.digest.hash);
   out += LINE_END;
 }
 
@@ -121,7 +102,7 @@ bool parse_entry(std::string_view line, int line_number, const char* expected, b
       return refuse(why, where + "the checksum is not \"xxh3:\" or \"xxh64:\" and sixteen "
                                  "hexadecimal digits");
   } else {
-    std::optional<std::uint64_t> hash_value = parse_hash(hash);
+    std::optional<std::uint64_t> hash_value = parse_hex16(hash, true);
     if (!hash_value) return refuse(why, where + "the checksum is not sixteen hexadecimal digits");
     digest.hash = *hash_value;
   }

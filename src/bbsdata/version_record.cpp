@@ -21,17 +21,6 @@ std::optional<std::uint64_t> parse_number(std::string_view text) {
   return value;
 }
 
-std::optional<std::uint64_t> parse_hash(std::string_view text) {
-  if (text.size() != 16) return std::nullopt;
-  std::uint64_t value = 0;
-  for (char c : text) {
-    int digit = c >= '0' && c <= '9' ? c - '0' : c >= 'a' && c <= 'f' ? c - 'a' + 10 : -1;
-    if (digit < 0) return std::nullopt;
-    value = (value << 4) | static_cast<std::uint64_t>(digit);
-  }
-  return value;
-}
-
 bool is_time_text(std::string_view text) {
   if (text.empty() || text.size() > 64) return false;
   for (char c : text)
@@ -42,8 +31,7 @@ bool is_time_text(std::string_view text) {
 // Version 1 wrote its checksums, XXH64 all, in bare digits; version 2
 // names the hash of each.
 std::string hash_text(const FileDigest& digest, bool named_hash) {
-  const std::string text = checksum_text(digest);
-  return named_hash ? text : text.substr(text.find(':') + 1);
+  return named_hash ? checksum_text(digest) : hex16_text(digest.hash);
 }
 
 bool all_xxh64(const VersionRecord& r) {
@@ -77,7 +65,7 @@ bool parse_file_line(std::string_view line, std::string_view name, bool may_be_m
   if (named_hash) {
     if (!parse_checksum_text(line.substr(blank + 1), &read)) return false;
   } else {
-    const auto hash = parse_hash(line.substr(blank + 1));
+    const auto hash = parse_hex16(line.substr(blank + 1), false);
     if (!hash) return false;
     read.hash = *hash;
   }

@@ -16,7 +16,7 @@
 #include <string>
 #include <vector>
 
-#include "bbsdata/checksum.h"
+#include "bbsdata/file_digest.h"
 #include "bbsdata/undo_record.h"
 #include "bbsdata/version_record.h"
 #include "driver/bbs_directory/bbs_names.h"
@@ -86,10 +86,6 @@ struct Surplus {
 Surplus choose_surplus(const StoreListing& listing, std::uint64_t adding, std::uint64_t keep,
                        bool force);
 
-/// A digest of the whole of `name` in `kind`, or nothing (with `*error`).
-std::optional<FileDigest> digest_of_file(Platform& platform, const std::string& name,
-                                         std::string* error,
-                                         ChecksumKind kind = CURRENT_CHECKSUM);
 
 /// What the .BAK version is, read before a command puts it in the store.
 struct BackupVersion {

@@ -1,3 +1,5 @@
+// A swap under its journal: the steps made, synced and taken back, and a
+// cut swap found again by the bytes of its versions and healed either way.
 #include "driver/swap/journaled_swap.h"
 
 #include <algorithm>
@@ -6,7 +8,7 @@
 #include <set>
 
 #include "bbsdata/bbs_files.h"
-#include "bbsdata/checksum.h"
+#include "bbsdata/file_digest.h"
 #include "driver/bbs_directory/dos_names.h"
 #include "driver/command_line/exit_status.h"
 #include "platform/shown_text.h"
@@ -41,19 +43,6 @@ std::vector<std::string> search_paths(const SwapJournal& journal, const BbsNames
   for (const std::string& name : journal.names) add(name);
   add(names.temp);
   return paths;
-}
-
-std::optional<FileDigest> digest_of(Platform& platform, const std::string& path,
-                                    ChecksumKind kind, std::string* error) {
-  std::unique_ptr<File> file = platform.open_read(path, error);
-  if (!file) return std::nullopt;
-  Digester digester(kind);
-  if (!file->read_all([&](const void* bytes, std::size_t size) { digester.update(bytes, size); })) {
-    *error = file->error();
-    return std::nullopt;
-  }
-  (void)file->close();
-  return digester.digest();
 }
 
 std::string version_text(const SwapJournal& journal, const JournalVersion& v) {
@@ -334,7 +323,7 @@ VersionsFound find_versions(Platform& platform, const SwapJournal& journal,
     for (const ChecksumKind kind : {ChecksumKind::xxh3, ChecksumKind::xxh64}) {
       if (!wanted[kind == ChecksumKind::xxh3]) continue;
       std::string error;
-      const std::optional<FileDigest> digest = digest_of(platform, path, kind, &error);
+      const std::optional<FileDigest> digest = digest_of_file(platform, path, &error, kind);
       if (!digest) {
         found.problems += "\n" + shown(path) + " cannot be read (" + error + ").";
         here.digests.clear();

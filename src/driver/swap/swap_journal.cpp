@@ -1,6 +1,7 @@
+// MAINT.JNL: its text written and read back, and the journal put on the disk,
+// read and removed.
 #include "driver/swap/swap_journal.h"
 
-#include <cstdio>
 #include <memory>
 
 #include "bbsdata/bbs_files.h"
@@ -56,19 +57,13 @@ std::optional<std::string> decode(std::string_view text) {
   return path;
 }
 
-std::string hex16(std::uint64_t value) {
-  char text[17];
-  std::snprintf(text, sizeof text, "%016llx", static_cast<unsigned long long>(value));
-  return text;
-}
-
-std::optional<std::uint64_t> parse_number(std::string_view text, int base) {
-  if (text.empty() || text.size() > (base == 10 ? 19u : 16u)) return std::nullopt;
+// A size: up to 19 decimal digits.
+std::optional<std::uint64_t> parse_size(std::string_view text) {
+  if (text.empty() || text.size() > 19) return std::nullopt;
   std::uint64_t value = 0;
   for (char c : text) {
-    const int digit = hex_value(c);
-    if (digit < 0 || digit >= base) return std::nullopt;
-    value = value * static_cast<std::uint64_t>(base) + static_cast<std::uint64_t>(digit);
+    if (c < '0' || c > '9') return std::nullopt;
+    value = value * 10 + static_cast<std::uint64_t>(c - '0');
   }
   return value;
 }
@@ -135,13 +130,13 @@ std::string format_journal(const SwapJournal& journal) {
   for (const JournalVersion& v : journal.versions)
     line(std::string("version ") + USER_FILES[v.file].bbs + (v.after ? " after " : " before ") +
          encode(v.start) + " " + encode(v.end) + " " + std::to_string(v.digest.size) + " " +
-         (named ? checksum_text(v.digest) : hex16(v.digest.hash)));
+         (named ? checksum_text(v.digest) : hex16_text(v.digest.hash)));
   for (const JournalStep& s : journal.steps)
     line(std::string("step ") + kind_word(s.kind) + " " + phase_word(s.phase) + " " +
          encode(s.from) + " " + encode(s.to));
   for (const std::string& name : journal.names) line("name " + encode(name));
   for (const std::string& name : journal.may_replace) line("may-replace " + encode(name));
-  line("check " + hex16(check_of(text)));
+  line("check " + hex16_text(check_of(text)));
   return text;
 }
 
@@ -176,12 +171,12 @@ std::optional<SwapJournal> parse_journal(std::string_view bytes, std::string* wh
       for (std::size_t i = 0; i < 3; ++i)
         if (w[1] == USER_FILES[i].bbs) file = i;
       const auto start = decode(w[3]), finish = decode(w[4]);
-      const auto size = parse_number(w[5], 10);
+      const auto size = parse_size(w[5]);
       FileDigest digest{size ? *size : 0, 0, ChecksumKind::xxh64};
       bool hash = false;
       if (named) {
         hash = parse_checksum_text(w[6], &digest);
-      } else if (const auto bare = w[6].size() == 16 ? parse_number(w[6], 16) : std::nullopt) {
+      } else if (const auto bare = parse_hex16(w[6], true)) {
         digest.hash = *bare;
         hash = true;
       }
@@ -220,7 +215,7 @@ std::optional<SwapJournal> parse_journal(std::string_view bytes, std::string* wh
       if (!name || name->empty()) return refuse(number, "the name is not readable");
       journal.may_replace.push_back(*name);
     } else if (w[0] == "check" && w.size() == 2 && number > 3) {
-      const auto check = w[1].size() == 16 ? parse_number(w[1], 16) : std::nullopt;
+      const auto check = parse_hex16(w[1], true);
       if (!check || *check != check_of(bytes.substr(0, at)))
         return refuse(number, "the check does not match: the journal is damaged");
       checked = true;
