@@ -8,7 +8,7 @@
 #include "driver/command_line/exit_status.h"
 #include "driver/commands/run_messages.h"
 #include "driver/commands/run_start.h"
-#include "driver/swap/journaled_swap.h"
+#include "driver/swap/replacement.h"
 #include "driver/swap/swap_journal.h"
 #include "driver/swap/interrupted_rotation.h"
 #include "driver/swap/swap_repair.h"

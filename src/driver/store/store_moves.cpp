@@ -164,3 +164,10 @@ bool finish_store(Platform& platform, const StorePlan& plan) {
   if (!plan.surplus.note.empty()) console.write_err(plan.surplus.note + "\n");
   return ok;
 }
+
+void StoreMoves::add_to(SwapJournal& journal) const {
+  const std::vector<JournalVersion> versions = store_versions(plan_, names_);
+  const std::vector<JournalStep> steps = store_first_steps(plan_, names_);
+  journal.versions.insert(journal.versions.end(), versions.begin(), versions.end());
+  journal.steps.insert(journal.steps.end(), steps.begin(), steps.end());
+}

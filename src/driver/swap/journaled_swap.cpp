@@ -58,11 +58,6 @@ std::string version_text(const SwapJournal& journal, const JournalVersion& v) {
          " (" + std::to_string(users) + " records)";
 }
 
-std::string step_text(const JournalStep& s) {
-  if (s.kind == Kind::remove) return "remove " + shown(s.from);
-  return "rename " + shown(s.from) + " to " + shown(s.to);
-}
-
 // The paths whose file the command meant to replace or remove, and those
 // the command a repair heals meant to.
 std::vector<std::string> replaceable_paths(const SwapJournal& journal) {
@@ -233,24 +228,20 @@ SwapOutcome make_steps(Platform& platform, const BbsNames& names, const SwapJour
 SwapOutcome go_back_after_failure(Platform& platform, const BbsNames& names,
                                   const SwapJournal& journal) {
   SwapOutcome outcome;
-  const VersionsFound found = find_versions(platform, journal, names);
-  Plan plan = plan_repair(platform, names, journal, found, true);
-  if (plan.refusal.empty()) {
-    SwapJournal repair = journal;
-    repair.command = "go-back";
-    repair.may_replace = replaceable_paths(journal);
-    repair.steps = plan.steps;
-    for (const std::string& path : search_paths(journal, names)) repair.names.push_back(path);
-    if (const auto failure = write_journal(platform, names, repair)) {
-      plan.refusal = *failure;
+  std::string refusal;
+  const std::optional<SwapJournal> repair =
+      healing_journal(platform, names, journal, true, &refusal);
+  if (repair) {
+    if (const auto failure = write_journal(platform, names, *repair)) {
+      refusal = *failure;
     } else {
-      outcome = make_steps(platform, names, repair, false);
+      outcome = make_steps(platform, names, *repair, false);
       if (outcome.end == SwapEnd::done) outcome.end = SwapEnd::went_back;
       return outcome;
     }
   }
   outcome.end = SwapEnd::left_cut;
-  outcome.text = plan.refusal;
+  outcome.text = refusal;
   return outcome;
 }
 
@@ -259,19 +250,29 @@ SwapOutcome make_steps(Platform& platform, const BbsNames& names, const SwapJour
   SwapOutcome outcome;
   for (const JournalStep& s : journal.steps) {
     std::string error;
-    if (make_step(platform, s, &error)) continue;
+    // A removal that finds a file there takes it away for good: the
+    // sysop hears of it whatever comes after.
+    const bool held = s.kind == Kind::remove && platform.entry_kind(s.from) != EntryKind::none;
+    if (make_step(platform, s, &error)) {
+      if (held) outcome.removed.push_back(s.from);
+      continue;
+    }
     outcome.text += "\nUnable to " + step_text(s) + ": " + error + ".";
     if (s.phase != Phase::user) {
       outcome.other_failed = true;
+      outcome.failed_steps.push_back(s);
       continue;
     }
     if (!user_failure_goes_back) {
       outcome.end = SwapEnd::left_cut;
       return outcome;
     }
-    const std::string failure = outcome.text;
+    const SwapOutcome failed = outcome;
     outcome = go_back_after_failure(platform, names, journal);
-    outcome.text = failure + outcome.text;
+    outcome.text = failed.text + outcome.text;
+    // Only the command's own removals took a file away; those of the
+    // taking back removed its drafts.
+    outcome.removed = failed.removed;
     return outcome;
   }
   if (auto failure = sync_directories(platform, journal)) {
@@ -287,6 +288,11 @@ SwapOutcome make_steps(Platform& platform, const BbsNames& names, const SwapJour
 }
 
 }  // namespace
+
+std::string step_text(const JournalStep& s) {
+  if (s.kind == Kind::remove) return "remove " + shown(s.from);
+  return "rename " + shown(s.from) + " to " + shown(s.to);
+}
 
 std::string directory_of_path(const std::string& path) {
   const auto slash = path.find_last_of('/');
@@ -392,8 +398,8 @@ std::optional<std::string> held_file(Platform& platform, const std::vector<Journ
 }
 
 SwapOutcome make_journaled_steps(Platform& platform, const BbsNames& names,
-                                 const SwapJournal& journal) {
-  if (auto held = held_file(platform, journal.steps)) {
+                                 const SwapJournal& journal, bool user_failure_goes_back) {
+  if (auto held = user_failure_goes_back ? held_file(platform, journal.steps) : std::nullopt) {
     SwapOutcome outcome;
     outcome.end = SwapEnd::not_begun;
     outcome.text = *held;
@@ -405,29 +411,17 @@ SwapOutcome make_journaled_steps(Platform& platform, const BbsNames& names,
     outcome.text = *failure;
     return outcome;
   }
-  return make_steps(platform, names, journal, true);
+  return make_steps(platform, names, journal, user_failure_goes_back);
 }
 
-int repair_from_journal(Platform& platform, const BbsNames& names, const SwapJournal& journal,
-                        bool go_back, bool dry_run, bool quiet) {
-  Console& console = platform.console();
+std::optional<SwapJournal> healing_journal(Platform& platform, const BbsNames& names,
+                                           const SwapJournal& journal, bool go_back,
+                                           std::string* refusal) {
   const VersionsFound found = find_versions(platform, journal, names);
-  const Plan plan = plan_repair(platform, names, journal, found, go_back);
+  Plan plan = plan_repair(platform, names, journal, found, go_back);
   if (!plan.refusal.empty()) {
-    console.write_err(describe_cut(platform, journal, names) + plan.refusal +
-                      "\nNothing was changed.\n");
-    return EXIT_FAILED;
-  }
-  const std::string result =
-      go_back ? names.bbs[USERS] + ", " + names.bbs[LAST_READ] + " and " + names.bbs[COMBINED] +
-                    " are as they were before the " + journal.made_by + ".\n"
-              : "The " + journal.made_by + "'s swap is finished: " + names.bbs[USERS] + ", " +
-                    names.bbs[LAST_READ] + " and " + names.bbs[COMBINED] +
-                    " hold the versions it made.\n";
-  if (dry_run) {
-    for (const JournalStep& s : plan.steps) console.write_out("would " + step_text(s) + "\n");
-    console.write_out("would remove " + names.journal + "\nNothing was changed.\n");
-    return EXIT_DONE;
+    *refusal = plan.refusal;
+    return std::nullopt;
   }
   SwapJournal repair = journal;
   repair.command = go_back ? "go-back" : "finish-swap";
@@ -436,19 +430,5 @@ int repair_from_journal(Platform& platform, const BbsNames& names, const SwapJou
   for (const std::string& path : search_paths(journal, names))
     if (std::find(repair.names.begin(), repair.names.end(), path) == repair.names.end())
       repair.names.push_back(path);
-  if (auto failure = write_journal(platform, names, repair)) {
-    console.write_err(*failure + "\nNothing was changed.\n");
-    return EXIT_FAILED;
-  }
-  const SwapOutcome outcome = make_steps(platform, names, repair, false);
-  if (!quiet &&
-      (outcome.end == SwapEnd::done || outcome.end == SwapEnd::not_synced || outcome.other_failed))
-    for (const JournalStep& s : plan.steps) console.write_out(step_text(s) + "\n");
-  if (outcome.end != SwapEnd::done) {
-    console.write_err(outcome.text + describe_journal_on_disk(platform, names) + "\n");
-    return EXIT_NOT_ROTATED;
-  }
-  if (outcome.other_failed) console.write_err(outcome.text + "\n");
-  if (!quiet) console.write_out(result);
-  return outcome.other_failed ? EXIT_NOT_ROTATED : EXIT_DONE;
+  return repair;
 }
