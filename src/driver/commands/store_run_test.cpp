@@ -159,3 +159,56 @@ TEST(StoreRun, ThePreviewSaysWhatTheStoreWouldKeep) {
     EXPECT_TRUE(snapshot(fake) == before) << "the preview changed files";
   }
 }
+
+// A swap that fails at its first user rename (an immutable USERS.BBS, a
+// backup that cannot be moved into the store) over an earlier run's
+// backups: everything is taken back, every backup is under its name again
+// or stored whole, and the sysop hears that a backup is gone only when one
+// is: under --keep 0, where the swap had removed them as names.
+TEST(StoreRun, AFailedSwapSaysABackupIsGoneOnlyWhenOneIs) {
+  struct Case {
+    const char* what;
+    const char* fails;  // the rename from this name fails
+    std::vector<std::string> more;
+    const char* said;
+  } cases[] = {
+      {"USERS.BBS immutable", "USERS.BBS", {},
+       "are as they were before the run, and so are their backups.\n"},
+      {"USERS.BAK not movable into the store", "USERS.BAK", {},
+       "are as they were before the run, and so are their backups.\n"},
+      {"USERS.BBS immutable under --keep 0", "USERS.BBS", {"--keep", "0"},
+       "are as they were before the run; the backups USERS.BAK, LASTREAD.BAK and COMBINED.BAK, "
+       "which it had removed as names, are gone.\n"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    FakePlatform fake;
+    add_sample_bbs(fake, 30);
+    ASSERT_EQ(run_maintenance(fake, FULL_RUN), EXIT_DONE);
+    ASSERT_EQ(run_maintenance(fake, FULL_RUN), EXIT_DONE);
+    const auto before = snapshot(fake);
+    std::string why;
+    const std::size_t stored_before = list_store(fake, &why)->versions.size();
+    fake.fake_console() = FakeConsole{};
+    fake.fail_rename(c.fails, "Operation not permitted");
+    EXPECT_EQ(run_maintenance(fake, words_with(c.more)), EXIT_NOT_ROTATED);
+    const std::string& err = fake.fake_console().err;
+    EXPECT_NE(err.find(std::string("\nUnable to rename ") + c.fails), std::string::npos) << err;
+    EXPECT_NE(err.find(c.said), std::string::npos) << err;
+    EXPECT_EQ(err.find("gone") == std::string::npos, c.more.empty()) << err;
+    // The BBS's files, and the backups unless they were removed, byte for
+    // byte as before; the store as before; nothing of the run left.
+    const auto after = snapshot(fake);
+    for (const char* name : {"USERS.BBS", "LASTREAD.BBS", "COMBINED.BBS", "MAINT.UND",
+                             "BULL/talmer.asc", "BULL/talmer.ans", "RATIO.LOG"})
+      EXPECT_TRUE(in(after, name) == in(before, name)) << name;
+    for (const char* name : BAK_FILES)
+      EXPECT_TRUE(in(after, name) == (c.more.empty() ? in(before, name) : std::nullopt)) << name;
+    const auto listing = list_store(fake, &why);
+    EXPECT_EQ(listing->versions.size(), stored_before);
+    EXPECT_TRUE(listing->damaged.empty());
+    for (const char* gone : {"MAINT.JNL", "MAINT.TMP", "USERS.BA$", "MAINT.UN$", "RATIO.LO$"})
+      EXPECT_FALSE(fake.exists(gone)) << gone;
+    EXPECT_TRUE(fake.violations().empty());
+  }
+}
