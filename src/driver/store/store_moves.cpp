@@ -7,6 +7,26 @@
 #include "driver/swap/undo_record_file.h"
 #include "platform/synced_file.h"
 
+namespace {
+
+// The record of the .BAK version as it goes into the store (its reports'
+// digests are added as they are copied).
+VersionRecord record_of(const BackupVersion& backup, std::uint64_t sequence,
+                        const LocalTime& host) {
+  VersionRecord record;
+  record.sequence = sequence;
+  record.stored = undo_time_text(host);
+  record.users = backup.digests[USERS].size / USER_RECORD_SIZE;
+  record.set_aside_by = backup.set_aside_by;
+  record.set_aside_when = backup.set_aside_when;
+  record.state = backup.state;
+  for (std::size_t i = 0; i < 3; ++i)
+    if (backup.present[i]) record.user_files[i] = backup.digests[i];
+  return record;
+}
+
+}  // namespace
+
 std::optional<StorePlan> plan_store(Platform& platform, const BbsNames& names,
                                     std::uint64_t keep, bool force) {
   Console& console = platform.console();
@@ -85,15 +105,7 @@ bool prepare_store(Platform& platform, StorePlan& plan, const std::vector<std::s
     return fail();
   plan.folder = folder;
 
-  VersionRecord record;
-  record.sequence = sequence;
-  record.stored = undo_time_text(host);
-  record.users = plan.backup.digests[USERS].size / USER_RECORD_SIZE;
-  record.set_aside_by = plan.backup.set_aside_by;
-  record.set_aside_when = plan.backup.set_aside_when;
-  record.state = plan.backup.state;
-  for (std::size_t i = 0; i < 3; ++i)
-    if (plan.backup.present[i]) record.user_files[i] = plan.backup.digests[i];
+  VersionRecord record = record_of(plan.backup, sequence, host);
   // The reports are copies: those in place stay until the command puts its
   // own over them, and the bulletins are often on another file system.
   for (std::size_t i = 0; i < 3 && i < reports.size(); ++i) {

@@ -253,35 +253,91 @@ bool copy_file(Platform& platform, const std::string& from, const std::string& t
   return ok;
 }
 
-std::optional<std::string> store_backup_version(Platform& platform, const BbsNames& names,
-                                                const BackupVersion& backup,
-                                                const std::vector<std::string>& reports,
-                                                std::uint64_t sequence) {
-  Console& console = platform.console();
-  std::string error;
-  auto fail = [&](const std::string& what) -> std::optional<std::string> {
-    console.write_err("\nUnable to keep the backups in " + std::string(STORE_DIRECTORY) + " (" +
-                      what + ": " + error + ").\n");
-    return std::nullopt;
-  };
+namespace {
+
+// A new folder for a version in MAINT.OLD (made first if need be), synced:
+// its name, or nothing with `*what` and `*error` saying why.
+std::optional<std::string> new_version_folder(Platform& platform, const LocalTime& host,
+                                              std::uint64_t* sequence, std::string* what,
+                                              std::string* error) {
   if (platform.entry_kind(STORE_DIRECTORY) == EntryKind::none) {
-    if (!platform.make_directory(STORE_DIRECTORY, &error)) return fail("making it");
-    if (!sync(platform, ".", &error)) return fail("syncing the BBS directory");
+    *what = "making it";
+    if (!platform.make_directory(STORE_DIRECTORY, error)) return std::nullopt;
+    *what = "syncing the BBS directory";
+    if (!sync(platform, ".", error)) return std::nullopt;
   }
-  const LocalTime host = platform.read_host_clock();
-  std::string folder = version_folder_name(host, sequence);
+  std::string folder = version_folder_name(host, *sequence);
   // A folder left under that name (one the sysop made, or a damaged one)
   // is never written into: the next free number is taken.
   for (int tries = 0; platform.entry_kind(stored_path(folder)) != EntryKind::none; ++tries) {
     if (tries == 1000) {
-      error = "every name of the day is taken";
-      return fail("naming the version");
+      *what = "naming the version";
+      *error = "every name of the day is taken";
+      return std::nullopt;
     }
-    folder = version_folder_name(host, ++sequence);
+    folder = version_folder_name(host, ++*sequence);
   }
-  if (!platform.make_directory(stored_path(folder), &error)) return fail("making " + folder);
-  if (!sync(platform, STORE_DIRECTORY, &error)) return fail("syncing it");
+  *what = "making " + folder;
+  if (!platform.make_directory(stored_path(folder), error)) return std::nullopt;
+  *what = "syncing it";
+  if (!sync(platform, STORE_DIRECTORY, error)) return std::nullopt;
+  return folder;
+}
 
+// The reports are copies: the ones in place stay until the command puts
+// its own over them.
+bool copy_reports(Platform& platform, const std::string& folder,
+                  const std::vector<std::string>& reports, VersionRecord& record,
+                  std::string* what, std::string* error) {
+  for (std::size_t i = 0; i < 3 && i < reports.size(); ++i) {
+    if (reports[i].empty() || platform.entry_kind(reports[i]) != EntryKind::file) continue;
+    const std::string to = stored_path(folder, STORED_REPORTS[i]);
+    *what = "copying " + reports[i];
+    if (!copy_file(platform, reports[i], to, error)) return false;
+    const auto digest = digest_of_file(platform, to, error);
+    if (!digest) return false;
+    record.reports[i] = digest;
+  }
+  return true;
+}
+
+// Whatever went in goes back: the .BAK files where they were, the folder
+// removed.
+void take_back_stored(Platform& platform, const BbsNames& names, const std::string& folder,
+                      const VersionRecord& record) {
+  for (std::size_t i = 0; i < 3; ++i) {
+    if (!record.user_files[i]) continue;
+    std::string ignored;
+    if (!platform.rename_noreplace(stored_path(folder, STORED_USER_FILES[i]), names.bak[i],
+                                   &ignored))
+      platform.console().write_err("\nRename " + stored_path(folder, STORED_USER_FILES[i]) +
+                                   " back to " + names.bak[i] + " by hand.\n");
+  }
+  std::string ignored;
+  for (const char* name : STORED_REPORTS) (void)platform.remove(stored_path(folder, name), &ignored);
+  (void)platform.remove(stored_path(folder, VERSION_RECORD_DRAFT), &ignored);
+  (void)platform.remove_directory(stored_path(folder), &ignored);
+  (void)sync(platform, ".", &ignored);
+}
+
+}  // namespace
+
+std::optional<std::string> store_backup_version(Platform& platform, const BbsNames& names,
+                                                const BackupVersion& backup,
+                                                const std::vector<std::string>& reports,
+                                                std::uint64_t sequence) {
+  std::string error, what;
+  auto fail = [&]() -> std::optional<std::string> {
+    platform.console().write_err("\nUnable to keep the backups in " +
+                                 std::string(STORE_DIRECTORY) + " (" + what + ": " + error +
+                                 ").\n");
+    return std::nullopt;
+  };
+  const LocalTime host = platform.read_host_clock();
+  const std::optional<std::string> made =
+      new_version_folder(platform, host, &sequence, &what, &error);
+  if (!made) return fail();
+  const std::string& folder = *made;
   VersionRecord record;
   record.sequence = sequence;
   record.stored = undo_time_text(host);
@@ -289,32 +345,16 @@ std::optional<std::string> store_backup_version(Platform& platform, const BbsNam
   record.set_aside_by = backup.set_aside_by;
   record.set_aside_when = backup.set_aside_when;
   record.state = backup.state;
-
-  // The reports are copies: the ones in place stay until the command puts
-  // its own over them.
-  bool ok = true;
-  std::string what;
-  for (std::size_t i = 0; i < 3 && i < reports.size() && ok; ++i) {
-    if (reports[i].empty() || platform.entry_kind(reports[i]) != EntryKind::file) continue;
-    const std::string to = stored_path(folder, STORED_REPORTS[i]);
-    ok = copy_file(platform, reports[i], to, &error);
-    if (ok) {
-      const auto digest = digest_of_file(platform, to, &error);
-      ok = digest.has_value();
-      if (ok) record.reports[i] = digest;
-    }
-    if (!ok) what = "copying " + reports[i];
-  }
+  bool ok = copy_reports(platform, folder, reports, record, &what, &error);
   // The user files by rename, never a copy: the store costs no room.
-  std::size_t moved = 0;
-  for (; moved < 3 && ok; ++moved) {
-    if (!backup.present[moved]) continue;
-    ok = platform.rename_noreplace(names.bak[moved],
-                                   stored_path(folder, STORED_USER_FILES[moved]), &error);
+  for (std::size_t i = 0; i < 3 && ok; ++i) {
+    if (!backup.present[i]) continue;
+    ok = platform.rename_noreplace(names.bak[i], stored_path(folder, STORED_USER_FILES[i]),
+                                   &error);
     if (ok)
-      record.user_files[moved] = backup.digests[moved];
+      record.user_files[i] = backup.digests[i];
     else
-      what = "moving " + names.bak[moved];
+      what = "moving " + names.bak[i];
   }
   if (ok && !(sync(platform, stored_path(folder), &error) && sync(platform, ".", &error)))
     what = "syncing", ok = false;
@@ -326,24 +366,10 @@ std::optional<std::string> store_backup_version(Platform& platform, const BbsNam
     if (!ok) what = "writing its record";
   }
   if (ok) return folder;
-
-  // Whatever went in goes back: the .BAK files where they were.
   const std::string failure = error;
-  for (std::size_t i = 0; i < 3; ++i) {
-    if (!record.user_files[i]) continue;
-    std::string ignored;
-    if (!platform.rename_noreplace(stored_path(folder, STORED_USER_FILES[i]), names.bak[i],
-                                   &ignored))
-      console.write_err("\nRename " + stored_path(folder, STORED_USER_FILES[i]) + " back to " +
-                        names.bak[i] + " by hand.\n");
-  }
-  std::string ignored;
-  for (const char* name : STORED_REPORTS) (void)platform.remove(stored_path(folder, name), &ignored);
-  (void)platform.remove(stored_path(folder, VERSION_RECORD_DRAFT), &ignored);
-  (void)platform.remove_directory(stored_path(folder), &ignored);
-  (void)sync(platform, ".", &ignored);
+  take_back_stored(platform, names, folder, record);
   error = failure;
-  return fail(what);
+  return fail();
 }
 
 bool remove_stored_version(Platform& platform, const std::string& folder) {
