@@ -59,38 +59,34 @@ std::string shown_time(const std::string& text) {
 // The version asked for, whole and as its record says (or --force). Nothing,
 // with the sysop told why, when it cannot be put back.
 std::optional<StoredVersion> version_asked_for(Platform& platform, const CommandLine& line) {
-  Console& console = platform.console();
+  auto refuse = [&](const std::string& text) -> std::optional<StoredVersion> {
+    platform.console().write_err(text + NOTHING_CHANGED);
+    return std::nullopt;
+  };
   std::string why;
   const auto listing = list_store(platform, &why);
-  if (!listing) return console.write_err("\n" + why + NOTHING_CHANGED), std::nullopt;
-  for (const StoredVersion& v : listing->versions)
-    if (same_dos_name(v.folder, *line.restore)) {
-      const std::string folder = stored_path(v.folder);
-      if (!v.record->whole())
-        return console.write_err("\n" + folder + " does not hold all three user files: it "
-                                 "cannot be put back as the BBS's files." + NOTHING_CHANGED),
-               std::nullopt;
-      const VersionCheck check = check_version(platform, v);
-      if (!check.matches && !line.force)
-        return console.write_err(check.differences + "\n" + folder +
-                                 " does not match its record: its files were changed or damaged "
-                                 "since it was stored. Run with --restore " + v.folder +
-                                 " --force to put it back all the same." + NOTHING_CHANGED),
-               std::nullopt;
-      return v;
-    }
-  std::string damaged;
+  if (!listing) return refuse("\n" + why);
+  for (const StoredVersion& v : listing->versions) {
+    if (!same_dos_name(v.folder, *line.restore)) continue;
+    const std::string folder = stored_path(v.folder);
+    if (!v.record->whole())
+      return refuse("\n" + folder + " does not hold all three user files: it cannot be put "
+                    "back as the BBS's files.");
+    const VersionCheck check = check_version(platform, v);
+    if (!check.matches && !line.force)
+      return refuse(check.differences + "\n" + folder +
+                    " does not match its record: its files were changed or damaged since it "
+                    "was stored. Run with --restore " + v.folder +
+                    " --force to put it back all the same.");
+    return v;
+  }
   for (const StoredVersion& v : listing->damaged)
     if (same_dos_name(v.folder, *line.restore))
-      damaged = "\n" + stored_path(v.folder) + " cannot be put back: " + v.problem + ".";
+      return refuse("\n" + stored_path(v.folder) + " cannot be put back: " + v.problem + ".");
   std::string text;
   append_shown(text, *line.restore, false);
-  console.write_err((damaged.empty() ? "\n" + std::string(STORE_DIRECTORY) +
-                                           " holds no version named " + text +
-                                           ": talmerune --backups lists those it holds."
-                                     : damaged) +
-                    NOTHING_CHANGED);
-  return std::nullopt;
+  return refuse("\n" + std::string(STORE_DIRECTORY) + " holds no version named " + text +
+                ": talmerune --backups lists those it holds.");
 }
 
 // What the BBS's files hold now (an empty digest for a file not there).
