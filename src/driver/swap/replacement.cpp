@@ -162,7 +162,7 @@ ReplacementOutcome ReplacementApply::command_ended(Platform& platform, Replaceme
         for (const std::string& draft : r.drafts_) (void)platform.remove(draft, &ignored);
         console.write_err(swap.text + not_in_place_text(r.names_, swap.failed_steps));
       }
-      if (!quiet) console.write_out(r.done_text_);
+      if (!quiet && !r.done_text_.empty()) console.write_out(r.done_text_);
       return {finished && !swap.other_failed ? EXIT_DONE : EXIT_NOT_ROTATED, true};
     }
     case SwapEnd::not_begun:
@@ -199,7 +199,7 @@ ReplacementOutcome ReplacementApply::repair_ended(Platform& platform, Replacemen
     return {EXIT_NOT_ROTATED, false};
   }
   if (swap.other_failed) console.write_err(swap.text + "\n");
-  if (!quiet) console.write_out(r.done_text_);
+  if (!quiet && !r.done_text_.empty()) console.write_out(r.done_text_);
   return {swap.other_failed ? EXIT_NOT_ROTATED : EXIT_DONE, true};
 }
 
