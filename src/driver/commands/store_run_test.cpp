@@ -89,7 +89,12 @@ TEST(StoreRun, AKeepBelowWhatIsStoredKeepsThemUnlessForced) {
   fake.fake_console() = FakeConsole{};
   ASSERT_EQ(run_maintenance(fake, words_with({"--keep", "1"})), EXIT_DONE);
   EXPECT_EQ(versions(fake), 3u);  // one stored, the oldest gone: no fewer than were there
-  EXPECT_NE(fake.fake_console().err.find("more than --keep 1 asks: they stay"), std::string::npos)
+  // The note says what the run did, as the preview says what it would do.
+  EXPECT_NE(fake.fake_console().err.find("holds 3 earlier versions, more than --keep 1 asks: it "
+                                         "keeps as many as it holds, so 00000000.001, the oldest, "
+                                         "goes to make room for the new one and the other 2 stay. "
+                                         "Run with --force as well to bring it down to --keep 1."),
+            std::string::npos)
       << fake.fake_console().err;
   ASSERT_EQ(run_maintenance(fake, words_with({"--keep", "1", "--force"})), EXIT_DONE);
   EXPECT_EQ(versions(fake), 1u);
