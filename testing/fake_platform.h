@@ -161,6 +161,9 @@ class FakePlatform : public Platform {
   void signal_at_call(long n) { signal_at_ = n; }
   bool signals_held = false;
   bool signal_waiting = false;
+  /// The signal that waits, as the system would name it and end with.
+  std::string signal_name = "SIGTERM";
+  int signal_status = 128 + 15;
   /// Whether the process ended by a signal released at its end.
   bool ended_by_signal = false;
 
@@ -202,6 +205,10 @@ class FakePlatform : public Platform {
   std::map<std::string, std::string> real_paths;
   void hold_stop_signals() override { signals_held = true; }
   bool stop_signal_waiting() override { return signal_waiting; }
+  std::optional<StopSignal> waiting_stop_signal() override {
+    if (!signal_waiting) return std::nullopt;
+    return StopSignal{signal_name, signal_status};
+  }
   void release_stop_signals() override;
   Console& console() override { return console_; }
   FakeConsole& fake_console() { return console_; }

@@ -171,6 +171,12 @@ class Console {
 };
 
 /// The whole operating system as the run sees it.
+/// A stop signal that came while the stop signals were held.
+struct StopSignal {
+  std::string name;
+  int status = 0;
+};
+
 class Platform {
  public:
   virtual ~Platform() = default;
@@ -291,6 +297,12 @@ class Platform {
   virtual void hold_stop_signals() = 0;
   /// Whether such a signal came while they were held.
   [[nodiscard]] virtual bool stop_signal_waiting() = 0;
+  /// The signal that is waiting, if one is: its name as the sysop knows it
+  /// ("SIGTERM", "Ctrl-C") and the exit status the process will end with
+  /// when it is let through (128 and its number on POSIX; the system's
+  /// STATUS_CONTROL_C_EXIT on Windows, read as a signed number as a batch
+  /// file's %errorlevel% reads it).
+  [[nodiscard]] virtual std::optional<StopSignal> waiting_stop_signal() = 0;
   /// Lets them through again: one that is waiting now ends the process as
   /// it asks.
   virtual void release_stop_signals() = 0;

@@ -107,8 +107,7 @@ std::optional<std::string> write_the_run(Platform& platform, RunStart& start,
     failure = write_undo_draft(platform, start.names, record);
   }
   if (!failure) failure = bbs_at_work(platform, start);
-  if (!failure && platform.stop_signal_waiting())
-    failure = "\nThe run was asked to stop (a signal came).";
+  if (!failure && platform.stop_signal_waiting()) failure = stop_signal_text(platform, false);
   for (auto& source : start.sources) (void)source->close();
   if (failure) {
     std::string ignored;
@@ -239,12 +238,16 @@ int run_maintenance(Platform& platform, const std::vector<std::string>& words) {
   // summary line, whatever the exit status.
   std::unique_ptr<RunOutputs> outputs = RunOutputs::create(platform, start);
   TallyingSink* tallied = nullptr;
-  auto end = [&](int status, const std::string& text = std::string()) {
+  // A stop signal that waited ends the process with its own status, which
+  // the summary line gives as it will be.
+  auto end = [&](int status, const std::string& text = std::string(), bool swapped = false) {
     if (!text.empty()) console.write_err(text);
+    const std::optional<StopSignal> signal = platform.waiting_stop_signal();
+    if (signal && swapped) console.write_err(stop_signal_text(platform, true));
     if (line.quiet)
       console.write_out(run_summary_line(
           start.now, preview_settings_text(start.settings, line.option_words),
-          tallied ? tallied->tally : PreviewTally{}, status));
+          tallied ? tallied->tally : PreviewTally{}, signal ? signal->status : status));
     const int ended = finish_with(console, status);
     platform.release_stop_signals();
     return ended;
@@ -271,5 +274,5 @@ int run_maintenance(Platform& platform, const std::vector<std::string>& words) {
   // The end screen comes before the swap, so it shows even when the swap fails.
   if (!line.quiet) show_end_screen(console);
   (void)console.flush();
-  return end(swap_and_record(platform, start, *outputs, *store));
+  return end(swap_and_record(platform, start, *outputs, *store), std::string(), true);
 }

@@ -668,6 +668,16 @@ bool PosixPlatform::stop_signal_waiting() {
   return false;
 }
 
+std::optional<StopSignal> PosixPlatform::waiting_stop_signal() {
+  sigset_t waiting;
+  if (::sigpending(&waiting) != 0) return std::nullopt;
+  static constexpr std::pair<int, const char*> NAMES[] = {
+      {SIGINT, "SIGINT"}, {SIGTERM, "SIGTERM"}, {SIGHUP, "SIGHUP"}, {SIGQUIT, "SIGQUIT"}};
+  for (const auto& [signal, name] : NAMES)
+    if (sigismember(&waiting, signal) == 1) return StopSignal{name, 128 + signal};
+  return std::nullopt;
+}
+
 void PosixPlatform::release_stop_signals() {
   const sigset_t set = stop_signals();
   (void)::sigprocmask(SIG_UNBLOCK, &set, nullptr);

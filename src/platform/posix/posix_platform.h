@@ -92,6 +92,7 @@ class PosixPlatform : public Platform {
   /// sigprocmask: the signals are blocked, not handled.
   void hold_stop_signals() override;
   bool stop_signal_waiting() override;
+  std::optional<StopSignal> waiting_stop_signal() override;
   void release_stop_signals() override;
   Console& console() override { return console_; }
 

@@ -466,10 +466,12 @@ LocalTime WindowsPlatform::read_host_clock() {
 namespace {
 
 std::atomic<bool> stop_waiting{false};
+std::atomic<DWORD> stop_event{CTRL_C_EVENT};  // which event came, when one did
 std::atomic<bool> holding{false};
 HANDLE released = nullptr;  // set when the held signals are let through
 
 BOOL WINAPI hold_stop(DWORD event) {
+  if (!stop_waiting) stop_event = event;
   stop_waiting = true;
   // Windows ends the process once the handler of a close, a logoff or a
   // shutdown returns: it returns only when the files are in place.
@@ -487,6 +489,20 @@ void WindowsPlatform::hold_stop_signals() {
 }
 
 bool WindowsPlatform::stop_signal_waiting() { return stop_waiting; }
+
+std::optional<StopSignal> WindowsPlatform::waiting_stop_signal() {
+  if (!stop_waiting) return std::nullopt;
+  const char* name = "Ctrl-C";
+  switch (stop_event.load()) {
+    case CTRL_BREAK_EVENT: name = "Ctrl-Break"; break;
+    case CTRL_CLOSE_EVENT: name = "the console window's close"; break;
+    case CTRL_LOGOFF_EVENT: name = "a logoff"; break;
+    case CTRL_SHUTDOWN_EVENT: name = "a shutdown"; break;
+    default: break;
+  }
+  // As %errorlevel% shows the process's end after Ctrl-C: -1073741510.
+  return StopSignal{name, static_cast<int>(static_cast<DWORD>(STATUS_CONTROL_C_EXIT))};
+}
 
 void WindowsPlatform::release_stop_signals() {
   holding = false;

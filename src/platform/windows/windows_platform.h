@@ -82,6 +82,7 @@ class WindowsPlatform : public Platform {
   /// console's close waiting (the close for as long as Windows allows).
   void hold_stop_signals() override;
   bool stop_signal_waiting() override;
+  std::optional<StopSignal> waiting_stop_signal() override;
   void release_stop_signals() override;
   Console& console() override { return console_; }
 
