@@ -176,6 +176,30 @@ std::string swap_problems(Platform& platform, const BbsNames& names) {
   return text;
 }
 
+std::string bbs_start_problems(Platform& platform, const BbsNames& names) {
+  std::string text;
+  FileInfo info[3];
+  for (std::size_t i = 0; i < 3; ++i) {
+    const EntryKind kind = platform.entry_kind(names.bbs[i]);
+    const std::optional<std::uint64_t> size =
+        kind == EntryKind::file ? platform.file_size(names.bbs[i]) : std::nullopt;
+    if (size) {
+      info[i].size = *size;
+      continue;
+    }
+    text += "\n" + shown_name(names.bbs[i]) +
+            (kind == EntryKind::none   ? " is missing"
+             : kind == EntryKind::link ? " is a link, which the program never reads through"
+             : kind == EntryKind::file ? " cannot be looked at"
+                                       : " is no plain file") +
+            ".";
+  }
+  if (!text.empty())
+    text += "\nThe BBS must not start without its user files. Put them back (--backups lists "
+            "the versions that --undo or --restore can put back), then start again.";
+  return text.empty() ? step_problem(names, info, false) : text;
+}
+
 bool take_directory(Platform& platform, BbsNames* names, bool changes_files) {
   Console& console = platform.console();
   if (!lock_and_find_names(platform, names)) return false;
