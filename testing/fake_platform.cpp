@@ -353,6 +353,10 @@ std::unique_ptr<File> FakePlatform::create(const std::string& name, std::string*
   specials_.erase(name);
   auto stored = std::make_shared<FakeStoredFile>();
   stored->info.inode = new_inode();
+  if (as_root && new_owner_) {
+    stored->info.owner = new_owner_->owner;
+    stored->info.group = new_owner_->group;
+  }
   files_[name] = stored;
   note({NameChange::put, name, "", stored});
   return std::make_unique<FakeFile>(*this, name, stored, true);
@@ -488,8 +492,23 @@ bool FakePlatform::make_directory(const std::string& name, std::string* error) {
     return false;
   }
   directories_.insert(made);
+  directory_owners_.erase(made);
+  if (as_root && new_owner_) directory_owners_[made] = *new_owner_;
   note({NameChange::make_directory, made, "", nullptr});
   return true;
+}
+
+void FakePlatform::give_new_entries_to(const FileInfo& model) { new_owner_ = model; }
+
+std::optional<FileInfo> FakePlatform::entry_owner(const std::string& name) {
+  if (files_.count(name)) return files_.at(name)->info;
+  if (!is_directory(name)) return std::nullopt;
+  auto it = directory_owners_.find(directory_named(name));
+  return it == directory_owners_.end() ? FileInfo{} : it->second;
+}
+
+void FakePlatform::set_directory_owner(const std::string& directory, const FileInfo& info) {
+  directory_owners_[directory_named(directory)] = info;
 }
 
 bool FakePlatform::remove_directory(const std::string& name, std::string* error) {

@@ -190,6 +190,12 @@ class FakePlatform : public Platform {
   bool sync_directory(const std::string& directory, std::string* error) override;
   std::optional<std::uint64_t> file_size(const std::string& name) override;
   EntryKind entry_kind(const std::string& name) override;
+  std::optional<FileInfo> entry_owner(const std::string& name) override;
+  void give_new_entries_to(const FileInfo& model) override;
+  /// Whether the process may give what it makes away, as root may.
+  bool as_root = false;
+  /// The owner and group `entry_owner` gives for a directory.
+  void set_directory_owner(const std::string& directory, const FileInfo& info);
   std::optional<std::vector<std::string>> list_directory(const std::string& directory) override;
   bool directory_writable(const std::string& directory, std::string* error) override;
   bool lock_directory(const std::string& directory, std::string* error) override;
@@ -248,6 +254,8 @@ class FakePlatform : public Platform {
   // changes since, with the time of each directory's last sync.
   std::map<std::string, std::shared_ptr<FakeStoredFile>> durable_files_;
   std::set<std::string> directories_;
+  std::map<std::string, FileInfo> directory_owners_;  // as root made them, or a test set them
+  std::optional<FileInfo> new_owner_;
   std::set<std::string> durable_directories_;
   std::vector<NameChange> name_changes_;
   std::map<std::string, long> last_sync_;

@@ -250,6 +250,20 @@ class Platform {
   /// What `name` stands for, a link not followed. Changes nothing.
   [[nodiscard]] virtual EntryKind entry_kind(const std::string& name) = 0;
 
+  /// The permission bits, owner and group of `name` itself (a link not
+  /// followed), as `File::info` gives them; nothing when it cannot be
+  /// looked at. Changes nothing.
+  [[nodiscard]] virtual std::optional<FileInfo> entry_owner(const std::string& name) = 0;
+
+  /// From now on every file that `create` makes and every directory that
+  /// `make_directory` makes takes the owner and group of `model` (the
+  /// BBS's USERS.BBS), set through its own descriptor, when the process may
+  /// give files away (root on POSIX): what root makes in the BBS's
+  /// directories, the BBS's account can replace. Elsewhere, and on
+  /// Windows, where a new file takes its folder's permissions, nothing
+  /// changes.
+  virtual void give_new_entries_to(const FileInfo& model) = 0;
+
   /// The names in a directory ("." the current one), without "." and "..",
   /// in no given order; nothing when it cannot be read.
   [[nodiscard]] virtual std::optional<std::vector<std::string>> list_directory(

@@ -14,6 +14,7 @@
 #include "driver/commands/run_start.h"
 #include "driver/commands/undo_run.h"
 #include "driver/store/store_moves.h"
+#include "driver/store/store_access.h"
 #include "driver/store/version_store.h"
 #include "driver/swap/journaled_swap.h"
 #include "driver/swap/undo_record_file.h"
@@ -78,7 +79,9 @@ int run_restore(Platform& platform, const CommandLine& line) {
     if (clock_stops) return finish_with(console, EXIT_FAILED, clock + NOTHING_CHANGED);
     console.write_err(clock);
   }
-  if (const std::string problems = swap_problems(platform, names) + store_problems(platform);
+  if (const std::string problems =
+          swap_problems(platform, names) + store_problems(platform) +
+          store_access_problems(platform, platform.entry_owner(names.bbs[USERS]));
       !problems.empty())
     return finish_with(console, EXIT_FAILED, problems + NOTHING_CHANGED);
 

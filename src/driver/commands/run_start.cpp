@@ -15,6 +15,7 @@
 #include "driver/swap/journaled_swap.h"
 #include "driver/swap/swap_journal.h"
 #include "platform/shown_text.h"
+#include "driver/store/store_access.h"
 #include "driver/store/version_store.h"
 
 namespace {
@@ -94,7 +95,8 @@ std::string step_problem(const BbsNames& names, const FileInfo (&info)[3], bool 
 // The names the run will take, and the directories it writes in.
 std::string name_problems(Platform& platform, const BbsNames& names,
                           const std::string& bulletin_directory, bool log) {
-  std::string text = swap_problems(platform, names) + store_problems(platform);
+  std::string text = swap_problems(platform, names) + store_problems(platform) +
+                     store_access_problems(platform, platform.entry_owner(names.bbs[USERS]));
   std::string error;
   const std::string shown_directory = bulletin_directory.empty() ? "." : bulletin_directory;
   if (!platform.directory_writable(shown_directory, &error))

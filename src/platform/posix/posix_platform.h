@@ -78,6 +78,8 @@ class PosixPlatform : public Platform {
   /// A name that cannot be looked at (a directory not searchable) is
   /// `other`, never `none`: the run must not take it for a free name.
   EntryKind entry_kind(const std::string& name) override;
+  std::optional<FileInfo> entry_owner(const std::string& name) override;
+  void give_new_entries_to(const FileInfo& model) override;
   std::optional<std::vector<std::string>> list_directory(const std::string& directory) override;
   bool directory_writable(const std::string& directory, std::string* error) override;
   /// An advisory lock (flock) on the directory itself, held by a descriptor
@@ -100,4 +102,7 @@ class PosixPlatform : public Platform {
   PosixConsole console_;
   std::optional<LocalTime> fixed_clock_;
   std::vector<int> locks_;  // descriptors holding the directory locks
+  std::optional<FileInfo> new_owner_;  // given to what the process makes, as root
+  /// Gives `fd`, just made, to new_owner_ where the process may.
+  bool give_away(int fd);
 };

@@ -324,6 +324,21 @@ bool WindowsPlatform::make_directory(const std::string& name, std::string* error
   return code == 0;
 }
 
+// A new file or folder takes its folder's permissions: nothing to give.
+void WindowsPlatform::give_new_entries_to(const FileInfo&) {}
+
+std::optional<FileInfo> WindowsPlatform::entry_owner(const std::string& name) {
+  WIN32_FILE_ATTRIBUTE_DATA data;
+  if (!GetFileAttributesExW(wide_path(name).c_str(), GetFileExInfoStandard, &data))
+    return std::nullopt;
+  FileInfo info;
+  info.regular = (data.dwFileAttributes & (FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_DEVICE |
+                                           FILE_ATTRIBUTE_REPARSE_POINT)) == 0;
+  info.size = (static_cast<std::uint64_t>(data.nFileSizeHigh) << 32) | data.nFileSizeLow;
+  info.attributes = data.dwFileAttributes;
+  return info;
+}
+
 bool WindowsPlatform::remove_directory(const std::string& name, std::string* error) {
   const std::wstring path = wide_path(name);
   const DWORD attributes = GetFileAttributesW(path.c_str());
