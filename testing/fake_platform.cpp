@@ -382,6 +382,11 @@ bool FakePlatform::rename_replacing(const std::string& from, const std::string& 
     *error = NO_SUCH_FILE;
     return false;
   }
+  // As on Windows: a file another program holds cannot be replaced.
+  if (auto held = held_.find(to); held != held_.end()) {
+    *error = held->second;
+    return false;
+  }
   if (is_directory(to)) {
     *error = "Is a directory";
     return false;
