@@ -6,6 +6,7 @@
 #include <vector>
 #include <optional>
 
+#include "bbsdata/utc_clock.h"
 #include "bbsdata/bbs_files.h"
 #include "driver/command_line/command_line.h"
 #include "driver/commands/backups_list.h"
@@ -258,7 +259,7 @@ int run_maintenance(Platform& platform, const std::vector<std::string>& words) {
   UndoRecord record;
   record.made_by = "run";
   record.when = undo_time_text(start.now);
-  record.host_clock = undo_time_text(platform.read_host_clock());
+  record.host_clock = utc_clock_text(platform.read_host_clock_utc());
   if (const auto failure =
           write_the_run(platform, start, *outputs, sink, line.max_drop, record))
     return end(EXIT_FAILED, *failure + outputs->abandon());

@@ -4,6 +4,7 @@
 #include <memory>
 #include <set>
 
+#include "bbsdata/utc_clock.h"
 #include "bbsdata/bbs_files.h"
 #include "bbsdata/user_record.h"
 #include "driver/bbs_directory/dos_names.h"
@@ -214,7 +215,7 @@ int run_restore(Platform& platform, const CommandLine& line) {
   UndoRecord restored;
   restored.made_by = "restore";
   restored.when = undo_time_text(platform.read_clock());
-  restored.host_clock = undo_time_text(platform.read_host_clock());
+  restored.host_clock = utc_clock_text(platform.read_host_clock_utc());
   for (std::size_t i = 0; i < 3; ++i) {
     restored.bbs[i] = UndoEntry{names.bbs[i], *record.user_files[i]};
     restored.bak[i] = UndoEntry{names.bak[i], now[i]};

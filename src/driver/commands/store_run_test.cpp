@@ -91,7 +91,7 @@ TEST(StoreRun, AKeepBelowWhatIsStoredKeepsThemUnlessForced) {
   EXPECT_EQ(versions(fake), 3u);  // one stored, the oldest gone: no fewer than were there
   // The note says what the run did, as the preview says what it would do.
   EXPECT_NE(fake.fake_console().err.find("holds 3 earlier versions, more than --keep 1 asks: it "
-                                         "keeps as many as it holds, so 00000000.001, the oldest, "
+                                         "keeps as many as it holds, so 20261220.001, the oldest, "
                                          "goes to make room for the new one and the other 2 stay. "
                                          "Run with --force as well to bring it down to --keep 1."),
             std::string::npos)
