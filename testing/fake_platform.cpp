@@ -2,6 +2,8 @@
 // never linked into the program.
 #include "testing/fake_platform.h"
 
+#include "bbsdata/utc_clock.h"
+
 #include "platform/shown_text.h"
 
 #include <algorithm>
@@ -353,6 +355,10 @@ std::unique_ptr<File> FakePlatform::create(const std::string& name, std::string*
   specials_.erase(name);
   auto stored = std::make_shared<FakeStoredFile>();
   stored->info.inode = new_inode();
+  if (as_root && new_owner_) {
+    stored->info.owner = new_owner_->owner;
+    stored->info.group = new_owner_->group;
+  }
   files_[name] = stored;
   note({NameChange::put, name, "", stored});
   return std::make_unique<FakeFile>(*this, name, stored, true);
@@ -376,6 +382,11 @@ bool FakePlatform::rename_replacing(const std::string& from, const std::string& 
   auto it = files_.find(from);
   if (it == files_.end()) {
     *error = NO_SUCH_FILE;
+    return false;
+  }
+  // As on Windows: a file another program holds cannot be replaced.
+  if (auto held = held_.find(to); held != held_.end()) {
+    *error = held->second;
     return false;
   }
   if (is_directory(to)) {
@@ -488,8 +499,33 @@ bool FakePlatform::make_directory(const std::string& name, std::string* error) {
     return false;
   }
   directories_.insert(made);
+  directory_owners_.erase(made);
+  if (as_root && new_owner_) directory_owners_[made] = *new_owner_;
   note({NameChange::make_directory, made, "", nullptr});
   return true;
+}
+
+void FakePlatform::give_new_entries_to(const FileInfo& model) { new_owner_ = model; }
+
+std::int64_t FakePlatform::read_host_clock_utc() {
+  if (host_clock_utc) return *host_clock_utc;
+  const std::int64_t as_utc = utc_seconds_of(host_clock);
+  return as_utc - zone_offset(as_utc);
+}
+
+LocalTime FakePlatform::local_time_at(std::int64_t utc_seconds) {
+  return civil_of_utc_seconds(utc_seconds + zone_offset(utc_seconds));
+}
+
+std::optional<FileInfo> FakePlatform::entry_owner(const std::string& name) {
+  if (files_.count(name)) return files_.at(name)->info;
+  if (!is_directory(name)) return std::nullopt;
+  auto it = directory_owners_.find(directory_named(name));
+  return it == directory_owners_.end() ? FileInfo{} : it->second;
+}
+
+void FakePlatform::set_directory_owner(const std::string& directory, const FileInfo& info) {
+  directory_owners_[directory_named(directory)] = info;
 }
 
 bool FakePlatform::remove_directory(const std::string& name, std::string* error) {

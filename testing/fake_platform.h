@@ -111,8 +111,14 @@ class FakePlatform : public Platform {
   /// sysop's --now) stands.
   LocalTime clock;
   int clock_reads = 0;
-  /// The host's own clock, which set_clock() leaves alone.
-  LocalTime host_clock;
+  /// The host's own clock, which set_clock() leaves alone, as the local
+  /// time of the zone below.
+  LocalTime host_clock{2026, 12, 20, 0, 4, 30, 0};
+  /// The zone: seconds east of UTC at a given UTC instant (a constant
+  /// unless a test gives it daylight saving time), and the host's clock in
+  /// UTC when a test sets it (else host_clock in the zone's offset of now).
+  std::function<int(std::int64_t)> zone_offset = [](std::int64_t) { return 0; };
+  std::optional<std::int64_t> host_clock_utc;
 
   // -- injected failures --
   /// Opening or creating this file fails with this text.
@@ -161,6 +167,9 @@ class FakePlatform : public Platform {
   void signal_at_call(long n) { signal_at_ = n; }
   bool signals_held = false;
   bool signal_waiting = false;
+  /// The signal that waits, as the system would name it and end with.
+  std::string signal_name = "SIGTERM";
+  int signal_status = 128 + 15;
   /// Whether the process ended by a signal released at its end.
   bool ended_by_signal = false;
 
@@ -187,6 +196,12 @@ class FakePlatform : public Platform {
   bool sync_directory(const std::string& directory, std::string* error) override;
   std::optional<std::uint64_t> file_size(const std::string& name) override;
   EntryKind entry_kind(const std::string& name) override;
+  std::optional<FileInfo> entry_owner(const std::string& name) override;
+  void give_new_entries_to(const FileInfo& model) override;
+  /// Whether the process may give what it makes away, as root may.
+  bool as_root = false;
+  /// The owner and group `entry_owner` gives for a directory.
+  void set_directory_owner(const std::string& directory, const FileInfo& info);
   std::optional<std::vector<std::string>> list_directory(const std::string& directory) override;
   bool directory_writable(const std::string& directory, std::string* error) override;
   bool lock_directory(const std::string& directory, std::string* error) override;
@@ -194,7 +209,11 @@ class FakePlatform : public Platform {
   bool locked = false;
   LocalTime read_clock() override;
   void set_clock(const LocalTime& reading) override { clock = reading; }
-  LocalTime read_host_clock() override { return host_clock; }
+  LocalTime read_host_clock() override {
+    return host_clock_utc ? local_time_at(*host_clock_utc) : host_clock;
+  }
+  std::int64_t read_host_clock_utc() override;
+  LocalTime local_time_at(std::int64_t utc_seconds) override;
   /// The path a test put in `real_paths` for `name`, else, when it exists,
   /// the name under /bbs, the directory the program runs in: the fake has
   /// no links between directories.
@@ -202,6 +221,10 @@ class FakePlatform : public Platform {
   std::map<std::string, std::string> real_paths;
   void hold_stop_signals() override { signals_held = true; }
   bool stop_signal_waiting() override { return signal_waiting; }
+  std::optional<StopSignal> waiting_stop_signal() override {
+    if (!signal_waiting) return std::nullopt;
+    return StopSignal{signal_name, signal_status};
+  }
   void release_stop_signals() override;
   Console& console() override { return console_; }
   FakeConsole& fake_console() { return console_; }
@@ -241,6 +264,8 @@ class FakePlatform : public Platform {
   // changes since, with the time of each directory's last sync.
   std::map<std::string, std::shared_ptr<FakeStoredFile>> durable_files_;
   std::set<std::string> directories_;
+  std::map<std::string, FileInfo> directory_owners_;  // as root made them, or a test set them
+  std::optional<FileInfo> new_owner_;
   std::set<std::string> durable_directories_;
   std::vector<NameChange> name_changes_;
   std::map<std::string, long> last_sync_;

@@ -209,22 +209,37 @@ TEST(Cuts, AKilledRunUndoOrRepairHealsEitherWay) {
   }
 }
 
+// The summary line's last words: "exit 143".
+std::string summary_status(const std::string& out) {
+  const std::size_t at = out.rfind("; exit ");
+  return at == std::string::npos ? std::string() : out.substr(at + 7, out.find('\n', at) - at - 7);
+}
+
 // SIGTERM (a shutdown) or SIGINT (a Ctrl-C) in the middle of the swap
 // waits until everything is in place, then ends the process; the same
-// during the pass stops the run, and nothing is changed.
+// during the pass stops the run, and nothing is changed. Either way the
+// error stream names the signal and the summary line of --quiet gives the
+// status the process ends with.
 TEST(Cuts, AStopSignalWaitsForTheSwapAndStopsThePass) {
   if (!have_strace()) GTEST_SKIP() << "strace cannot trace here";
-  for (const char* signal : {"TERM", "INT", "HUP", "QUIT"}) {
+  std::vector<std::string> quiet = RUN;
+  quiet.push_back("--quiet");
+  for (const auto& [signal, number] :
+       {std::pair{"TERM", 15}, std::pair{"INT", 2}, std::pair{"HUP", 1}, std::pair{"QUIT", 3}}) {
     SCOPED_TRACE(signal);
     Bbs bbs;
     ScratchDir done;
     copy_directory(bbs.dir.path(), done.path());
     ASSERT_EQ(run_program(done.path(), RUN).status, 0);
     const RunOutput swap = run_program(
-        bbs.dir.path(), RUN, TEST_TIME, TRACED_ENV,
+        bbs.dir.path(), quiet, TEST_TIME, TRACED_ENV,
         {"strace", "-f", "-o", "/dev/null", "-e", "trace=renameat2", "-e",
          std::string("inject=renameat2:signal=") + signal + ":when=2"});
-    EXPECT_GE(swap.status, 128) << "the signal did not end the process";
+    EXPECT_EQ(swap.status, 128 + number) << "the signal did not end the process";
+    EXPECT_EQ(summary_status(swap.out), std::to_string(128 + number)) << swap.out;
+    EXPECT_NE(swap.err.find(std::string("SIG") + signal + " came during the swap"),
+              std::string::npos)
+        << swap.err;
     EXPECT_TRUE(bbs_files(bbs.dir.path()) == bbs_files(done.path()));
     EXPECT_FALSE(bbs.dir.has("MAINT.JNL"));
     EXPECT_EQ(bbs.dir.get("BULL/talmer.asc"), done.get("BULL/talmer.asc"));
@@ -233,11 +248,14 @@ TEST(Cuts, AStopSignalWaitsForTheSwapAndStopsThePass) {
     Bbs again;
     const auto had = contents(again.dir.path());
     const RunOutput pass = run_program(
-        again.dir.path(), RUN, TEST_TIME, TRACED_ENV,
+        again.dir.path(), quiet, TEST_TIME, TRACED_ENV,
         {"strace", "-f", "-o", "/dev/null", "-e", "trace=fsync", "-e",
          std::string("inject=fsync:signal=") + signal + ":when=1"});
-    EXPECT_GE(pass.status, 128);
-    EXPECT_NE(pass.err.find("asked to stop"), std::string::npos) << pass.err;
+    EXPECT_EQ(pass.status, 128 + number);
+    EXPECT_EQ(summary_status(pass.out), std::to_string(128 + number)) << pass.out;
+    EXPECT_NE(pass.err.find(std::string("SIG") + signal + " came during the pass"),
+              std::string::npos)
+        << pass.err;
     EXPECT_NE(pass.err.find("nothing was changed"), std::string::npos) << pass.err;
     EXPECT_TRUE(contents(again.dir.path()) == had) << "files changed";
   }

@@ -219,3 +219,30 @@ TEST(Program, BackupThatLinksToADeviceIsReplacedNotWrittenThrough) {
   EXPECT_TRUE(std::filesystem::is_character_file("/dev/full"));
 #endif
 }
+
+// On Windows a bulletin a caller reads through the BBS is held open, and
+// cannot be replaced: the run sees it before its first rename and stops,
+// nothing changed, naming the file.
+TEST(Program, AHeldBulletinStopsTheRunBeforeTheSwap) {
+#ifndef _WIN32
+  GTEST_SKIP() << "Windows only: a file held open can be renamed on POSIX";
+#else
+  Bbs bbs;
+  ASSERT_EQ(run_program(bbs.dir.path(), {"Kil5"}).status, 0);
+  std::map<std::string, std::string> after_first;
+  for (const auto& entry : fs::directory_iterator(bbs.dir.path()))
+    after_first[entry.path().filename().string()] = read_file(entry.path());
+  // Held as a reader holds it: read access, no sharing of delete.
+  HANDLE held = CreateFileW((bbs.dir.path() / "talmer.asc").wstring().c_str(), GENERIC_READ,
+                            FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_EXISTING, 0, nullptr);
+  ASSERT_NE(held, INVALID_HANDLE_VALUE);
+  const RunOutput r = run_program(bbs.dir.path(), {"Kil5"}, "2026-12-21");
+  CloseHandle(held);
+  EXPECT_EQ(r.status, 1) << r.err;
+  EXPECT_NE(r.err.find("talmer.asc cannot be replaced now"), std::string::npos) << r.err;
+  std::map<std::string, std::string> now;
+  for (const auto& entry : fs::directory_iterator(bbs.dir.path()))
+    now[entry.path().filename().string()] = read_file(entry.path());
+  EXPECT_TRUE(now == after_first);
+#endif
+}

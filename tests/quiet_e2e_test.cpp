@@ -98,6 +98,24 @@ TEST(QuietProgram, RepairWordsWithNothingCutSucceedSilently) {
   EXPECT_EQ(snapshot(dir.path()), before);
 }
 
+// The start hook lets the emulator start only on the BBS's files: in a
+// directory without USERS.BBS, or an empty one, it fails, loudly.
+TEST(QuietProgram, TheStartHookFailsWithoutTheUserFiles) {
+  ScratchDir missing, empty;
+  put_one_user_bbs(missing, caller());
+  fs::remove(missing / "USERS.BBS");
+  for (const ScratchDir* dir : {&missing, &empty}) {
+    for (const char* word : {"--go-back", "--finish-swap"}) {
+      SCOPED_TRACE(dir->path().string() + " " + word);
+      const RunOutput r = run_program(dir->path(), {word, "--quiet"});
+      EXPECT_EQ(r.status, 1);
+      EXPECT_NE(r.err.find("USERS.BBS is missing."), std::string::npos) << r.err;
+      EXPECT_NE(r.err.find("The BBS must not start"), std::string::npos) << r.err;
+    }
+  }
+  EXPECT_FALSE(fs::exists(missing / "USERS.BBS"));
+}
+
 TEST(QuietProgram, GoBackHealsACutSwapSilently) {
   ScratchDir dir;
   put_one_user_bbs(dir, caller());

@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <cstdlib>
+#include <ctime>
 #include <map>
 #include <regex>
 #include <string>
@@ -278,4 +279,42 @@ TEST_F(StoreProgram, AnImmutableUsersBbsIsTakenBackAndABackupSaidGoneOnlyWhenItI
     for (const char* bak : {"USERS.BAK", "LASTREAD.BAK", "COMBINED.BAK"}) expected.erase(bak);
     EXPECT_TRUE(after == expected) << differing(after, expected);
   }
+}
+
+namespace {
+
+// The host's local time now, as --backups shows a time: "2027-01-01 03:15".
+std::string host_minute() {
+  const std::time_t now = std::time(nullptr);
+  std::tm local{};
+#ifdef _WIN32
+  localtime_s(&local, &now);
+#else
+  localtime_r(&now, &local);
+#endif
+  char text[32];
+  std::strftime(text, sizeof text, "%Y-%m-%d %H:%M", &local);
+  return text;
+}
+
+}  // namespace
+
+// The .BAK files became the backup when the host's clock said so: a run
+// under --now of another date is listed at the host's time, the date it
+// ran as only in the "set aside by" words.
+TEST_F(StoreProgram, TheBackupsAreListedAtTheHostsTimeNotTheRunsDate) {
+  ASSERT_TRUE(make_base(dir, 20));
+  const std::string before = host_minute();
+  ASSERT_EQ(run_program(dir.path(), WORDS, "2026-12-20").status, 0);
+  const std::string after = host_minute();
+  const RunOutput r = run_program(dir.path(), {"--backups"});
+  ASSERT_EQ(r.status, 0) << r.err;
+  const std::size_t at = r.out.find("\nBAK ");
+  ASSERT_NE(at, std::string::npos) << r.out;
+  const std::string row = r.out.substr(at + 1, r.out.find('\n', at + 1) - at - 1);
+  const std::string stored = row.substr(0, row.find("run of"));
+  EXPECT_TRUE(stored.find(before) != std::string::npos || stored.find(after) != std::string::npos)
+      << row << " (the host's clock said " << before << ")";
+  EXPECT_EQ(stored.find("2026-12-20"), std::string::npos) << row;
+  EXPECT_NE(row.find("run of 2026-12-20"), std::string::npos) << row;
 }

@@ -177,7 +177,18 @@ TEST(Checksum, Xxh3MatchesXxHashOnEitherSideOfEachWay) {
   } cases[] = {
       {0, 0x2D06800538D394C2ull},    {1, 0x4A4139CAF4136257ull},    {3, 0x505118C313121C0Eull},
       {4, 0x3F6889EF166B4AD1ull},    {8, 0x93F1200F9BE82671ull},    {9, 0x05B2FD4D97EDCDAEull},
-      {16, 0x2E4359E2A04A5E32ull},   {17, 0xF60C53684BBC489Dull},   {128, 0x5C6AB7B5B2360539ull},
+      {16, 0x2E4359E2A04A5E32ull},   {17, 0xF60C53684BBC489Dull},
+      // 17 to 128 bytes take one to four pairs of 16 from either end.
+      {32, 0x664864DF0876EFC6ull},   {33, 0xAA998D6131D956AAull},   {48, 0x4522F442246CAADFull},
+      {49, 0xF025DA1D0A5716C5ull},   {64, 0x8E7464FFDF82C775ull},   {65, 0x8E3AC0373892CC0Aull},
+      {80, 0x7DA7CFC177AE264Cull},   {81, 0x8581FA11F1165EFFull},   {96, 0xDD8813A25295A5D5ull},
+      {97, 0xCA141081637FC064ull},   {112, 0x7AF64941624D3740ull},  {113, 0xD85A6A430B371081ull},
+      {128, 0x5C6AB7B5B2360539ull},
+      // 129 to 240 bytes: eight rounds of 16, then one round more for each 16 past 128.
+      {144, 0x7AD0EA569CFAC87Bull},  {145, 0xA6EEABA9E9634FD5ull},  {160, 0x46209D72C7D8E02Full},
+      {161, 0x9D6DF3AC93DA158Full},  {176, 0x3DE89165EF6657ABull},  {177, 0x323BD56440472F0Full},
+      {192, 0x96EDAF81FF0E57B7ull},  {193, 0xF02FD05EFA5D4A45ull},  {208, 0x043F25A169D3337Aull},
+      {209, 0x50D6ACE61A2905A1ull},  {224, 0x6FF07C52D1D21C96ull},  {225, 0xB5E8C2661833E731ull},
       {129, 0x45FABBD183DE7649ull},  {240, 0xC0796428068CD12Eull},  {241, 0x859DC8AB6DD85C7Cull},
       {255, 0xA7654C5988D34927ull},  {256, 0x2998C04A18028D12ull},  {257, 0xFB3DEF1672530FDDull},
       {1023, 0xF7D4FF1419FBCF10ull}, {1024, 0xFADFC236C8CD5E0Cull}, {1025, 0xBC325B043BA0D86Bull},
@@ -233,7 +244,16 @@ TEST(Checksum, Xxh3PiecesGiveTheSameValueAsOneUpdate) {
       EXPECT_EQ(hash.value(), whole);
     }
   }
-  // The value between pieces is the hash of what came so far.
+  // The value between pieces is the hash of what came so far: 240 bytes
+  // are hashed whole, and one more byte turns them into a stripe.
+  for (const auto& [loop, loop_name] : loops_here()) {
+    SCOPED_TRACE(loop_name);
+    Xxh3 hash(loop);
+    hash.update(data.data(), 240);
+    EXPECT_EQ(hash.value(), 0xC0796428068CD12Eull);
+    hash.update(data.data() + 240, 1);
+    EXPECT_EQ(hash.value(), 0x859DC8AB6DD85C7Cull);
+  }
   Xxh3 growing;
   growing.update(data.data(), 241);
   EXPECT_EQ(growing.value(), 0x859DC8AB6DD85C7Cull);

@@ -171,6 +171,12 @@ class Console {
 };
 
 /// The whole operating system as the run sees it.
+/// A stop signal that came while the stop signals were held.
+struct StopSignal {
+  std::string name;
+  int status = 0;
+};
+
 class Platform {
  public:
   virtual ~Platform() = default;
@@ -244,6 +250,20 @@ class Platform {
   /// What `name` stands for, a link not followed. Changes nothing.
   [[nodiscard]] virtual EntryKind entry_kind(const std::string& name) = 0;
 
+  /// The permission bits, owner and group of `name` itself (a link not
+  /// followed), as `File::info` gives them; nothing when it cannot be
+  /// looked at. Changes nothing.
+  [[nodiscard]] virtual std::optional<FileInfo> entry_owner(const std::string& name) = 0;
+
+  /// From now on every file that `create` makes and every directory that
+  /// `make_directory` makes takes the owner and group of `model` (the
+  /// BBS's USERS.BBS), set through its own descriptor, when the process may
+  /// give files away (root on POSIX): what root makes in the BBS's
+  /// directories, the BBS's account can replace. Elsewhere, and on
+  /// Windows, where a new file takes its folder's permissions, nothing
+  /// changes.
+  virtual void give_new_entries_to(const FileInfo& model) = 0;
+
   /// The names in a directory ("." the current one), without "." and "..",
   /// in no given order; nothing when it cannot be read.
   [[nodiscard]] virtual std::optional<std::vector<std::string>> list_directory(
@@ -279,6 +299,12 @@ class Platform {
   /// what a wrong --now cannot change (the dates of the stored versions,
   /// the check that the clock did not go back).
   virtual LocalTime read_host_clock() = 0;
+  /// The same clock as seconds of UTC since 1970-01-01T00:00:00Z: what no
+  /// change of daylight saving time or of the zone moves.
+  virtual std::int64_t read_host_clock_utc() = 0;
+  /// The local date and time, in the host's zone, of that many seconds of
+  /// UTC since the epoch.
+  virtual LocalTime local_time_at(std::int64_t utc_seconds) = 0;
   /// The absolute path of the directory or file `name` stands for, every
   /// link on the way followed, "." and ".." taken out; nothing when it does
   /// not exist. Changes nothing. Used to see that a path from a BBS file
@@ -291,6 +317,12 @@ class Platform {
   virtual void hold_stop_signals() = 0;
   /// Whether such a signal came while they were held.
   [[nodiscard]] virtual bool stop_signal_waiting() = 0;
+  /// The signal that is waiting, if one is: its name as the sysop knows it
+  /// ("SIGTERM", "Ctrl-C") and the exit status the process will end with
+  /// when it is let through (128 and its number on POSIX; the system's
+  /// STATUS_CONTROL_C_EXIT on Windows, read as a signed number as a batch
+  /// file's %errorlevel% reads it).
+  [[nodiscard]] virtual std::optional<StopSignal> waiting_stop_signal() = 0;
   /// Lets them through again: one that is waiting now ends the process as
   /// it asks.
   virtual void release_stop_signals() = 0;

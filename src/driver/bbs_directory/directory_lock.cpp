@@ -27,5 +27,11 @@ bool lock_and_find_names(Platform& platform, BbsNames* names) {
     return false;
   }
   *names = found.names;
+  // What this command makes in the BBS's directories goes to the BBS's
+  // account, so that a run by root leaves nothing a run by that account
+  // cannot replace: USERS.BBS's owner, or the directory's when it is gone.
+  std::optional<FileInfo> owner = platform.entry_owner(names->bbs[0]);
+  if (!owner || !owner->regular) owner = platform.entry_owner(".");
+  if (owner) platform.give_new_entries_to(*owner);
   return true;
 }

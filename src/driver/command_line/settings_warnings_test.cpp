@@ -44,6 +44,11 @@ TEST(SettingsWarnings, EachWordThatSaysOtherThanWhatTheRunTakesIsNamed) {
       {{"FnorD9"}, "FnorD9: 9 is no flag number (1 to 8), so Fnor switches no flag."},
       {{"FnorD"}, "FnorD: no flag number follows the set letter, so Fnor switches no flag."},
       {{"FvipC0"}, "FvipC0: 0 is no flag number (1 to 8), so nobody is exempt."},
+      // The flag number is read as a number: a leading 0 still names flag 8,
+      // two digits name no flag.
+      {{"FnorD08"}, "FnorD08: Fnor takes one flag number 1 to 8 after the set letter; it reads "
+                    "D8 here, so Fnor switches flag D8."},
+      {{"FnorD18"}, "FnorD18: 18 is no flag number (1 to 8), so Fnor switches no flag."},
       {{"FlowC5x"}, "FlowC5x: Flow takes one flag number 1 to 8 after the set letter; it reads "
                     "C5 here, so Flow switches flag C5."},
       {{"Logfile"}, "Logfile: Log takes nothing after it, so the rest is not read; RATIO.LOG is "

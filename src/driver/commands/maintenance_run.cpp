@@ -7,6 +7,7 @@
 #include <vector>
 #include <optional>
 
+#include "bbsdata/utc_clock.h"
 #include "bbsdata/bbs_files.h"
 #include "driver/command_line/command_line.h"
 #include "driver/commands/backups_list.h"
@@ -84,7 +85,7 @@ UndoRecord undo_record_base(Platform& platform, const RunStart& start) {
   UndoRecord record;
   record.made_by = "run";
   record.when = undo_time_text(start.now);
-  record.host_clock = undo_time_text(platform.read_host_clock());
+  record.host_clock = utc_clock_text(platform.read_host_clock_utc());
   return record;
 }
 
@@ -118,8 +119,7 @@ std::optional<std::string> write_the_run(Platform& platform, RunStart& start,
     failure = write_undo_draft(platform, start.names, record);
   }
   if (!failure) failure = bbs_at_work(platform, start);
-  if (!failure && platform.stop_signal_waiting())
-    failure = "\nThe run was asked to stop (a signal came).";
+  if (!failure && platform.stop_signal_waiting()) failure = stop_signal_text(platform, false);
   for (auto& source : start.sources) (void)source->close();
   if (failure) {
     std::string ignored;
@@ -181,12 +181,16 @@ int run_the_run(Platform& platform, const CommandLine& line) {
   // summary line, whatever the exit status.
   std::unique_ptr<RunOutputs> outputs = RunOutputs::create(platform, start);
   TallyingSink* tallied = nullptr;
-  auto end = [&](int status, const std::string& text = std::string()) {
+  // A stop signal that waited ends the process with its own status, which
+  // the summary line gives as it will be.
+  auto end = [&](int status, const std::string& text = std::string(), bool swapped = false) {
     if (!text.empty()) console.write_err(text);
+    const std::optional<StopSignal> signal = platform.waiting_stop_signal();
+    if (signal && swapped) console.write_err(stop_signal_text(platform, true));
     if (line.quiet)
       console.write_out(run_summary_line(
           start.now, preview_settings_text(start.settings, line.option_words),
-          tallied ? tallied->tally : PreviewTally{}, status));
+          tallied ? tallied->tally : PreviewTally{}, signal ? signal->status : status));
     const int ended = finish_with(console, status);
     platform.release_stop_signals();
     return ended;
@@ -210,7 +214,7 @@ int run_the_run(Platform& platform, const CommandLine& line) {
   (void)console.flush();
   StoreMoves moves(platform, start.names, *store);
   Replacement replacement = replacement_of(start, *outputs, moves);
-  return end(apply_replacement(platform, replacement, line.quiet).status);
+  return end(apply_replacement(platform, replacement, line.quiet).status, std::string(), true);
 }
 
 }  // namespace

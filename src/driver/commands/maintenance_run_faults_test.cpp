@@ -354,6 +354,30 @@ void after_a_run(FakePlatform& fake) {
 
 }  // namespace
 
+// On Windows a report or MAINT.UND another program holds open cannot be
+// replaced either: seen before the journal, with nothing renamed.
+TEST(MaintenanceRunFaults, AHeldReportOrRecordStopsTheSwapBeforeItsFirstRename) {
+  for (const char* held : {"BULL/talmer.asc", "BULL/talmer.ans", "RATIO.LOG", "MAINT.UND"}) {
+    SCOPED_TRACE(held);
+    FakePlatform fake;
+    after_a_run(fake);
+    const auto before = snapshot(fake);
+    fake.hold(held, "The process cannot access the file");
+    const std::size_t calls = fake.call_log().size();
+    EXPECT_EQ(run_maintenance(fake, FULL_RUN), EXIT_FAILED);
+    for (std::size_t i = calls; i < fake.call_log().size(); ++i)
+      EXPECT_FALSE(starts_with(fake.call_log()[i], "rename ") ||
+                   starts_with(fake.call_log()[i], "replace "))
+          << fake.call_log()[i];
+    EXPECT_TRUE(snapshot(fake) == before);
+    EXPECT_NE(fake.fake_console().err.find(std::string(held) +
+                                           " cannot be replaced now (The process cannot access "
+                                           "the file); another program has it open"),
+              std::string::npos)
+        << fake.fake_console().err;
+  }
+}
+
 // A caller on, or another program writing the user files while the run
 // reads them: whatever it changes (records appended during the pass, a
 // file rewritten in place with its size kept, a file put in the place of

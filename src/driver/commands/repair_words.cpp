@@ -25,8 +25,13 @@ int heal_without_journal(Platform& platform, const CommandLine& line, const BbsN
   const InterruptedRotation cut = find_interrupted_rotation(platform, names);
   const auto& renames = line.go_back ? cut.go_back : cut.finish;
   // Nothing to heal is no failure: a start script that runs --go-back
-  // before the BBS goes on to start it.
+  // before the BBS goes on to start it, but only when the BBS's files are
+  // there for it to start on.
   if (renames.empty()) {
+    if (const std::string problems = bbs_start_problems(platform, names); !problems.empty())
+      return finish_with(console, EXIT_FAILED,
+                         "\nNo swap is cut short here, but the BBS cannot start:" + problems +
+                             " Nothing was changed.\n");
     if (!line.quiet)
       console.write_out("No swap is cut short here: there is nothing to " +
                         std::string(line.go_back ? "go back from" : "finish") +

@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -107,6 +108,63 @@ TEST(SwapRepair, NothingToDoWhenNoSwapIsCutShort) {
   EXPECT_NE(fake.fake_console().out.find("No swap is cut short here"), std::string::npos);
   EXPECT_EQ(fake.fake_console().err, "");
   EXPECT_TRUE(snapshot(fake) == left);
+}
+
+// With nothing cut short, the start hook lets the BBS start only on its
+// three files: there, plain, in step. Three empty files are a BBS with no
+// users yet.
+TEST(SwapRepair, NothingCutShortPassesOnlyWhenTheBbsCanStart) {
+  struct Case {
+    const char* what;
+    std::function<void(FakePlatform&)> change;
+    int status;
+    const char* said;
+  } cases[] = {
+      {"a whole base", [](FakePlatform&) {}, EXIT_DONE, ""},
+      {"three empty files",
+       [](FakePlatform& f) {
+         for (const char* name : BBS_FILES) f.add_file(name, "");
+       },
+       EXIT_DONE, ""},
+      {"USERS.BBS missing",
+       [](FakePlatform& f) {
+         std::string error;
+         ASSERT_TRUE(f.remove("USERS.BBS", &error));
+       },
+       EXIT_FAILED, "\nUSERS.BBS is missing."},
+      {"an empty directory",
+       [](FakePlatform& f) {
+         std::string error;
+         for (const char* name : BBS_FILES) ASSERT_TRUE(f.remove(name, &error));
+       },
+       EXIT_FAILED, "\nUSERS.BBS is missing.\nLASTREAD.BBS is missing.\nCOMBINED.BBS is missing."},
+      {"COMBINED.BBS a link",
+       [](FakePlatform& f) {
+         std::string error;
+         ASSERT_TRUE(f.remove("COMBINED.BBS", &error));
+         f.add_symlink("COMBINED.BBS", "/etc/shadow");
+       },
+       EXIT_FAILED, "COMBINED.BBS is a link"},
+      {"a companion short of a record",
+       [](FakePlatform& f) { f.add_file("LASTREAD.BBS", std::string(400 * 9, '\0')); },
+       EXIT_FAILED, "LASTREAD.BBS holds 9 records and USERS.BBS 10 users"},
+  };
+  for (const Case& c : cases) {
+    for (const char* word : {"--go-back", "--finish-swap"}) {
+      SCOPED_TRACE(std::string(c.what) + ", " + word);
+      FakePlatform fake;
+      add_sample_bbs(fake, 10);
+      c.change(fake);
+      const auto left = snapshot(fake);
+      EXPECT_EQ(run_maintenance(fake, {"talmerune", word, "--quiet"}), c.status);
+      EXPECT_NE(fake.fake_console().err.find(c.said), std::string::npos)
+          << fake.fake_console().err;
+      if (c.status == EXIT_DONE) {
+        EXPECT_EQ(fake.fake_console().err, "");
+      }
+      EXPECT_TRUE(snapshot(fake) == left);
+    }
+  }
 }
 
 }  // namespace

@@ -4,6 +4,7 @@
 #include <memory>
 #include <set>
 
+#include "bbsdata/utc_clock.h"
 #include "bbsdata/bbs_files.h"
 #include "bbsdata/user_record.h"
 #include "driver/bbs_directory/dos_names.h"
@@ -13,6 +14,7 @@
 #include "driver/commands/run_start.h"
 #include "driver/commands/undo_run.h"
 #include "driver/store/store_moves.h"
+#include "driver/store/store_access.h"
 #include "driver/store/version_store.h"
 #include "driver/swap/replacement.h"
 #include "driver/swap/undo_record_file.h"
@@ -178,7 +180,7 @@ UndoRecord restore_record(Platform& platform, const BbsNames& names, const Versi
   UndoRecord restored;
   restored.made_by = "restore";
   restored.when = undo_time_text(platform.read_clock());
-  restored.host_clock = undo_time_text(platform.read_host_clock());
+  restored.host_clock = utc_clock_text(platform.read_host_clock_utc());
   for (std::size_t i = 0; i < 3; ++i) {
     restored.bbs[i] = UndoEntry{names.bbs[i], *record.user_files[i]};
     restored.bak[i] = UndoEntry{names.bak[i], now[i]};

@@ -33,6 +33,16 @@ std::string pass_failure_text(const ReadResult& read, std::uint64_t record,
   return text;
 }
 
+std::string stop_signal_text(Platform& platform, bool during_swap) {
+  const std::optional<StopSignal> signal = platform.waiting_stop_signal();
+  if (!signal) return std::string();
+  if (!during_swap)
+    return "\n" + signal->name + " came during the pass: the run stops before the swap.";
+  return "\n" + signal->name +
+         " came during the swap: the program waited until every file was in place, and ends "
+         "now as the signal asks (exit status " + std::to_string(signal->status) + ").\n";
+}
+
 int finish_with(Console& console, int status, const std::string& text) {
   if (!text.empty()) console.write_err(text);
   (void)console.flush();

@@ -23,6 +23,11 @@ std::string pass_failure_text(const ReadResult& read, std::uint64_t record,
                               std::string_view read_error, std::string_view name,
                               const BbsNames& names);
 
+/// The line that names the stop signal waiting and where it came: during
+/// the pass (the run stops, nothing changed) or during the swap (it waited
+/// until every file was in place). Empty when none is waiting.
+std::string stop_signal_text(Platform& platform, bool during_swap);
+
 /// Ends a command: writes `text` (if any) to the error stream, pushes out
 /// what standard output holds, and gives `status` back as the exit status.
 int finish_with(Console& console, int status, const std::string& text = std::string());

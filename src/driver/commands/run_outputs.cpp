@@ -94,7 +94,7 @@ bool RunOutputs::take(std::uint64_t, std::string_view name, const UserRecord&,
 }
 
 std::optional<std::string> RunOutputs::write_failure() const {
-  if (signalled_) return std::string("\nThe run was asked to stop (a signal came).");
+  if (signalled_) return stop_signal_text(platform_, false);
   for (const OutputFile& f : files_)
     if (f.stream && !f.stream->ok()) return "\nUnable to write " + f.label + ": " + f.stream->error();
   return std::nullopt;

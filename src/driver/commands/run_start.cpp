@@ -15,6 +15,7 @@
 #include "driver/swap/journaled_swap.h"
 #include "driver/swap/swap_journal.h"
 #include "platform/shown_text.h"
+#include "driver/store/store_access.h"
 #include "driver/store/version_store.h"
 
 namespace {
@@ -94,7 +95,8 @@ std::string step_problem(const BbsNames& names, const FileInfo (&info)[3], bool 
 // The names the run will take, and the directories it writes in.
 std::string name_problems(Platform& platform, const BbsNames& names,
                           const std::string& bulletin_directory, bool log) {
-  std::string text = swap_problems(platform, names) + store_problems(platform);
+  std::string text = swap_problems(platform, names) + store_problems(platform) +
+                     store_access_problems(platform, platform.entry_owner(names.bbs[USERS]));
   std::string error;
   const std::string shown_directory = bulletin_directory.empty() ? "." : bulletin_directory;
   if (!platform.directory_writable(shown_directory, &error))
@@ -191,6 +193,30 @@ std::string swap_problems(Platform& platform, const BbsNames& names) {
   return text;
 }
 
+std::string bbs_start_problems(Platform& platform, const BbsNames& names) {
+  std::string text;
+  FileInfo info[3];
+  for (std::size_t i = 0; i < 3; ++i) {
+    const EntryKind kind = platform.entry_kind(names.bbs[i]);
+    const std::optional<std::uint64_t> size =
+        kind == EntryKind::file ? platform.file_size(names.bbs[i]) : std::nullopt;
+    if (size) {
+      info[i].size = *size;
+      continue;
+    }
+    text += "\n" + shown_name(names.bbs[i]) +
+            (kind == EntryKind::none   ? " is missing"
+             : kind == EntryKind::link ? " is a link, which the program never reads through"
+             : kind == EntryKind::file ? " cannot be looked at"
+                                       : " is no plain file") +
+            ".";
+  }
+  if (!text.empty())
+    text += "\nThe BBS must not start without its user files. Put them back (--backups lists "
+            "the versions that --undo or --restore can put back), then start again.";
+  return text.empty() ? step_problem(names, info, false) : text;
+}
+
 bool take_directory(Platform& platform, BbsNames* names, bool changes_files) {
   Console& console = platform.console();
   if (!lock_and_find_names(platform, names)) return false;
@@ -239,7 +265,9 @@ bool check_directory(Platform& platform, const CommandLine& line, BbsNames* name
   }
   std::string problems;
   if (what != Checked::directory) problems += swap_problems(platform, *names);
-  if (what == Checked::names_and_store) problems += store_problems(platform);
+  if (what == Checked::names_and_store)
+    problems += store_problems(platform) +
+                store_access_problems(platform, platform.entry_owner(names->bbs[USERS]));
   if (problems.empty()) return true;
   console.write_err(problems + WHAT_TO_DO + "\n");
   return false;

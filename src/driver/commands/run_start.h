@@ -71,6 +71,12 @@ StartResult check_and_open(Platform& platform, const CommandLine& line, bool for
 /// well.
 std::string swap_problems(Platform& platform, const BbsNames& names);
 
+/// Whether the BBS can start on its files: USERS.BBS, LASTREAD.BBS and
+/// COMBINED.BBS there, plain files (no link) and in step as a run's start
+/// checks them (three empty files are). Lines beginning with a line feed
+/// that say what is missing or wrong and what to do; empty when all is well.
+std::string bbs_start_problems(Platform& platform, const BbsNames& names);
+
 /// The first checks of a run and of an undo alike: the directory's lock,
 /// the BBS's names whatever their case, a journal of a swap cut short (which
 /// stops it), and the traces of a swap cut short by an earlier release that

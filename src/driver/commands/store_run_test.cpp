@@ -89,7 +89,12 @@ TEST(StoreRun, AKeepBelowWhatIsStoredKeepsThemUnlessForced) {
   fake.fake_console() = FakeConsole{};
   ASSERT_EQ(run_maintenance(fake, words_with({"--keep", "1"})), EXIT_DONE);
   EXPECT_EQ(versions(fake), 3u);  // one stored, the oldest gone: no fewer than were there
-  EXPECT_NE(fake.fake_console().err.find("more than --keep 1 asks: they stay"), std::string::npos)
+  // The note says what the run did, as the preview says what it would do.
+  EXPECT_NE(fake.fake_console().err.find("holds 3 earlier versions, more than --keep 1 asks: it "
+                                         "keeps as many as it holds, so 20261220.001, the oldest, "
+                                         "goes to make room for the new one and the other 2 stay. "
+                                         "Run with --force as well to bring it down to --keep 1."),
+            std::string::npos)
       << fake.fake_console().err;
   ASSERT_EQ(run_maintenance(fake, words_with({"--keep", "1", "--force"})), EXIT_DONE);
   EXPECT_EQ(versions(fake), 1u);
@@ -211,4 +216,68 @@ TEST(StoreRun, AFailedSwapSaysABackupIsGoneOnlyWhenOneIs) {
       EXPECT_FALSE(fake.exists(gone)) << gone;
     EXPECT_TRUE(fake.violations().empty());
   }
+}
+
+namespace {
+
+FileInfo bbs_account() {
+  FileInfo owner;
+  owner.regular = true;
+  owner.mode = 0660;
+  owner.owner = 1000;
+  owner.group = 1001;
+  return owner;
+}
+
+}  // namespace
+
+// Root's run leaves everything it makes to the BBS's account: the store, its
+// folders and files, MAINT.UND, the reports, the rewritten files.
+TEST(StoreRun, WhatRootMakesGoesToTheOwnerOfUsersBbs) {
+  FakePlatform fake;
+  fake.as_root = true;
+  add_sample_bbs(fake, 30);
+  fake.set_owner_and_mode("USERS.BBS", bbs_account());
+  ASSERT_EQ(run_maintenance(fake, FULL_RUN), EXIT_DONE) << fake.fake_console().err;
+  ASSERT_EQ(run_maintenance(fake, FULL_RUN), EXIT_DONE) << fake.fake_console().err;
+  ASSERT_EQ(versions(fake), 1u);
+  std::string why;
+  const std::string folder = std::string("MAINT.OLD/") + list_store(fake, &why)->versions[0].folder;
+  std::vector<std::string> made = {"MAINT.UND",      "BULL/talmer.asc", "BULL/talmer.ans",
+                                   "RATIO.LOG",      "USERS.BBS",       "USERS.BAK",
+                                   "MAINT.OLD",      folder,            folder + "/VERSION.REC",
+                                   folder + "/USERS.BAK", folder + "/TALMER.ASC"};
+  for (const std::string& name : made) {
+    SCOPED_TRACE(name);
+    const std::optional<FileInfo> owner = fake.entry_owner(name);
+    ASSERT_TRUE(owner.has_value());
+    EXPECT_EQ(owner->owner, 1000u);
+    EXPECT_EQ(owner->group, 1001u);
+  }
+}
+
+// A store this account cannot write stops the run before its pass, naming
+// the owner and the chown that mends it, with nothing changed.
+TEST(StoreRun, AStoreThisAccountCannotWriteStopsTheRunBeforeItsPass) {
+  FakePlatform fake;
+  add_sample_bbs(fake, 30);
+  fake.set_owner_and_mode("USERS.BBS", bbs_account());
+  ASSERT_EQ(run_maintenance(fake, FULL_RUN), EXIT_DONE);
+  ASSERT_EQ(run_maintenance(fake, FULL_RUN), EXIT_DONE);
+  fake.make_read_only("MAINT.OLD");
+  const auto before = snapshot(fake);
+  fake.fake_console() = FakeConsole{};
+  const std::size_t calls = fake.call_log().size();
+  EXPECT_EQ(run_maintenance(fake, FULL_RUN), EXIT_FAILED);
+  const std::string& err = fake.fake_console().err;
+  EXPECT_NE(err.find("MAINT.OLD cannot be written (Permission denied): it belongs to user 0, "
+                     "group 0."),
+            std::string::npos)
+      << err;
+  EXPECT_NE(err.find("as root: chown -R 1000:1001 MAINT.OLD (the owner of USERS.BBS)"),
+            std::string::npos)
+      << err;
+  EXPECT_TRUE(snapshot(fake) == before);
+  for (std::size_t i = calls; i < fake.call_log().size(); ++i)
+    EXPECT_EQ(fake.call_log()[i].rfind("create", 0), std::string::npos) << fake.call_log()[i];
 }

@@ -307,11 +307,13 @@ TEST(SwapCrash, AStopSignalAtAnyCallLeavesOneWholeVersion) {
     if (status == EXIT_DONE) {
       waited = true;
       EXPECT_EQ(whole_version(fake, v), 'A');
+      EXPECT_NE(fake.fake_console().err.find("SIGTERM came during the swap"), std::string::npos)
+          << fake.fake_console().err;
       continue;
     }
     stopped_cleanly = true;
     EXPECT_EQ(status, EXIT_FAILED);
-    EXPECT_NE(fake.fake_console().err.find("asked to stop"), std::string::npos)
+    EXPECT_NE(fake.fake_console().err.find("SIGTERM came during the pass"), std::string::npos)
         << fake.fake_console().err;
     EXPECT_NE(fake.fake_console().err.find("nothing was changed"), std::string::npos);
     for (const auto& [name, bytes] : had)

@@ -4,6 +4,7 @@
 
 #include <memory>
 
+#include "bbsdata/utc_clock.h"
 #include "bbsdata/bbs_files.h"
 #include "driver/commands/digesting_file.h"
 #include "driver/bbs_directory/dos_names.h"
@@ -114,7 +115,7 @@ UndoRecord undo_record_of(Platform& platform, const BbsNames& names, const Check
   UndoRecord undone;
   undone.made_by = "undo";
   undone.when = undo_time_text(platform.read_clock());
-  undone.host_clock = undo_time_text(platform.read_host_clock());
+  undone.host_clock = utc_clock_text(platform.read_host_clock_utc());
   for (std::size_t i = 0; i < 3; ++i) {
     undone.bbs[i] = UndoEntry{names.bbs[i], check.bak[i]};
     undone.bak[i] = UndoEntry{names.bak[i], check.bbs[i]};

@@ -155,6 +155,31 @@ VersionCheck check_version(Platform& platform, const StoredVersion& version) {
   return check;
 }
 
+namespace {
+
+// What a store fuller than --keep does without --force, as the command
+// will do it: it keeps as many versions as it holds, so each one added
+// takes the place of the oldest.
+std::string over_keep_note(std::uint64_t stored, std::uint64_t keep,
+                           const std::vector<std::string>& going) {
+  std::string text = "\n" + std::string(STORE_DIRECTORY) + " holds " + std::to_string(stored) +
+                     " earlier versions, more than --keep " + std::to_string(keep) +
+                     " asks: it keeps as many as it holds";
+  if (going.empty())
+    text += ", so they stay.";
+  else {
+    text += ", so ";
+    for (std::size_t i = 0; i < going.size(); ++i) text += (i == 0 ? "" : ", ") + going[i];
+    text += std::string(going.size() == 1 ? ", the oldest, goes" : ", the oldest, go") +
+            " to make room for the new one and the other " +
+            std::to_string(stored - going.size()) + " stay.";
+  }
+  return text + " Run with --force as well to bring it down to --keep " + std::to_string(keep) +
+         ".";
+}
+
+}  // namespace
+
 Surplus choose_surplus(const StoreListing& listing, std::uint64_t adding, std::uint64_t keep,
                        bool force) {
   Surplus surplus;
@@ -169,9 +194,7 @@ Surplus choose_surplus(const StoreListing& listing, std::uint64_t adding, std::u
       surplus.remove.push_back(listing.versions[stored - 1 - i].folder);
   }
   if (!force && stored > keep)
-    surplus.note = "\n" + std::string(STORE_DIRECTORY) + " holds " + std::to_string(stored) +
-                   " earlier versions, more than --keep " + std::to_string(keep) +
-                   " asks: they stay. Run with --force as well to remove the oldest of them.";
+    surplus.note = over_keep_note(stored, keep, surplus.remove);
   return surplus;
 }
 

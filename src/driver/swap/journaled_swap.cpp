@@ -425,14 +425,20 @@ std::string describe_journal_on_disk(Platform& platform, const BbsNames& names) 
 // (Windows: the BBS in its emulator, a virus scanner), a held file would
 // stop the steps halfway. Every name they rename or remove is seen to be
 // free first.
+// The file a replacing step puts its draft over is seen too: a bulletin a
+// caller is reading through the BBS, a RATIO.LOG open in an editor.
 std::optional<std::string> held_file(Platform& platform, const std::vector<JournalStep>& steps) {
   for (const JournalStep& s : steps) {
-    if (platform.entry_kind(s.from) == EntryKind::none) continue;
     std::string error;
-    if (platform.can_rename(s.from, &error)) continue;
-    return "\nUnable to swap the user files: " + shown(s.from) + " cannot be renamed now (" +
-           error + "); another program may have it open. Close the program that holds it, "
-           "then run again.";
+    if (platform.entry_kind(s.from) != EntryKind::none && !platform.can_rename(s.from, &error))
+      return "\nUnable to swap the user files: " + shown(s.from) + " cannot be renamed now (" +
+             error + "); another program may have it open. Close the program that holds it, "
+             "then run again.";
+    if (s.kind == JournalStep::Kind::replace && platform.entry_kind(s.to) == EntryKind::file &&
+        !platform.can_rename(s.to, &error))
+      return "\nUnable to swap the user files: " + shown(s.to) + " cannot be replaced now (" +
+             error + "); another program has it open (a caller reading it through the BBS, an "
+             "editor, a virus scanner). Close the program that holds it, then run again.";
   }
   return std::nullopt;
 }

@@ -318,6 +318,12 @@ std::unique_ptr<File> PosixPlatform::create(const std::string& name, std::string
     *error = error_text(errno);
     return nullptr;
   }
+  if (!give_away(fd)) {
+    *error = error_text(errno);
+    ::close(fd);
+    (void)::unlink(name.c_str());
+    return nullptr;
+  }
   return std::make_unique<PosixFile>(fd);
 }
 
@@ -362,7 +368,38 @@ bool PosixPlatform::make_directory(const std::string& name, std::string* error) 
     *error = error_text(errno);
     return false;
   }
-  return true;
+  if (!new_owner_ || ::geteuid() != 0) return true;
+  // Given away through its own descriptor, never by a name that a link
+  // put in its place since could send elsewhere.
+  const int fd = ::open(name.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+  const bool given = fd >= 0 && give_away(fd);
+  const int why = errno;
+  if (fd >= 0) ::close(fd);
+  if (!given) {
+    *error = error_text(why);
+    (void)::rmdir(name.c_str());
+  }
+  return given;
+}
+
+bool PosixPlatform::give_away(int fd) {
+  if (!new_owner_ || ::geteuid() != 0) return true;
+  return ::fchown(fd, static_cast<uid_t>(new_owner_->owner),
+                  static_cast<gid_t>(new_owner_->group)) == 0;
+}
+
+void PosixPlatform::give_new_entries_to(const FileInfo& model) { new_owner_ = model; }
+
+std::optional<FileInfo> PosixPlatform::entry_owner(const std::string& name) {
+  struct stat st;
+  if (::lstat(name.c_str(), &st) != 0) return std::nullopt;
+  FileInfo info;
+  info.regular = S_ISREG(st.st_mode);
+  info.size = static_cast<std::uint64_t>(st.st_size);
+  info.mode = static_cast<std::uint32_t>(st.st_mode & 07777);
+  info.owner = static_cast<std::uint32_t>(st.st_uid);
+  info.group = static_cast<std::uint32_t>(st.st_gid);
+  return info;
 }
 
 bool PosixPlatform::remove_directory(const std::string& name, std::string* error) {
@@ -486,8 +523,14 @@ LocalTime PosixPlatform::read_clock() {
   return read_host_clock();
 }
 
-LocalTime PosixPlatform::read_host_clock() {
-  std::time_t now = std::time(nullptr);
+LocalTime PosixPlatform::read_host_clock() { return local_time_at(read_host_clock_utc()); }
+
+std::int64_t PosixPlatform::read_host_clock_utc() {
+  return static_cast<std::int64_t>(std::time(nullptr));
+}
+
+LocalTime PosixPlatform::local_time_at(std::int64_t utc_seconds) {
+  const auto now = static_cast<std::time_t>(utc_seconds);
   std::tm tm{};
   ::localtime_r(&now, &tm);
   LocalTime t;
@@ -666,6 +709,16 @@ bool PosixPlatform::stop_signal_waiting() {
   for (int signal : {SIGINT, SIGTERM, SIGHUP, SIGQUIT})
     if (sigismember(&waiting, signal) == 1) return true;
   return false;
+}
+
+std::optional<StopSignal> PosixPlatform::waiting_stop_signal() {
+  sigset_t waiting;
+  if (::sigpending(&waiting) != 0) return std::nullopt;
+  static constexpr std::pair<int, const char*> NAMES[] = {
+      {SIGINT, "SIGINT"}, {SIGTERM, "SIGTERM"}, {SIGHUP, "SIGHUP"}, {SIGQUIT, "SIGQUIT"}};
+  for (const auto& [signal, name] : NAMES)
+    if (sigismember(&waiting, signal) == 1) return StopSignal{name, 128 + signal};
+  return std::nullopt;
 }
 
 void PosixPlatform::release_stop_signals() {

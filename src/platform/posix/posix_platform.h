@@ -78,6 +78,8 @@ class PosixPlatform : public Platform {
   /// A name that cannot be looked at (a directory not searchable) is
   /// `other`, never `none`: the run must not take it for a free name.
   EntryKind entry_kind(const std::string& name) override;
+  std::optional<FileInfo> entry_owner(const std::string& name) override;
+  void give_new_entries_to(const FileInfo& model) override;
   std::optional<std::vector<std::string>> list_directory(const std::string& directory) override;
   bool directory_writable(const std::string& directory, std::string* error) override;
   /// An advisory lock (flock) on the directory itself, held by a descriptor
@@ -87,11 +89,14 @@ class PosixPlatform : public Platform {
   LocalTime read_clock() override;
   void set_clock(const LocalTime& reading) override { fixed_clock_ = reading; }
   LocalTime read_host_clock() override;
+  std::int64_t read_host_clock_utc() override;
+  LocalTime local_time_at(std::int64_t utc_seconds) override;
   /// realpath(3).
   std::optional<std::string> real_path(const std::string& name) override;
   /// sigprocmask: the signals are blocked, not handled.
   void hold_stop_signals() override;
   bool stop_signal_waiting() override;
+  std::optional<StopSignal> waiting_stop_signal() override;
   void release_stop_signals() override;
   Console& console() override { return console_; }
 
@@ -99,4 +104,7 @@ class PosixPlatform : public Platform {
   PosixConsole console_;
   std::optional<LocalTime> fixed_clock_;
   std::vector<int> locks_;  // descriptors holding the directory locks
+  std::optional<FileInfo> new_owner_;  // given to what the process makes, as root
+  /// Gives `fd`, just made, to new_owner_ where the process may.
+  bool give_away(int fd);
 };

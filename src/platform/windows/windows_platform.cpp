@@ -324,6 +324,21 @@ bool WindowsPlatform::make_directory(const std::string& name, std::string* error
   return code == 0;
 }
 
+// A new file or folder takes its folder's permissions: nothing to give.
+void WindowsPlatform::give_new_entries_to(const FileInfo&) {}
+
+std::optional<FileInfo> WindowsPlatform::entry_owner(const std::string& name) {
+  WIN32_FILE_ATTRIBUTE_DATA data;
+  if (!GetFileAttributesExW(wide_path(name).c_str(), GetFileExInfoStandard, &data))
+    return std::nullopt;
+  FileInfo info;
+  info.regular = (data.dwFileAttributes & (FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_DEVICE |
+                                           FILE_ATTRIBUTE_REPARSE_POINT)) == 0;
+  info.size = (static_cast<std::uint64_t>(data.nFileSizeHigh) << 32) | data.nFileSizeLow;
+  info.attributes = data.dwFileAttributes;
+  return info;
+}
+
 bool WindowsPlatform::remove_directory(const std::string& name, std::string* error) {
   const std::wstring path = wide_path(name);
   const DWORD attributes = GetFileAttributesW(path.c_str());
@@ -449,9 +464,26 @@ LocalTime WindowsPlatform::read_clock() {
   return read_host_clock();
 }
 
-LocalTime WindowsPlatform::read_host_clock() {
-  SYSTEMTIME now;
-  GetLocalTime(&now);
+LocalTime WindowsPlatform::read_host_clock() { return local_time_at(read_host_clock_utc()); }
+
+std::int64_t WindowsPlatform::read_host_clock_utc() {
+  FILETIME now;
+  GetSystemTimeAsFileTime(&now);
+  const std::uint64_t ticks =
+      (static_cast<std::uint64_t>(now.dwHighDateTime) << 32) | now.dwLowDateTime;
+  // 100 ns ticks since 1601-01-01, which is 11644473600 s before 1970.
+  return static_cast<std::int64_t>(ticks / 10000000) - 11644473600LL;
+}
+
+LocalTime WindowsPlatform::local_time_at(std::int64_t utc_seconds) {
+  const std::uint64_t ticks = static_cast<std::uint64_t>(utc_seconds + 11644473600LL) * 10000000;
+  FILETIME file_time;
+  file_time.dwLowDateTime = static_cast<DWORD>(ticks & 0xFFFFFFFFu);
+  file_time.dwHighDateTime = static_cast<DWORD>(ticks >> 32);
+  SYSTEMTIME utc, now;
+  if (!FileTimeToSystemTime(&file_time, &utc) ||
+      !SystemTimeToTzSpecificLocalTime(nullptr, &utc, &now))
+    GetLocalTime(&now);
   LocalTime t;
   t.year = now.wYear;
   t.month = now.wMonth;
@@ -466,10 +498,12 @@ LocalTime WindowsPlatform::read_host_clock() {
 namespace {
 
 std::atomic<bool> stop_waiting{false};
+std::atomic<DWORD> stop_event{CTRL_C_EVENT};  // which event came, when one did
 std::atomic<bool> holding{false};
 HANDLE released = nullptr;  // set when the held signals are let through
 
 BOOL WINAPI hold_stop(DWORD event) {
+  if (!stop_waiting) stop_event = event;
   stop_waiting = true;
   // Windows ends the process once the handler of a close, a logoff or a
   // shutdown returns: it returns only when the files are in place.
@@ -487,6 +521,20 @@ void WindowsPlatform::hold_stop_signals() {
 }
 
 bool WindowsPlatform::stop_signal_waiting() { return stop_waiting; }
+
+std::optional<StopSignal> WindowsPlatform::waiting_stop_signal() {
+  if (!stop_waiting) return std::nullopt;
+  const char* name = "Ctrl-C";
+  switch (stop_event.load()) {
+    case CTRL_BREAK_EVENT: name = "Ctrl-Break"; break;
+    case CTRL_CLOSE_EVENT: name = "the console window's close"; break;
+    case CTRL_LOGOFF_EVENT: name = "a logoff"; break;
+    case CTRL_SHUTDOWN_EVENT: name = "a shutdown"; break;
+    default: break;
+  }
+  // As %errorlevel% shows the process's end after Ctrl-C: -1073741510.
+  return StopSignal{name, static_cast<int>(static_cast<DWORD>(STATUS_CONTROL_C_EXIT))};
+}
 
 void WindowsPlatform::release_stop_signals() {
   holding = false;

@@ -59,6 +59,8 @@ class WindowsPlatform : public Platform {
   std::optional<std::uint64_t> file_size(const std::string& name) override;
   /// Any reparse point (a symbolic link, a junction) is a `link`.
   EntryKind entry_kind(const std::string& name) override;
+  std::optional<FileInfo> entry_owner(const std::string& name) override;
+  void give_new_entries_to(const FileInfo& model) override;
   std::optional<std::vector<std::string>> list_directory(const std::string& directory) override;
   /// The directory exists and is one; whether a file may be made there is
   /// the directory's access rights' to say, which the creates then meet.
@@ -72,6 +74,8 @@ class WindowsPlatform : public Platform {
   void set_clock(const LocalTime& reading) override { fixed_clock_ = reading; }
   /// GetLocalTime: the system's clock in its own time zone.
   LocalTime read_host_clock() override;
+  std::int64_t read_host_clock_utc() override;
+  LocalTime local_time_at(std::int64_t utc_seconds) override;
   /// GetCurrentDirectoryW, as Windows writes it ("D:\\DOSBOX\\C\\BBS").
   std::string current_directory() override;
   /// GetFinalPathNameByHandleW of the name opened (links followed), in the
@@ -82,6 +86,7 @@ class WindowsPlatform : public Platform {
   /// console's close waiting (the close for as long as Windows allows).
   void hold_stop_signals() override;
   bool stop_signal_waiting() override;
+  std::optional<StopSignal> waiting_stop_signal() override;
   void release_stop_signals() override;
   Console& console() override { return console_; }
 
