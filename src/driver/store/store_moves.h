@@ -23,6 +23,7 @@
 struct StorePlan {
   bool store = false;  // the .BAK version goes into the store
   std::string folder;  // its folder, once prepared
+  bool made_store = false;  // MAINT.OLD itself was made for it
   BackupVersion backup;
   StoreListing listing;  // the store before the command
   Surplus surplus;       // what goes once the command completed
