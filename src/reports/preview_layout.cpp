@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <cstring>
 
+#include "bbsdata/record_format.h"
 #include "platform/shown_text.h"
 #include "reports/count_text.h"
 #include "reports/flag_text.h"
@@ -135,6 +136,15 @@ char* move_note_down(char* before, const char* note_start, const char* end) {
   return before + 1 + NOTE_INDENT + size;
 }
 
+// Whether the name lies in its field of its record, where the bytes after
+// it may be read.
+bool name_in_record(const PreviewUser& user) {
+  return user.name.data() ==
+         reinterpret_cast<const char*>(user.before.image.data()) + USER_NAME_OFFSET + 1;
+}
+static_assert(USER_NAME_OFFSET + 1 + SHOWN_COLUMN_READ <= USER_RECORD_SIZE);
+static_assert(NAME_WIDTH <= SHOWN_COLUMN_MAX && NAME_WIDTH == USER_NAME_SIZE - 1);
+
 template <std::size_t N>
 char* put_text(char* at, const char (&text)[N]) {
   std::memcpy(at, text, N - 1);
@@ -224,12 +234,21 @@ char* PreviewLayout::put_first_line(char* out, const PreviewUser& user, bool utf
   // blanks after it are as many as it falls short of its column by, and
   // the first line is as many columns wide as it would be with the name's
   // bytes as they are stored: its start is counted that much later.
-  const char* const name_start = at;
-  at = put_shown(at, user.name, utf8);
-  *first_line = out + ((at - name_start) - static_cast<std::ptrdiff_t>(user.name.size()));
-  if (user.name.size() < NAME_WIDTH) {
-    std::memset(at, ' ', NAME_WIDTH);
-    at += NAME_WIDTH - user.name.size();
+  if (name_in_record(user)) {
+    // Looked at once, the plain runs copied in blocks: through put_shown
+    // and a fill of blanks, the name took an eighth of the preview's
+    // instructions (bench/README.md).
+    const char* const name_start = at;
+    at = put_shown_column(at, user.name, NAME_WIDTH, utf8);
+    *first_line = out + ((at - name_start) - static_cast<std::ptrdiff_t>(NAME_WIDTH));
+  } else {
+    const char* const name_start = at;
+    at = put_shown(at, user.name, utf8);
+    *first_line = out + ((at - name_start) - static_cast<std::ptrdiff_t>(user.name.size()));
+    if (user.name.size() < NAME_WIDTH) {
+      std::memset(at, ' ', NAME_WIDTH);
+      at += NAME_WIDTH - user.name.size();
+    }
   }
   at = put_text(at, "  ");
   std::memcpy(at, verdict_column(a), VERDICT_WIDTH);
