@@ -38,16 +38,13 @@ constexpr std::size_t NOTE_INDENT = NUMBER_WIDTH + 2;
 
 std::string number_text(long long value) { return std::to_string(value); }
 
+// The four flag bytes taken as one number.
 bool flags_differ(const UserRecord& a, const UserRecord& b) {
-  for (std::size_t set = 0; set < FLAG_SET_COUNT; ++set)
-    if (a.flags(set) != b.flags(set)) return true;
-  return false;
-}
-
-/// Past Del, and kept only because attribute bit 4 says never to delete the
-/// user for inactivity.
-bool protected_by_attribute(const PreviewUser& user) {
-  return !user.assessment.dropped() && user.assessment.spared_by_attribute;
+  static_assert(FLAG_SET_COUNT == 4);
+  std::uint32_t before = 0, after = 0;
+  std::memcpy(&before, a.image.data() + FLAGS_OFFSET, 4);
+  std::memcpy(&after, b.image.data() + FLAGS_OFFSET, 4);
+  return before != after;
 }
 
 /// The verdict in its column, blanks after it: "kept   ", "exempt " or
@@ -270,46 +267,32 @@ char* PreviewLayout::put_first_line(char* out, const PreviewUser& user, bool utf
   return at;
 }
 
-char* PreviewLayout::put_notes(char* at, const char* first_line, const PreviewUser& user) const {
-  const Assessment& a = user.assessment;
-  auto put = [](char* to, const Piece& piece) {
-    std::memcpy(to, piece.text, sizeof piece.text);
-    return to + piece.size;
-  };
-  char field[FIXED2_MAX_SIZE];
-  char* const field_end = field + sizeof field;
-  const auto line_size = static_cast<std::size_t>(at - first_line);
+char* PreviewLayout::put(char* to, const Piece& piece) {
+  std::memcpy(to, piece.text, sizeof piece.text);
+  return to + piece.size;
+}
 
-  // The notes, in the order a sysop asks: why the verdict, then what the
-  // run writes for the user besides the record. Each goes where it fits:
-  // after a "; " on the line being filled, or on a new line under the
-  // name. On 80 columns the notes start below the first line, which may
-  // take 78 of them; a wider terminal starts them on the first line, in a
-  // column of their own, the blanks up to it going out only with a note
-  // that fits there. Each note is written after its "; " (or those blanks)
-  // at once; one that then runs past the width moves to a line of its own.
-  const bool protect = protected_by_attribute(user);
-  const bool show_exempt = a.exempt && !a.dropped();
-  const bool flags_changed = flags_differ(user.before, user.after);
-  if (!a.dropped() && !protect && !show_exempt && a.row == BulletinRow::none && !flags_changed) {
-    *at++ = '\n';
-    return at;
+// The lines the notes go on. On 80 columns they start below the first
+// line, which may take 78 of them; a wider terminal starts them on the
+// first line, in a column of their own, the blanks up to it going out only
+// with a note that fits there. Each note is written after its "; " (or
+// those blanks) at once, begin() to end(); one that then runs past the
+// width moves to a line of its own.
+struct PreviewLayout::NoteLines {
+  NoteLines(char* out, const char* first_line, std::size_t width) : at(out), width(width) {
+    line_start = first_line;
+    if (width > LINE_WIDTH) {
+      const auto line_size = static_cast<std::size_t>(out - first_line);
+      to_column = FIRST_LINE_WIDTH + 2 - std::min(line_size, FIRST_LINE_WIDTH);
+    } else {
+      *at++ = '\n';
+      line_start = at;
+      std::memset(at, ' ', NOTE_INDENT);
+      at += NOTE_INDENT;
+      fresh = true;
+    }
   }
-  const char* line_start = first_line;  // the line the notes are going on, counted in columns
-  bool fresh = false;         // that line is a line of notes with none on it yet
-  std::size_t to_column = 0;  // blanks still owed before the notes column
-  if (width_ > LINE_WIDTH) {
-    to_column = FIRST_LINE_WIDTH + 2 - std::min(line_size, FIRST_LINE_WIDTH);
-  } else {
-    *at++ = '\n';
-    line_start = at;
-    std::memset(at, ' ', NOTE_INDENT);
-    at += NOTE_INDENT;
-    fresh = true;
-  }
-  char* note_start = nullptr;
-  char* before_note = nullptr;
-  auto begin_note = [&] {
+  void begin() {
     before_note = at;
     if (to_column > 0) {
       std::memset(at, ' ', to_column);
@@ -319,57 +302,85 @@ char* PreviewLayout::put_notes(char* at, const char* first_line, const PreviewUs
       at = put_text(at, "; ");
     }
     note_start = at;
-  };
-  auto end_note = [&] {
-    if (!fresh && static_cast<std::size_t>(at - line_start) > width_) {
+  }
+  void end() {
+    if (!fresh && static_cast<std::size_t>(at - line_start) > width) {
       line_start = before_note + 1;
       at = move_note_down(before_note, note_start, at);
     }
     fresh = false;
-  };
+  }
 
+  char* at;                // where the next note goes
+  std::size_t width;
+  const char* line_start;  // the line the notes are going on, counted in columns
+  bool fresh = false;      // that line is a line of notes with none on it yet
+  std::size_t to_column = 0;  // blanks still owed before the notes column
+  char* note_start = nullptr;
+  char* before_note = nullptr;
+};
+
+char* PreviewLayout::put_notes(char* at, const char* first_line, const PreviewUser& user) const {
+  // The notes, in the order a sysop asks: why the verdict, then what the
+  // run writes for the user besides the record. Each goes where it fits:
+  // after a "; " on the line being filled, or on a new line under the
+  // name (NoteLines). A user with nothing more to say ends his line here.
+  const Assessment& a = user.assessment;
+  if (!a.dropped() && !a.spared_by_attribute && !a.exempt && a.row == BulletinRow::none &&
+      !flags_differ(user.before, user.after)) {
+    *at++ = '\n';
+    return at;
+  }
+  NoteLines notes(at, first_line, width_);
+  put_verdict_notes(notes, a);
+  put_record_notes(notes, user);
+  *notes.at++ = '\n';
+  return notes.at;
+}
+
+void PreviewLayout::put_verdict_notes(NoteLines& notes, const Assessment& a) const {
   if (a.deleted_low_level) {
-    begin_note();
-    at = put(put_number(put_text(at, "level "), a.level_before), kil_text_);
-    end_note();
+    notes.begin();
+    notes.at = put(put_number(put_text(notes.at, "level "), a.level_before), kil_text_);
+    notes.end();
   }
-  if (a.deleted_inactive || protect) {
-    begin_note();
-    at = put(put_number(at, a.days_since_last_call), del_text_);
-    if (!a.deleted_inactive) at = put_text(at, ", kept by attribute bit 4");
-    end_note();
+  if (a.deleted_inactive || (a.spared_by_attribute && !a.dropped())) {
+    notes.begin();
+    notes.at = put(put_number(notes.at, a.days_since_last_call), del_text_);
+    if (!a.deleted_inactive) notes.at = put_text(notes.at, ", kept by attribute bit 4");
+    notes.end();
   }
-  if (show_exempt) {
-    begin_note();
-    at = put(at, exempt_note_);
-    end_note();
+  if (a.exempt && !a.dropped()) {
+    notes.begin();
+    notes.at = put(notes.at, exempt_note_);
+    notes.end();
   }
+}
+
+void PreviewLayout::put_record_notes(NoteLines& notes, const PreviewUser& user) const {
+  const Assessment& a = user.assessment;
   if (a.row == BulletinRow::no_messages) {
-    begin_note();
-    at = put_text(at, "bulletin row: no messages");
-    end_note();
+    notes.begin();
+    notes.at = put_text(notes.at, "bulletin row: no messages");
+    notes.end();
   }
   if (a.row == BulletinRow::bar) {
-    begin_note();
-    at = put_text(at, "bulletin row: bar ");
+    notes.begin();
+    notes.at = put_text(notes.at, "bulletin row: bar ");
+    char field[FIXED2_MAX_SIZE];
+    char* const field_end = field + sizeof field;
     const char* const start = put_fixed2_before(field_end, a.bar_value);
     const auto size = static_cast<std::size_t>(field_end - start);
-    std::memcpy(at, start, size);
-    at += size;
-    end_note();
+    std::memcpy(notes.at, start, size);
+    notes.at += size;
+    notes.end();
   }
-  if (flags_changed) {
-    std::uint8_t old_flags[FLAG_SET_COUNT], new_flags[FLAG_SET_COUNT];
-    for (std::size_t set = 0; set < FLAG_SET_COUNT; ++set) {
-      old_flags[set] = user.before.flags(set);
-      new_flags[set] = user.after.flags(set);
-    }
-    begin_note();
-    at = put_flag_changes(put_text(at, "flags: "), old_flags, new_flags);
-    end_note();
+  if (flags_differ(user.before, user.after)) {
+    notes.begin();
+    notes.at = put_flag_changes(put_text(notes.at, "flags: "), user.before.image.data() + FLAGS_OFFSET,
+                                user.after.image.data() + FLAGS_OFFSET);
+    notes.end();
   }
-  *at++ = '\n';
-  return at;
 }
 
 std::string preview_user_lines(const PreviewUser& user, const RunSettings& settings,

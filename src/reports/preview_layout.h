@@ -80,6 +80,8 @@ class PreviewLayout {
     std::size_t size = 0;
   };
   static Piece piece(const std::string& text);
+  static char* put(char* to, const Piece& piece);
+  struct NoteLines;
 
   // The first line, up to the end of the level; `*first_line` is where it
   // starts when counted in columns (the name's bytes as they are stored).
@@ -87,6 +89,10 @@ class PreviewLayout {
   // The notes after the first line that starts, so counted, at
   // `first_line`, and the line end.
   char* put_notes(char* at, const char* first_line, const PreviewUser& user) const;
+  // Why the user is dropped or exempt or kept past Del; then the bulletin
+  // row and the flags switched.
+  void put_verdict_notes(NoteLines& notes, const Assessment& a) const;
+  void put_record_notes(NoteLines& notes, const PreviewUser& user) const;
 
   std::size_t width_;
   Piece kil_text_;      // " at or below Kil5"
