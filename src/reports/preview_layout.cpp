@@ -204,16 +204,51 @@ PreviewLayout::PreviewLayout(const RunSettings& settings, std::size_t width)
       kil_text_(piece(" at or below Kil" + number_text(settings.kil))),
       del_text_(piece(" days since the last call, past Del" + number_text(settings.del))),
       exempt_note_(piece("has flag " + flag_name(settings.fvip.set, settings.fvip.bit) +
-                         " (Fvip" + flag_name(settings.fvip.set, settings.fvip.bit) + ")")) {}
+                         " (Fvip" + flag_name(settings.fvip.set, settings.fvip.bit) + ")")) {
+  set_number(0);
+}
 
-char* PreviewLayout::put_user_lines(char* out, const PreviewUser& user, bool utf8) const {
+void PreviewLayout::set_number(std::uint64_t number) {
+  std::memset(number_text_, ' ', sizeof number_text_);
+  char* const start = put_digits_before(number_text_ + NUMBER_END, number);
+  number_digits_ = static_cast<std::size_t>(number_text_ + NUMBER_END - start);
+  last_number_ = number;
+}
+
+char* PreviewLayout::put_number_column(char* at, std::uint64_t number) {
+  // The users come one after the other: the number of the one before,
+  // counted up in its digits, spares the divisions of making it anew.
+  if (number != 0 && number == last_number_ + 1) {
+    std::size_t digit = NUMBER_END - 1;
+    for (; number_text_[digit] == '9'; --digit) number_text_[digit] = '0';
+    if (number_text_[digit] == ' ') {
+      number_text_[digit] = '1';
+      ++number_digits_;
+    } else {
+      ++number_text_[digit];
+    }
+    last_number_ = number;
+  } else {
+    set_number(number);
+  }
+  // The number right-aligned in its column, and the two blanks after it.
+  constexpr std::size_t COLUMN = NUMBER_WIDTH + 2;
+  if (number_digits_ <= NUMBER_WIDTH) {
+    std::memcpy(at, number_text_ + sizeof number_text_ - COLUMN, COLUMN);
+    return at + COLUMN;
+  }
+  std::memcpy(at, number_text_ + NUMBER_END - number_digits_, number_digits_ + 2);
+  return at + number_digits_ + 2;
+}
+
+char* PreviewLayout::put_user_lines(char* out, const PreviewUser& user, bool utf8) {
   char* first_line = out;
   char* const at = put_first_line(out, user, utf8, &first_line);
   return put_notes(at, first_line, user);
 }
 
 char* PreviewLayout::put_first_line(char* out, const PreviewUser& user, bool utf8,
-                                    char** first_line) const {
+                                    char** first_line) {
   const Assessment& a = user.assessment;
   // The first line, its numbers right-aligned in their columns: each
   // written last digit first before the end of its field of blanks, in
@@ -221,12 +256,7 @@ char* PreviewLayout::put_first_line(char* out, const PreviewUser& user, bool utf
   char field[FIXED2_MAX_SIZE];
   char* const field_end = field + sizeof field;
   char* at = out;
-  const std::size_t number_size =
-      user.number < 1000000 ? NUMBER_WIDTH : digit_count(user.number);
-  std::memset(at, ' ', NUMBER_WIDTH);
-  put_digits_before(at + number_size, user.number);
-  at += number_size;
-  at = put_text(at, "  ");
+  at = put_number_column(at, user.number);
   // The name shown, never obeyed; each of its bytes is one column, so the
   // blanks after it are as many as it falls short of its column by, and
   // the first line is as many columns wide as it would be with the name's

@@ -6,6 +6,7 @@
 
 #include <string>
 
+#include "platform/shown_text.h"
 #include "policy/run_settings.h"
 
 namespace {
@@ -118,6 +119,37 @@ TEST(PreviewUserLines, FieldsAtAndPastTheirWidths) {
     a.bar_value = c.ratio * 5.0f;
     const PreviewUser user{c.number, c.name, before, after, a};
     EXPECT_EQ(preview_user_lines(user, settings, c.width), c.lines);
+  }
+}
+
+// The numbers of users in a row, each counted up from the one before where
+// it follows it (the carries, the column widened past six digits), and made
+// anew where it does not: each first line starts with its number in its
+// column, as a layout that has seen none other shows it.
+TEST(PreviewUserLines, NumbersCountedUpFromTheUserBefore) {
+  const RunSettings settings = demo_settings();
+  UserRecord record;
+  Assessment a;
+  a.ratio = 1.0f;
+  a.level_before = a.level_after = 20;
+  struct Case {
+    std::uint64_t number;
+    const char* column;
+  } cases[] = {
+      {9, "     9  A"},       {10, "    10  A"},        {99, "    99  A"},
+      {100, "   100  A"},     {101, "   101  A"},       {999999, "999999  A"},
+      {1000000, "1000000  A"}, {1000001, "1000001  A"}, {5, "     5  A"},
+      {6, "     6  A"},       {18446744073709551615ull, "18446744073709551615  A"},
+      {0, "     0  A"},       {1, "     1  A"},        {2, "     2  A"},
+  };
+  PreviewLayout layout(settings, 80);
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.number);
+    const PreviewUser user{c.number, "A", record, record, a};
+    std::string lines(PreviewLayout::LINES_ROOM + shown_room(1), ' ');
+    lines.resize(static_cast<std::size_t>(layout.put_user_lines(lines.data(), user, false) - lines.data()));
+    EXPECT_EQ(lines.substr(0, std::string_view(c.column).size()), c.column);
+    EXPECT_EQ(lines, preview_user_lines(user, settings, 80));
   }
 }
 
