@@ -4,6 +4,7 @@
 #include "reports/preview_layout.h"
 
 #include <algorithm>
+#include <bit>
 #include <cstring>
 
 #include "bbsdata/record_format.h"
@@ -142,6 +143,56 @@ bool name_in_record(const PreviewUser& user) {
 static_assert(USER_NAME_OFFSET + 1 + SHOWN_COLUMN_READ <= USER_RECORD_SIZE);
 static_assert(NAME_WIDTH <= SHOWN_COLUMN_MAX && NAME_WIDTH == USER_NAME_SIZE - 1);
 
+constexpr bool LITTLE_ENDIAN_HOST = std::endian::native == std::endian::little;
+
+// The eight decimal digits of `value` (below 10^8), the first in the
+// lowest byte, each 0 to 9: split in halves of four digits, each half in
+// pairs, each pair in digits, the lanes side by side in one word, with no
+// division and no table (a multiplication and a shift divide each lane by
+// 100 or by 10 exactly in its range).
+std::uint64_t eight_digits(std::uint64_t value) {
+  const std::uint64_t high = value / 10000;
+  const std::uint64_t fours = high | (value - high * 10000) << 32;
+  const std::uint64_t hundreds = ((fours * 5243) >> 19) & 0x0000007F0000007Full;
+  const std::uint64_t pairs = hundreds | (fours - hundreds * 100) << 16;
+  const std::uint64_t tens = ((pairs * 103) >> 10) & 0x000F000F000F000Full;
+  return tens | (pairs - tens * 10) << 8;
+}
+
+// The user's number right-aligned in its column and the two blanks after
+// it, at `at`; returns their end. Below 10^8, its digits made in a word
+// and written at once: through put_digits_before, a pair of digits at a
+// time, the divisions one after the other and the stores of each pair took
+// a tenth of the preview's time (bench/README.md).
+char* put_number_column(char* at, std::uint64_t number) {
+  constexpr std::uint64_t BLANKS = 0x2020202020202020ull;
+  if (number >= 100000000 || !LITTLE_ENDIAN_HOST) {
+    const std::size_t size = number < 1000000 ? NUMBER_WIDTH : digit_count(number);
+    std::memset(at, ' ', NUMBER_WIDTH);
+    put_digits_before(at + size, number);
+    at[size] = ' ';
+    at[size + 1] = ' ';
+    return at + size + 2;
+  }
+  const std::uint64_t digits = eight_digits(number);
+  // The zeros before the first digit that is not (all but the last for 0)
+  // are blanks.
+  const int zeros = std::min(std::countr_zero(digits) / 8, 7);
+  const std::uint64_t before = (std::uint64_t{1} << (8 * zeros)) - 1;
+  const std::uint64_t text = ((digits + 0x3030303030303030ull) & ~before) | (BLANKS & before);
+  if (zeros >= 2) {  // six columns or fewer: the last six, two blanks after
+    const std::uint64_t column = (text >> 16) | (BLANKS << 48);
+    std::memcpy(at, &column, 8);
+    return at + NUMBER_WIDTH + 2;
+  }
+  const std::uint64_t column = text >> (8 * zeros);
+  std::memcpy(at, &column, 8);
+  at += 8 - zeros;
+  *at++ = ' ';
+  *at++ = ' ';
+  return at;
+}
+
 template <std::size_t N>
 char* put_text(char* at, const char (&text)[N]) {
   std::memcpy(at, text, N - 1);
@@ -204,51 +255,16 @@ PreviewLayout::PreviewLayout(const RunSettings& settings, std::size_t width)
       kil_text_(piece(" at or below Kil" + number_text(settings.kil))),
       del_text_(piece(" days since the last call, past Del" + number_text(settings.del))),
       exempt_note_(piece("has flag " + flag_name(settings.fvip.set, settings.fvip.bit) +
-                         " (Fvip" + flag_name(settings.fvip.set, settings.fvip.bit) + ")")) {
-  set_number(0);
-}
+                         " (Fvip" + flag_name(settings.fvip.set, settings.fvip.bit) + ")")) {}
 
-void PreviewLayout::set_number(std::uint64_t number) {
-  std::memset(number_text_, ' ', sizeof number_text_);
-  char* const start = put_digits_before(number_text_ + NUMBER_END, number);
-  number_digits_ = static_cast<std::size_t>(number_text_ + NUMBER_END - start);
-  last_number_ = number;
-}
-
-char* PreviewLayout::put_number_column(char* at, std::uint64_t number) {
-  // The users come one after the other: the number of the one before,
-  // counted up in its digits, spares the divisions of making it anew.
-  if (number != 0 && number == last_number_ + 1) {
-    std::size_t digit = NUMBER_END - 1;
-    for (; number_text_[digit] == '9'; --digit) number_text_[digit] = '0';
-    if (number_text_[digit] == ' ') {
-      number_text_[digit] = '1';
-      ++number_digits_;
-    } else {
-      ++number_text_[digit];
-    }
-    last_number_ = number;
-  } else {
-    set_number(number);
-  }
-  // The number right-aligned in its column, and the two blanks after it.
-  constexpr std::size_t COLUMN = NUMBER_WIDTH + 2;
-  if (number_digits_ <= NUMBER_WIDTH) {
-    std::memcpy(at, number_text_ + sizeof number_text_ - COLUMN, COLUMN);
-    return at + COLUMN;
-  }
-  std::memcpy(at, number_text_ + NUMBER_END - number_digits_, number_digits_ + 2);
-  return at + number_digits_ + 2;
-}
-
-char* PreviewLayout::put_user_lines(char* out, const PreviewUser& user, bool utf8) {
+char* PreviewLayout::put_user_lines(char* out, const PreviewUser& user, bool utf8) const {
   char* first_line = out;
   char* const at = put_first_line(out, user, utf8, &first_line);
   return put_notes(at, first_line, user);
 }
 
 char* PreviewLayout::put_first_line(char* out, const PreviewUser& user, bool utf8,
-                                    char** first_line) {
+                                    char** first_line) const {
   const Assessment& a = user.assessment;
   // The first line, its numbers right-aligned in their columns: each
   // written last digit first before the end of its field of blanks, in

@@ -71,7 +71,7 @@ class PreviewLayout {
   /// Writes the user's lines at `out`, which has LINES_ROOM bytes of room
   /// (and three more for each byte of a name past 35), the name as
   /// put_shown shows it with `utf8`; returns their end.
-  char* put_user_lines(char* out, const PreviewUser& user, bool utf8);
+  char* put_user_lines(char* out, const PreviewUser& user, bool utf8) const;
 
  private:
   // A text of the layout's own, copied as a block of its whole room.
@@ -85,10 +85,7 @@ class PreviewLayout {
 
   // The first line, up to the end of the level; `*first_line` is where it
   // starts when counted in columns (the name's bytes as they are stored).
-  char* put_first_line(char* out, const PreviewUser& user, bool utf8, char** first_line);
-  // The user's number in its column, and the two blanks after it.
-  char* put_number_column(char* at, std::uint64_t number);
-  void set_number(std::uint64_t number);
+  char* put_first_line(char* out, const PreviewUser& user, bool utf8, char** first_line) const;
   // The notes after the first line that starts, so counted, at
   // `first_line`, and the line end.
   char* put_notes(char* at, const char* first_line, const PreviewUser& user) const;
@@ -101,12 +98,6 @@ class PreviewLayout {
   Piece kil_text_;      // " at or below Kil5"
   Piece del_text_;      // " days since the last call, past Del30"
   Piece exempt_note_;   // "has flag D1 (FvipD1)"
-  // The last user's number, its digits ending at NUMBER_END of
-  // number_text_, blanks before them and the two blanks after them.
-  static constexpr std::size_t NUMBER_END = 30;
-  char number_text_[NUMBER_END + 2];
-  std::size_t number_digits_ = 0;
-  std::uint64_t last_number_ = 0;
 };
 
 /// What the users of the pass add up to.

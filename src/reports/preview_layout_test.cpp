@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <string>
 
 #include "platform/shown_text.h"
@@ -122,11 +123,9 @@ TEST(PreviewUserLines, FieldsAtAndPastTheirWidths) {
   }
 }
 
-// The numbers of users in a row, each counted up from the one before where
-// it follows it (the carries, the column widened past six digits), and made
-// anew where it does not: each first line starts with its number in its
-// column, as a layout that has seen none other shows it.
-TEST(PreviewUserLines, NumbersCountedUpFromTheUserBefore) {
+// Each user's number right-aligned in its column, the column widened past
+// six digits, at the edges of each way of writing it.
+TEST(PreviewUserLines, NumbersInTheirColumn) {
   const RunSettings settings = demo_settings();
   UserRecord record;
   Assessment a;
@@ -141,6 +140,9 @@ TEST(PreviewUserLines, NumbersCountedUpFromTheUserBefore) {
       {1000000, "1000000  A"}, {1000001, "1000001  A"}, {5, "     5  A"},
       {6, "     6  A"},       {18446744073709551615ull, "18446744073709551615  A"},
       {0, "     0  A"},       {1, "     1  A"},        {2, "     2  A"},
+      {10203, " 10203  A"},     {1234567, "1234567  A"},  {10000000, "10000000  A"},
+      {99999999, "99999999  A"}, {100000000, "100000000  A"}, {100000001, "100000001  A"},
+      {900090009, "900090009  A"},
   };
   PreviewLayout layout(settings, 80);
   for (const Case& c : cases) {
@@ -150,6 +152,24 @@ TEST(PreviewUserLines, NumbersCountedUpFromTheUserBefore) {
     lines.resize(static_cast<std::size_t>(layout.put_user_lines(lines.data(), user, false) - lines.data()));
     EXPECT_EQ(lines.substr(0, std::string_view(c.column).size()), c.column);
     EXPECT_EQ(lines, preview_user_lines(user, settings, 80));
+  }
+}
+
+// The number column against the C library's digits for every number up to
+// 200,000 and every 997th past them to beyond 10^8.
+TEST(PreviewUserLines, NumbersAsTheCLibraryWritesThem) {
+  const RunSettings settings = demo_settings();
+  UserRecord record;
+  Assessment a;
+  a.level_before = a.level_after = 20;
+  const PreviewLayout layout(settings, 80);
+  std::string lines(PreviewLayout::LINES_ROOM + shown_room(1), ' ');
+  for (std::uint64_t n = 0; n < 101'000'000; n += n < 200'000 ? 1 : 997) {
+    const PreviewUser user{n, "A", record, record, a};
+    layout.put_user_lines(lines.data(), user, false);
+    char expected[32];
+    const int size = std::snprintf(expected, sizeof expected, "%6llu  A", static_cast<unsigned long long>(n));
+    ASSERT_EQ(lines.substr(0, static_cast<std::size_t>(size)), expected);
   }
 }
 
