@@ -16,7 +16,9 @@
 
 
 /// One user as the preview sees it: the record before and after the
-/// assessment, all of it in place in the pass.
+/// assessment, all of it in place in the pass. A name that lies in
+/// `before`'s name field (as the pass hands it on) is looked at in its
+/// field at once (put_shown_column); any other through put_shown.
 struct PreviewUser {
   std::uint64_t number = 0;  // 1 for the first record of USERS.BBS
   std::string_view name;
@@ -54,8 +56,8 @@ std::string preview_user_lines(const PreviewUser& user, const RunSettings& setti
 /// The same lines for the users of one preview, laid out for its settings
 /// and width: the texts that depend on them alone are made once, and each
 /// user's lines are written straight into a buffer that serves user after
-/// user, the name as the console shows it (put_shown), so that many users'
-/// lines go to the console at once. Against the lines appended to
+/// user, the name as the console shows it (put_shown_column), so that many
+/// users' lines go to the console at once. Against the lines appended to
 /// a TextLine field by field and the notes built apart and then placed, it
 /// took the preview at 1,000,000 users from 0.34 s to 0.28 s
 /// (bench/README.md).

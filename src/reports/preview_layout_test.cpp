@@ -5,8 +5,10 @@
 #include <gtest/gtest.h>
 
 #include <cstdio>
+#include <cstring>
 #include <string>
 
+#include "bbsdata/record_format.h"
 #include "platform/shown_text.h"
 #include "policy/run_settings.h"
 
@@ -170,6 +172,31 @@ TEST(PreviewUserLines, NumbersAsTheCLibraryWritesThem) {
     char expected[32];
     const int size = std::snprintf(expected, sizeof expected, "%6llu  A", static_cast<unsigned long long>(n));
     ASSERT_EQ(lines.substr(0, static_cast<std::size_t>(size)), expected);
+  }
+}
+
+// A name as the pass hands it on, in its record's field, the bytes after it
+// in the field anything: shown in its column, the columns after it where
+// a name stored that long puts them, in either locale.
+TEST(PreviewUserLines, ANameInItsRecordShownInItsColumn) {
+  const RunSettings settings = demo_settings();
+  UserRecord record;
+  const std::string_view stored = "Ren\x82 \x1b[2J";
+  record.image[USER_NAME_OFFSET] = static_cast<unsigned char>(stored.size());
+  std::memcpy(record.image.data() + USER_NAME_OFFSET + 1, stored.data(), stored.size());
+  std::memset(record.image.data() + USER_NAME_OFFSET + 1 + stored.size(), 0x1b,
+              USER_NAME_SIZE - 1 - stored.size());
+  Assessment a;
+  a.ratio = 1.5f;
+  a.level_before = 30;
+  a.level_after = 20;
+  const PreviewUser user{42, record.name_view(), record, record, a};
+  const PreviewLayout layout(settings, 80);
+  for (const bool utf8 : {false, true}) {
+    std::string lines(PreviewLayout::LINES_ROOM + shown_room(USER_NAME_SIZE), ' ');
+    lines.resize(static_cast<std::size_t>(layout.put_user_lines(lines.data(), user, utf8) - lines.data()));
+    EXPECT_EQ(lines, utf8 ? "    42  Ren\u00e9 \u2190[2J                            kept        1.50     30 -> 20\n"
+                          : "    42  Ren\x82 ?[2J                            kept        1.50     30 -> 20\n");
   }
 }
 
