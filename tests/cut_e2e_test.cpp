@@ -138,7 +138,7 @@ void expect_heals(const fs::path& cut, const std::vector<std::string>& before,
 void sweep(const std::function<void(const fs::path&)>& put, const std::vector<std::string>& words,
            const std::vector<std::string>& before, const std::vector<std::string>& after) {
   int cuts = 0;
-  for (const char* syscall : {"unlink", "renameat2", "rename", "fsync"}) {
+  for (const char* syscall : {"unlinkat", "renameat2", "renameat", "fsync"}) {
     for (int n = 1;; ++n) {
       SCOPED_TRACE(std::string("killed before ") + syscall + " " + std::to_string(n));
       ScratchDir dir;
@@ -190,7 +190,7 @@ TEST(Cuts, AKilledRunUndoOrRepairHealsEitherWay) {
     ScratchDir probe;
     cut_run(probe.path());
     int cuts = 0;
-    for (const char* syscall : {"unlink", "renameat2", "rename"}) {
+    for (const char* syscall : {"unlinkat", "renameat2", "renameat"}) {
       for (int n = 1;; ++n) {
         SCOPED_TRACE(std::string("killed before ") + syscall + " " + std::to_string(n));
         ScratchDir dir;
@@ -253,7 +253,7 @@ TEST(Cuts, TheDirectoriesAreSyncedAfterTheirRenames) {
   const fs::path log = trace / "log";
   ASSERT_EQ(run_program(bbs.dir.path(), RUN, TEST_TIME, TRACED_ENV,
                         {"strace", "-f", "-y", "-o", log.string(), "-e",
-                         "trace=fsync,rename,renameat2,unlink"})
+                         "trace=fsync,renameat,renameat2,unlinkat"})
                 .status,
             0);
   std::vector<std::string> calls;
@@ -274,8 +274,8 @@ TEST(Cuts, TheDirectoriesAreSyncedAfterTheirRenames) {
   };
   EXPECT_TRUE(synced_after("\"COMBINED.BBS\", RENAME_NOREPLACE", here));
   EXPECT_TRUE(synced_after("talmer.ans\")", here + "/BULL"));
-  EXPECT_TRUE(synced_after("unlink(\"MAINT.JNL\")", here));
-  EXPECT_TRUE(synced_after("rename(\"MAINT.JN$\", \"MAINT.JNL\")", here));
+  EXPECT_TRUE(synced_after("\"MAINT.JNL\", 0)", here));  // unlinkat
+  EXPECT_TRUE(synced_after("\"MAINT.JNL\")", here));     // renameat from MAINT.JN$
 }
 
 // Another run at work holds the directory's lock: the run stops at once

@@ -20,6 +20,15 @@
 /// What a name stands for in a directory, a symbolic link not followed.
 enum class EntryKind { none, file, directory, link, other };
 
+/// Which file or directory a name stands for: the same pair is the same
+/// one, whatever the name it was reached by.
+struct FileIdentity {
+  std::uint64_t device = 0;
+  std::uint64_t inode = 0;
+
+  friend bool operator==(const FileIdentity&, const FileIdentity&) = default;
+};
+
 /// What the run needs to know of an open file.
 struct FileInfo {
   bool regular = false;    // a plain file: not a FIFO, a device or a directory
@@ -247,6 +256,13 @@ class Platform {
   /// The names in a directory ("." the current one), without "." and "..",
   /// in no given order; nothing when it cannot be read.
   [[nodiscard]] virtual std::optional<std::vector<std::string>> list_directory(
+      const std::string& directory) = 0;
+
+  /// Which directory `directory` is ("." the current one), each directory
+  /// on the way opened without following a link; nothing when it is no
+  /// directory reached so. Changes nothing. Used to see that a directory a
+  /// journal names is the very one the command finds for its bulletins.
+  [[nodiscard]] virtual std::optional<FileIdentity> directory_identity(
       const std::string& directory) = 0;
 
   /// The absolute name of the current directory, for the messages that say

@@ -78,6 +78,7 @@ class PosixPlatform : public Platform {
   /// A name that cannot be looked at (a directory not searchable) is
   /// `other`, never `none`: the run must not take it for a free name.
   EntryKind entry_kind(const std::string& name) override;
+  std::optional<FileIdentity> directory_identity(const std::string& directory) override;
   std::optional<std::vector<std::string>> list_directory(const std::string& directory) override;
   bool directory_writable(const std::string& directory, std::string* error) override;
   /// An advisory lock (flock) on the directory itself, held by a descriptor

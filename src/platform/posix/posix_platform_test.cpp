@@ -247,12 +247,13 @@ TEST_F(PosixPlatformTest, OpenReadTakesRegularFilesOnly) {
     const char* bytes;
   } cases[] = {
       {"a file", Before::file, "USERS.BBS", nullptr, "old bytes"},
-      {"a link to a file, followed", Before::link_to_other, "USERS.BBS", nullptr, "the other file"},
+      {"a link to a file, never followed", Before::link_to_other, "USERS.BBS",
+       "a symbolic link, which the program never reads through", nullptr},
       {"a directory", Before::directory, "USERS.BBS", "Is a directory", nullptr},
       {"a device", Before::nothing, "/dev/null", "Not a regular file", nullptr},
       {"nothing", Before::nothing, "USERS.BBS", "No such file or directory", nullptr},
-      {"a link to nowhere", Before::dangling_link, "USERS.BBS", "No such file or directory",
-       nullptr},
+      {"a link to nowhere", Before::dangling_link, "USERS.BBS",
+       "a symbolic link, which the program never reads through", nullptr},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
@@ -457,7 +458,8 @@ TEST_F(PosixPlatformTest, DirectoryWritableOnlyForADirectoryTheRunMayWriteIn) {
   } cases[] = {
       {".", nullptr},
       {"SUB", nullptr},
-      {"LINKED", nullptr},
+      {"LINKED", "a symbolic link stands where a directory should be on the way, and the "
+                 "program never goes through one"},
       {"MISSING", "No such file or directory"},
       {"USERS.BBS", "Not a directory"},
   };

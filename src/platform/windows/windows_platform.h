@@ -59,6 +59,7 @@ class WindowsPlatform : public Platform {
   std::optional<std::uint64_t> file_size(const std::string& name) override;
   /// Any reparse point (a symbolic link, a junction) is a `link`.
   EntryKind entry_kind(const std::string& name) override;
+  std::optional<FileIdentity> directory_identity(const std::string& directory) override;
   std::optional<std::vector<std::string>> list_directory(const std::string& directory) override;
   /// The directory exists and is one; whether a file may be made there is
   /// the directory's access rights' to say, which the creates then meet.
