@@ -6,6 +6,7 @@
 
 #include "driver/bbs_directory/directory_lock.h"
 #include "driver/command_line/exit_status.h"
+#include "driver/commands/repair_journal.h"
 #include "driver/commands/run_messages.h"
 #include "driver/commands/run_start.h"
 #include "driver/swap/journaled_swap.h"
@@ -28,15 +29,7 @@ int run_swap_repair(Platform& platform, const CommandLine& line) {
                            ": the program cannot tell from it where the BBS's files are. Look "
                            "at the files and the journal, put them right by hand, then remove " +
                            names.journal + ". Nothing was changed.\n");
-  if (journal.journal) {
-    if (!line.dry_run) platform.hold_stop_signals();
-    const int status =
-        repair_from_journal(platform, names, *journal.journal, line.go_back, line.dry_run,
-                            line.quiet);
-    const int ended = finish_with(console, status, "");
-    platform.release_stop_signals();
-    return ended;
-  }
+  if (journal.journal) return repair_journal_on_disk(platform, line, names, journal);
   if (!line.dry_run) remove_stale_drafts(platform, names);
 
   const InterruptedRotation cut = find_interrupted_rotation(platform, names);
