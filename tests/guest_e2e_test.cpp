@@ -207,3 +207,16 @@ TEST(Guest, ABbsFileThatIsALinkStopsTheRun) {
     }
   }
 }
+
+// CONFIG.BBS's C:\BULL\ a link to the sibling directory c2/BULL, whose
+// path begins with the drive's: it is off the drive, and the run stops.
+TEST(Guest, ABulletinDirectoryLinkedToASiblingOfTheDriveIsRefused) {
+  Host h;
+  fs::remove(h.root / "c/BULL");
+  fs::create_directory_symlink(h.root / "c2/BULL", h.root / "c/BULL");
+  const auto had = snapshot(h.root.path());
+  const RunOutput r = h.run(RUN);
+  EXPECT_EQ(r.status, 1) << r.err;
+  EXPECT_NE(r.err.find("outside " + (h.root / "c").string()), std::string::npos) << r.err;
+  EXPECT_TRUE(snapshot(h.root.path()) == had) << "files changed";
+}
