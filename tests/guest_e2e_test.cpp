@@ -217,6 +217,7 @@ TEST(Guest, ABulletinDirectoryLinkedToASiblingOfTheDriveIsRefused) {
   const auto had = snapshot(h.root.path());
   const RunOutput r = h.run(RUN);
   EXPECT_EQ(r.status, 1) << r.err;
-  EXPECT_NE(r.err.find("outside " + (h.root / "c").string()), std::string::npos) << r.err;
+  EXPECT_NE(r.err.find("outside " + fs::canonical(h.root / "c").string()), std::string::npos)
+      << r.err;
   EXPECT_TRUE(snapshot(h.root.path()) == had) << "files changed";
 }
