@@ -9,6 +9,7 @@
 
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <functional>
 #include <string>
 #include <vector>
@@ -220,4 +221,86 @@ TEST(Guest, ABulletinDirectoryLinkedToASiblingOfTheDriveIsRefused) {
   EXPECT_NE(r.err.find("outside " + fs::canonical(h.root / "c").string()), std::string::npos)
       << r.err;
   EXPECT_TRUE(snapshot(h.root.path()) == had) << "files changed";
+}
+
+namespace {
+
+std::vector<std::string> store_folders(const fs::path& store) {
+  std::vector<std::string> names;
+  for (const auto& entry : fs::directory_iterator(store))
+    names.push_back(entry.path().filename().string());
+  std::sort(names.begin(), names.end());
+  return names;
+}
+
+// `record` with its sequence line saying `sequence`.
+std::string with_sequence(const std::string& record, const std::string& sequence) {
+  const std::size_t at = record.find("sequence ");
+  const std::size_t end = record.find("\r\n", at);
+  return record.substr(0, at) + "sequence " + sequence + record.substr(end);
+}
+
+}  // namespace
+
+// Forged versions in MAINT.OLD: listed as damaged; the next runs number,
+// keep and prune their own versions as if they were not there; --restore,
+// even with --force, never puts one back (nor reads through its link), and
+// puts back each version of the runs' own.
+TEST(Guest, AForgedVersionInTheStoreCountsForNothing) {
+  Host h;
+  for (int i = 0; i < 3; ++i) ASSERT_EQ(h.run(RUN).status, 0);
+  const fs::path store = h.bbs() / "MAINT.OLD";
+  const std::vector<std::string> genuine = store_folders(store);
+  ASSERT_EQ(genuine.size(), 2u);
+  const std::string day = genuine[0].substr(0, 8);
+  const std::string record = read_file(store / genuine[1] / "VERSION.REC");
+  h.root.put("HOST/secret", std::string(158, 's'));
+  ::chmod((h.root / "HOST/secret").c_str(), 0600);
+  // Row 3: the greatest sequence a record can hold.
+  fs::copy(store / genuine[1], store / (day + ".807"), fs::copy_options::recursive);
+  write_file(store / (day + ".807") / "VERSION.REC", with_sequence(record, "9223372036854775807"));
+  // Row 4: a stored file a link to a root-only file.
+  fs::copy(store / genuine[1], store / (day + ".900"), fs::copy_options::recursive);
+  write_file(store / (day + ".900") / "VERSION.REC", with_sequence(record, "900"));
+  fs::remove(store / (day + ".900") / "USERS.BAK");
+  fs::create_symlink(h.root / "HOST/secret", store / (day + ".900") / "USERS.BAK");
+  // A version folder that is a link.
+  fs::create_directory_symlink(store / genuine[0], store / (day + ".901"));
+  const std::vector<std::string> forged = {day + ".807", day + ".900", day + ".901"};
+
+  const RunOutput listed = h.run({"--backups"});
+  EXPECT_EQ(listed.status, 0) << listed.err;
+  for (const std::string& folder : forged)
+    EXPECT_NE(listed.out.find(folder + " cannot be put back: "), std::string::npos) << listed.out;
+  EXPECT_NE(listed.out.find("is damaged"), std::string::npos) << listed.out;
+
+  for (const std::string& folder : forged) {
+    SCOPED_TRACE(folder);
+    const auto had = snapshot(h.root.path());
+    const RunOutput r = h.run({"--restore", folder, "--force"});
+    EXPECT_EQ(r.status, 1) << r.err;
+    EXPECT_NE(r.err.find("cannot be put back"), std::string::npos) << r.err;
+    EXPECT_TRUE(snapshot(h.root.path()) == had) << "files changed";
+  }
+  // Three runs keeping two: the runs' own versions 003 to 005 come, 001 to
+  // 003 go, and the forged ones stay for the sysop.
+  for (int i = 0; i < 3; ++i) {
+    std::vector<std::string> words = RUN;
+    words.insert(words.end(), {"--keep", "2"});
+    const RunOutput r = h.run(words);
+    ASSERT_EQ(r.status, 0) << r.err;
+  }
+  std::vector<std::string> expected = forged;
+  expected.push_back(day + ".004");
+  expected.push_back(day + ".005");
+  std::sort(expected.begin(), expected.end());
+  EXPECT_EQ(store_folders(store), expected);
+  for (const char* folder : {".004", ".005"}) {
+    const RunOutput r = h.run({"--restore", day + folder});
+    EXPECT_EQ(r.status, 0) << r.err;
+  }
+  for (const auto& entry : fs::recursive_directory_iterator(h.bbs()))
+    if (entry.is_regular_file() && !entry.is_symlink())
+      EXPECT_EQ(read_file(entry.path()).find(std::string(158, 's')), std::string::npos)
+          << entry.path();
 }
