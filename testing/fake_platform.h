@@ -117,8 +117,9 @@ class FakePlatform : public Platform {
   /// sysop's --now) stands.
   LocalTime clock;
   int clock_reads = 0;
-  /// The host's own clock, which set_clock() leaves alone.
-  LocalTime host_clock;
+  /// The host's own clock, which set_clock() leaves alone: a day a host's
+  /// clock can show unless a test sets another.
+  LocalTime host_clock{2026, 12, 20, 0, 4, 30, 0};
 
   // -- injected failures --
   /// Opening or creating this file fails with this text.

@@ -304,3 +304,24 @@ TEST(Guest, AForgedVersionInTheStoreCountsForNothing) {
       EXPECT_EQ(read_file(entry.path()).find(std::string(158, 's')), std::string::npos)
           << entry.path();
 }
+
+// A MAINT.UND whose host clock no host can show: --undo refuses it as
+// damaged and touches nothing; a run says so, makes no clock check of it,
+// and goes on (writing its own record).
+TEST(Guest, AForgedUndoRecordIsRefusedAsDamaged) {
+  Host h;
+  ASSERT_EQ(h.run(RUN).status, 0);
+  std::string record = h.root.get("c/BBS/MAINT.UND");
+  const std::size_t at = record.find("host-clock ") + 11;
+  record.replace(at, 19, "9999-12-31T23:59:59");
+  h.root.put("c/BBS/MAINT.UND", record);
+  const auto had = snapshot(h.root.path());
+  const RunOutput undo = h.run({"--undo"});
+  EXPECT_EQ(undo.status, 1) << undo.err;
+  EXPECT_NE(undo.err.find("MAINT.UND is damaged"), std::string::npos) << undo.err;
+  EXPECT_TRUE(snapshot(h.root.path()) == had) << "files changed";
+  const RunOutput run = h.run(RUN);
+  EXPECT_EQ(run.status, 0) << run.err;
+  EXPECT_NE(run.err.find("refused as damaged"), std::string::npos) << run.err;
+  EXPECT_EQ(h.root.get("c/BBS/MAINT.UND").find("9999"), std::string::npos);
+}

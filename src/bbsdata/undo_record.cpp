@@ -14,13 +14,29 @@ constexpr std::string_view MADE_BY = "made-by ";
 constexpr std::string_view HOST_CLOCK = "host-clock ";
 
 // "2026-12-20T04:30:00", as undo_time_text writes it.
+// A host's clock as undo_time_text writes it, and one a host can show:
+// "YYYY-MM-DDTHH:MM:SS", a real day of a year 1970 to 2999, a second up to
+// 60 (a leap second). A record that says its host's clock stood anywhere
+// else is damaged: it would stop every later command for a clock gone back.
 bool is_clock_text(std::string_view text) {
   static constexpr std::string_view FORM = "9999-99-99T99:99:99";
   if (text.size() != FORM.size()) return false;
   for (std::size_t i = 0; i < FORM.size(); ++i)
     if (FORM[i] == '9' ? (text[i] < '0' || text[i] > '9') : text[i] != FORM[i]) return false;
-  return true;
+  auto number = [&](std::size_t at, std::size_t count) {
+    int value = 0;
+    for (std::size_t i = at; i < at + count; ++i) value = value * 10 + (text[i] - '0');
+    return value;
+  };
+  const int year = number(0, 4), month = number(5, 2), day = number(8, 2);
+  static constexpr int DAYS[12] = {31, 29, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
+  const bool leap = (year % 4 == 0 && year % 100 != 0) || year % 400 == 0;
+  if (year < 1970 || year > 2999 || month < 1 || month > 12 || day < 1 ||
+      day > (month == 2 && !leap ? 28 : DAYS[month - 1]))
+    return false;
+  return number(11, 2) < 24 && number(14, 2) < 60 && number(17, 2) <= 60;
 }
+
 constexpr std::string_view LINE_END = "\r\n";
 
 // The file lines' names, in the order they are written.
@@ -137,14 +153,12 @@ std::string format_undo_record(const UndoRecord& record) {
   return out;
 }
 
-std::optional<UndoRecord> parse_undo_record(std::string_view bytes, std::string* why) {
-  if (bytes.size() > UNDO_RECORD_MAX_SIZE) {
-    refuse(why, "longer than any undo record");
-    return std::nullopt;
-  }
-  // Split into CR LF lines. A bare CR or LF is no line end, so it stays in
-  // its line and makes it malformed; bytes after the last CR LF mean a
-  // record cut short or added to.
+namespace {
+
+// The CR LF lines of `bytes`. A bare CR or LF is no line end, so it stays
+// in its line and makes it malformed; bytes after the last CR LF mean a
+// record cut short or added to.
+std::optional<std::vector<std::string_view>> undo_lines(std::string_view bytes, std::string* why) {
   std::vector<std::string_view> lines;
   std::string_view rest = bytes;
   while (!rest.empty()) {
@@ -153,17 +167,45 @@ std::optional<UndoRecord> parse_undo_record(std::string_view bytes, std::string*
       refuse(why, "line " + std::to_string(lines.size() + 1) + " does not end in CR LF");
       return std::nullopt;
     }
-    lines.push_back(rest.substr(0, end));
+    const std::string_view line = rest.substr(0, end);
+    if (line.find_first_of("\r\n") != std::string_view::npos) {
+      refuse(why, "line " + std::to_string(lines.size() + 1) + " holds a bare line end");
+      return std::nullopt;
+    }
+    lines.push_back(line);
     rest.remove_prefix(end + LINE_END.size());
   }
-  for (std::size_t i = 0; i < lines.size(); ++i) {
-    for (char c : lines[i]) {
-      if (c == '\r' || c == '\n') {
-        refuse(why, "line " + std::to_string(i + 1) + " holds a bare line end");
-        return std::nullopt;
-      }
-    }
+  return lines;
+}
+
+// "made-by WHAT WHEN" into the record.
+bool parse_made_by(std::string_view made, UndoRecord* record, std::string* why) {
+  if (made.substr(0, MADE_BY.size()) != MADE_BY)
+    return refuse(why, "line 2: not \"made-by\", what made it and when");
+  made.remove_prefix(MADE_BY.size());
+  const std::size_t blank = made.find(' ');
+  const std::string_view made_by = made.substr(0, blank);
+  const std::string_view when =
+      blank == std::string_view::npos ? std::string_view() : made.substr(blank + 1);
+  if (made_by != "run" && made_by != "undo" && made_by != "restore")
+    return refuse(why, "line 2: made by none of \"run\", \"undo\" and \"restore\"");
+  if (when.empty() || when.size() > UNDO_RECORD_MAX_WHEN || !is_visible(when))
+    return refuse(why, "line 2: the date and time is not 1 to 64 visible characters");
+  record->made_by = std::string(made_by);
+  record->when = std::string(when);
+  return true;
+}
+
+}  // namespace
+
+std::optional<UndoRecord> parse_undo_record(std::string_view bytes, std::string* why) {
+  if (bytes.size() > UNDO_RECORD_MAX_SIZE) {
+    refuse(why, "longer than any undo record");
+    return std::nullopt;
   }
+  const std::optional<std::vector<std::string_view>> read = undo_lines(bytes, why);
+  if (!read) return std::nullopt;
+  const std::vector<std::string_view>& lines = *read;
   if (lines.empty() ||
       (lines[0] != FIRST_LINE && lines[0] != FIRST_LINE_3 && lines[0] != FIRST_LINE_2)) {
     refuse(why, "line 1: not \"TALMERUNE undo record 4\" (nor 3 or 2)");
@@ -177,38 +219,18 @@ std::optional<UndoRecord> parse_undo_record(std::string_view bytes, std::string*
     refuse(why, std::to_string(lines.size()) + " lines, not " + std::to_string(8 + extra));
     return std::nullopt;
   }
-
   UndoRecord record;
-  std::string_view made = lines[1];
-  if (made.substr(0, MADE_BY.size()) != MADE_BY) {
-    refuse(why, "line 2: not \"made-by\", what made it and when");
-    return std::nullopt;
-  }
-  made.remove_prefix(MADE_BY.size());
-  const std::size_t blank = made.find(' ');
-  const std::string_view made_by = made.substr(0, blank);
-  const std::string_view when =
-      blank == std::string_view::npos ? std::string_view() : made.substr(blank + 1);
-  if (made_by != "run" && made_by != "undo" && made_by != "restore") {
-    refuse(why, "line 2: made by none of \"run\", \"undo\" and \"restore\"");
-    return std::nullopt;
-  }
-  if (when.empty() || when.size() > UNDO_RECORD_MAX_WHEN || !is_visible(when)) {
-    refuse(why, "line 2: the date and time is not 1 to 64 visible characters");
-    return std::nullopt;
-  }
-  record.made_by = std::string(made_by);
-  record.when = std::string(when);
+  if (!parse_made_by(lines[1], &record, why)) return std::nullopt;
   if (extra) {
     const std::string_view host = lines[2];
     if (host.substr(0, HOST_CLOCK.size()) != HOST_CLOCK ||
         !is_clock_text(host.substr(HOST_CLOCK.size()))) {
-      refuse(why, "line 3: not \"host-clock\" and the date and time of the host");
+      refuse(why, "line 3: not \"host-clock\" and a date and time a host's clock can show, "
+                  "1970-01-01T00:00:00 to 2999-12-31T23:59:60");
       return std::nullopt;
     }
     record.host_clock = std::string(host.substr(HOST_CLOCK.size()));
   }
-
   const int first = 2 + static_cast<int>(extra);
   for (int i = 0; i < 3; ++i) {
     if (!parse_entry(lines[first + 2 * i], first + 1 + 2 * i, EXPECTED_NAMES[2 * i], named_hash,
