@@ -85,14 +85,16 @@ using Phase = JournalStep::Phase;
 
 }  // namespace
 
-// Each forged journal, on a directory after one run, before --go-back
-// --quiet (the start hook) and, on a fresh copy, --finish-swap: exit 1, a
-// message naming MAINT.JNL and its line, and the whole tree as it was.
-TEST(Guest, AForgedJournalTouchesNothingAnywhere) {
-  struct Case {
-    const char* what;
-    std::function<void(SwapJournal&, const Host&)> forge;
-  } cases[] = {
+namespace {
+
+// A journal a guest forged: what it aims at, and the lines it writes.
+struct ForgedJournal {
+  const char* what;
+  std::function<void(SwapJournal&, const Host&)> forge;
+};
+
+std::vector<ForgedJournal> forged_journals() {
+  return {
       {"a host file by '..' into a bulletin's place",
        [](SwapJournal& j, const Host&) {
          j.steps.push_back(step(Kind::rename, Phase::last, "../../HOST/important.conf",
@@ -141,7 +143,15 @@ TEST(Guest, AForgedJournalTouchesNothingAnywhere) {
       {"a may-replace line naming a host file",
        [](SwapJournal& j, const Host&) { j.may_replace.push_back("../../HOST/important.conf"); }},
   };
-  for (const Case& c : cases) {
+}
+
+}  // namespace
+
+// Each forged journal, on a directory after one run, before --go-back
+// --quiet (the start hook) and, on a fresh copy, --finish-swap: exit 1, a
+// message naming MAINT.JNL and its line, and the whole tree as it was.
+TEST(Guest, AForgedJournalTouchesNothingAnywhere) {
+  for (const ForgedJournal& c : forged_journals()) {
     SCOPED_TRACE(c.what);
     for (const std::vector<std::string>& words :
          {std::vector<std::string>{"--go-back", "--quiet"},

@@ -288,40 +288,44 @@ TEST(VersionStore, ACutMoveOrRemovalIsPutRight) {
   }
 }
 
-// A guest's forged records and links in the store: each makes its version
-// damaged, listed apart; it sets no sequence and counts toward no --keep.
-TEST(VersionStore, AForgedOrLinkedVersionIsDamagedAndCountsForNothing) {
-  auto record_of = [](FakePlatform& f, const std::string& folder) {
-    return *parse_version_record(f.contents(stored_path(folder, VERSION_RECORD_NAME)), nullptr);
-  };
-  auto rewrite = [&](FakePlatform& f, const std::string& folder,
-                     const std::function<void(VersionRecord&)>& forge) {
-    VersionRecord r = record_of(f, folder);
-    forge(r);
-    f.rewrite_in_place(stored_path(folder, VERSION_RECORD_NAME), format_version_record(r));
-  };
-  struct Case {
-    const char* what;
-    std::string folder;  // the forged version
-    std::function<void(FakePlatform&)> forge;
-    const char* told;
-  } cases[] = {
+namespace {
+
+// A record or a file of a version as a guest forged it, and what
+// --backups then says of the version.
+struct ForgedVersion {
+  const char* what;
+  std::string folder;  // the forged version
+  std::function<void(FakePlatform&)> forge;
+  const char* told;
+};
+
+// The folder's record rewritten as `forge` changes it.
+void rewrite(FakePlatform& f, const std::string& folder,
+             const std::function<void(VersionRecord&)>& forge) {
+  const std::string path = stored_path(folder, VERSION_RECORD_NAME);
+  VersionRecord r = *parse_version_record(f.contents(path), nullptr);
+  forge(r);
+  f.rewrite_in_place(path, format_version_record(r));
+}
+
+std::vector<ForgedVersion> forged_versions() {
+  return {
       {"a sequence no next version could follow", "20261220.807",
-       [&](FakePlatform& f) {
+       [](FakePlatform& f) {
          rewrite(f, "20261220.807", [](VersionRecord& r) { r.sequence = 9223372036854775807ull; });
        },
        "its sequence 9223372036854775807 is none"},
       {"a sequence not the folder's", "20261220.009",
-       [&](FakePlatform& f) { rewrite(f, "20261220.009", [](VersionRecord& r) { r.sequence = 500; }); },
+       [](FakePlatform& f) { rewrite(f, "20261220.009", [](VersionRecord& r) { r.sequence = 500; }); },
        "is not that of the folder's name"},
       {"another version's record in a folder of another day", "20270105.002",
-       [&](FakePlatform& f) {
+       [](FakePlatform& f) {
          f.rewrite_in_place(stored_path("20270105.002", VERSION_RECORD_NAME),
                             f.contents(stored_path("20261220.002", VERSION_RECORD_NAME)));
        },
        "not on the date of the folder's name"},
       {"a count of users its files contradict", "20261220.009",
-       [&](FakePlatform& f) { rewrite(f, "20261220.009", [](VersionRecord& r) { r.users = 99; }); },
+       [](FakePlatform& f) { rewrite(f, "20261220.009", [](VersionRecord& r) { r.users = 99; }); },
        "it counts 99 users"},
       {"a stored file a link", "20261220.009",
        [](FakePlatform& f) {
@@ -336,7 +340,14 @@ TEST(VersionStore, AForgedOrLinkedVersionIsDamagedAndCountsForNothing) {
        },
        "LASTREAD.BAK is not the file its record says"},
   };
-  for (const Case& c : cases) {
+}
+
+}  // namespace
+
+// A guest's forged records and links in the store: each makes its version
+// damaged, listed apart; it sets no sequence and counts toward no --keep.
+TEST(VersionStore, AForgedOrLinkedVersionIsDamagedAndCountsForNothing) {
+  for (const ForgedVersion& c : forged_versions()) {
     SCOPED_TRACE(c.what);
     FakePlatform fake;
     add_version(fake, "20261220.001", 1);
