@@ -309,10 +309,12 @@ TEST(Guest, AForgedVersionInTheStoreCountsForNothing) {
     const RunOutput r = h.run({"--restore", day + folder});
     EXPECT_EQ(r.status, 0) << r.err;
   }
-  for (const auto& entry : fs::recursive_directory_iterator(h.bbs()))
-    if (entry.is_regular_file() && !entry.is_symlink())
+  for (const auto& entry : fs::recursive_directory_iterator(h.bbs())) {
+    if (entry.is_regular_file() && !entry.is_symlink()) {
       EXPECT_EQ(read_file(entry.path()).find(std::string(158, 's')), std::string::npos)
           << entry.path();
+    }
+  }
 }
 
 // A MAINT.UND whose host clock no host can show: --undo refuses it as

@@ -152,8 +152,11 @@ TEST(JournalPaths, ALinkSwappedInForTheBulletinDirectoryTakesNoStepOutOfIt) {
                [](FakePlatform& f) { f.swap_in_link("BULL", "BULL.OLD", "/host"); });
   EXPECT_EQ(run_maintenance(fake, FULL_RUN), EXIT_NOT_ROTATED);
   const auto after = snapshot(fake);
-  for (const auto& [name, bytes] : after)
-    if (name.rfind("/host/", 0) == 0) EXPECT_EQ(in(before, name), bytes) << name;
+  for (const auto& [name, bytes] : after) {
+    if (name.rfind("/host/", 0) == 0) {
+      EXPECT_EQ(in(before, name), bytes) << name;
+    }
+  }
   EXPECT_EQ(fake.contents("/host/talmer.asc"), "the host's own file");
   EXPECT_FALSE(fake.exists("/host/talmer.as$"));
   EXPECT_TRUE(fake.exists("BULL.OLD/talmer.as$"));  // the draft stays where it was made

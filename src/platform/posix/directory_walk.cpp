@@ -69,8 +69,8 @@ DirectoryHandle::~DirectoryHandle() {
   if (fd_ >= 0) ::close(fd_);
 }
 
-DirectoryHandle open_directory_no_link(const std::string& path) {
-  return walk(path, path.size(), true);
+DirectoryHandle open_directory_no_link(const std::string& path, bool readable) {
+  return walk(path, path.size(), readable);
 }
 
 DirectoryHandle open_parent_no_link(const std::string& path, std::string* leaf) {

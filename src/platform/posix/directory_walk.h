@@ -34,8 +34,10 @@ class DirectoryHandle {
 /// The directory `path` names, every directory on the way (and itself)
 /// opened without following a link: "." or "" the current one, "/" the
 /// root; a trailing '/' is allowed. Opened for reading (so that it can be
-/// listed and synced).
-DirectoryHandle open_directory_no_link(const std::string& path);
+/// listed and synced) when `readable`; otherwise a handle that only finds
+/// names in it and tells what it is, which a directory the process may
+/// search but not list also gives.
+DirectoryHandle open_directory_no_link(const std::string& path, bool readable = true);
 
 /// The directory `path` is in, as open_directory_no_link opens it, and the
 /// last name of `path` in `*leaf` (empty when `path` ends in '/').

@@ -515,7 +515,7 @@ std::optional<std::vector<std::string>> PosixPlatform::list_directory(
 }
 
 bool PosixPlatform::directory_writable(const std::string& directory, std::string* error) {
-  const DirectoryHandle handle = open_directory_no_link(directory);
+  const DirectoryHandle handle = open_directory_no_link(directory, false);
   if (!handle.ok()) {
     *error = walk_error_text(handle.error());
     return false;
@@ -529,7 +529,7 @@ bool PosixPlatform::directory_writable(const std::string& directory, std::string
 }
 
 std::optional<FileIdentity> PosixPlatform::directory_identity(const std::string& directory) {
-  const DirectoryHandle handle = open_directory_no_link(directory);
+  const DirectoryHandle handle = open_directory_no_link(directory, false);
   struct stat st;
   if (!handle.ok() || ::fstat(handle.fd(), &st) != 0) return std::nullopt;
   return FileIdentity{static_cast<std::uint64_t>(st.st_dev), static_cast<std::uint64_t>(st.st_ino)};
