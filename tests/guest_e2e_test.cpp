@@ -337,3 +337,16 @@ TEST(Guest, AForgedUndoRecordIsRefusedAsDamaged) {
   EXPECT_NE(run.err.find("refused as damaged"), std::string::npos) << run.err;
   EXPECT_EQ(h.root.get("c/BBS/MAINT.UND").find("9999"), std::string::npos);
 }
+
+// The sysop's own link on the way to the drive (the host's side, not the
+// guest's): the bulletin directory is taken by its real path, once, and
+// the run goes through no link after that.
+TEST(Guest, TheSysopsLinkToTheDriveIsTakenOutOnce) {
+  Host h;
+  fs::create_directory_symlink(h.root / "c", h.root / "linked-c");
+  const RunOutput r =
+      run_program(h.bbs(), {"Kil5", "--drive", "C=" + (h.root / "linked-c").string()});
+  EXPECT_EQ(r.status, 0) << r.err;
+  EXPECT_TRUE(fs::is_regular_file(fs::symlink_status(h.root / "c/BULL/talmer.asc")));
+  EXPECT_FALSE(fs::exists(h.root / "c/BULL/talmer.as$"));
+}

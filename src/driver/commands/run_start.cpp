@@ -128,17 +128,9 @@ std::optional<std::string> bulletin_directory(Platform& platform, const CommandL
 // platform goes through no link, so a link the sysop put on the way to
 // his bulletin directory (or the drive's) is taken out here, once.
 std::string without_links(Platform& platform, const std::string& prefix) {
-  if (prefix.empty()) return prefix;
+  if (prefix.empty() || platform.directory_identity(prefix)) return prefix;
   const std::optional<std::string> real = platform.real_path(prefix);
   if (!real) return prefix;  // not there: the checks report it
-  std::string written = prefix;
-  while (written.size() > 1 && written.back() == '/') written.pop_back();
-  if (written[0] == '/') {
-    if (*real == written) return prefix;
-  } else if (const auto here = platform.real_path(".");
-             here && (*real == *here + "/" + written || (*here == "/" && *real == "/" + written))) {
-    return prefix;
-  }
   return as_directory_prefix(*real);
 }
 
