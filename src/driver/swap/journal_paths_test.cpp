@@ -8,6 +8,7 @@
 #include "driver/command_line/exit_status.h"
 #include "driver/commands/maintenance_run.h"
 #include "driver/store/version_store.h"
+#include "driver/swap/journaled_swap.h"
 #include "testing/fake_platform.h"
 #include "testing/sample_bbs.h"
 
@@ -166,6 +167,32 @@ TEST(JournalPaths, ALinkSwappedInForTheBulletinDirectoryTakesNoStepOutOfIt) {
             std::string::npos)
       << fake.fake_console().err;
   EXPECT_TRUE(fake.violations().empty());
+}
+
+}  // namespace
+
+namespace {
+
+// Where a cut is told (at the start of any command), a version is looked
+// for only in the BBS directory and the store: a file elsewhere that a
+// journal names, of a version's very size, is never opened.
+TEST(JournalPaths, AVersionIsNeverLookedForOutsideTheBbsDirectoryAndTheStore) {
+  FakePlatform fake;
+  fake.add_directory("/host");
+  fake.add_file("/host/talmer.asc", "12345");
+  fake.add_file("USERS.BAK", "12345");
+  SwapJournal j;
+  j.command = "run";
+  j.made_by = "run";
+  j.versions.push_back({0, false, "USERS.BBS", "USERS.BAK", {5, 1, ChecksumKind::xxh3}});
+  j.steps.push_back({JournalStep::Kind::remove, JournalStep::Phase::last, "/host/talmer.asc", ""});
+  (void)describe_cut(fake, j, canonical_bbs_names());
+  bool opened_bak = false;
+  for (const std::string& call : fake.call_log()) {
+    EXPECT_EQ(call.find("/host"), std::string::npos) << call;
+    opened_bak = opened_bak || call == "open USERS.BAK";
+  }
+  EXPECT_TRUE(opened_bak);  // the BBS directory's own name is looked at
 }
 
 }  // namespace
