@@ -350,3 +350,19 @@ TEST(Guest, TheSysopsLinkToTheDriveIsTakenOutOnce) {
   EXPECT_TRUE(fs::is_regular_file(fs::symlink_status(h.root / "c/BULL/talmer.asc")));
   EXPECT_FALSE(fs::exists(h.root / "c/BULL/talmer.as$"));
 }
+
+// A repair reads CONFIG.BBS for the bulletin directory as a run does: a
+// link under its name stops it too, before anything is touched.
+TEST(Guest, ARepairStopsAtAConfigThatIsALink) {
+  Host h;
+  ASSERT_EQ(h.run(RUN).status, 0);
+  h.root.put("c/BBS/MAINT.JNL", forged_journal([](SwapJournal&) {}));
+  h.root.put("HOST/CONFIG.BBS", h.root.get("c/BBS/CONFIG.BBS"));
+  fs::remove(h.bbs() / "CONFIG.BBS");
+  fs::create_symlink(h.root / "HOST/CONFIG.BBS", h.bbs() / "CONFIG.BBS");
+  const auto had = snapshot(h.root.path());
+  const RunOutput r = h.run({"--go-back", "--quiet"});
+  EXPECT_EQ(r.status, 1) << r.err;
+  EXPECT_NE(r.err.find("CONFIG.BBS is a symbolic link"), std::string::npos) << r.err;
+  EXPECT_TRUE(snapshot(h.root.path()) == had) << "files changed";
+}
