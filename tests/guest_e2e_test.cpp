@@ -174,6 +174,19 @@ TEST(Guest, AForgedJournalTouchesNothingAnywhere) {
       const RunOutput next = h.run(RUN);
       EXPECT_EQ(next.status, 1) << next.err;
       EXPECT_TRUE(snapshot(h.root.path()) == had) << "files changed by the run";
+      // The start hook without --drive cannot tell the bulletin directory:
+      // a bulletin's path it cannot place it leaves alone (and heals the
+      // rest); any other it refuses. Outside the BBS directory nothing moves.
+      const auto outside = snapshot(h.root / "HOST");
+      const auto sibling = snapshot(h.root / "c2");
+      const auto bulletins = snapshot(h.root / "c/BULL");
+      const RunOutput hook = run_program(h.bbs(), {"--go-back", "--quiet"});
+      EXPECT_TRUE(hook.status == 1 || (hook.status == 0 && hook.err.find("--drive") !=
+                                                                std::string::npos))
+          << hook.status << hook.err;
+      EXPECT_TRUE(snapshot(h.root / "HOST") == outside);
+      EXPECT_TRUE(snapshot(h.root / "c2") == sibling);
+      EXPECT_TRUE(snapshot(h.root / "c/BULL") == bulletins);
     }
   }
 }

@@ -47,16 +47,21 @@ std::optional<BulletinPlace> find_bulletins(Platform& platform, const CommandLin
   return place;
 }
 
-// The bulletin drafts a repair without their directory leaves, and what
-// would have placed them.
+// The bulletins a repair without their directory leaves as they are, the
+// drafts among them not in place, and what would have placed them.
 std::string unplaced_warning(const std::vector<std::string>& unplaced, const BulletinPlace& place) {
-  std::string drafts;
-  for (const std::string& path : unplaced)
+  if (unplaced.empty()) return std::string();
+  std::string paths, drafts;
+  for (const std::string& path : unplaced) {
+    paths += (paths.empty() ? "" : ", ") + shown_name(path);
     if (!path.empty() && path.back() == '$') drafts += (drafts.empty() ? "" : ", ") + shown_name(path);
-  if (drafts.empty()) return std::string();
-  return "\nWarning: the bulletins are not in place: " + drafts +
-         " stay where the cut command left them, since this command cannot find the bulletin "
-         "directory (the next run writes the bulletins anew)." + place.why_unknown + "\n";
+  }
+  return "\nWarning: this command cannot find the bulletin directory, so the bulletins the "
+         "journal names are left as they are: " + paths + "." +
+         (drafts.empty() ? std::string()
+                         : " The drafts " + drafts + " are not in place; the next run writes "
+                           "the bulletins anew.") +
+         place.why_unknown + "\n";
 }
 
 }  // namespace
