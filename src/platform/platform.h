@@ -180,11 +180,21 @@ class Console {
 };
 
 /// The whole operating system as the run sees it.
+///
+/// Every call that takes a path reaches it one directory at a time, from
+/// the current directory (or the root, for an absolute path), opening each
+/// directory on the way without following a link: a link where a
+/// directory should be fails the call ("a symbolic link stands where a
+/// directory should be..."), so that a link a DOS program puts in place of
+/// a directory, even between a check and the step after it, never leads a
+/// step elsewhere. Only real_path() follows links.
 class Platform {
  public:
   virtual ~Platform() = default;
 
-  /// Opens an existing regular file for binary reading, following a link.
+  /// Opens an existing regular file for binary reading, never through a
+  /// link: a symbolic link under the name is refused ("a symbolic link,
+  /// which the program never reads through").
   /// Opening never blocks: a FIFO, a device or a directory is refused
   /// ("Not a regular file", "Is a directory"). Returns null and sets
   /// `*error` to the system's text when it cannot be opened.
@@ -247,10 +257,11 @@ class Platform {
                               std::string* error) = 0;
 
   /// The size of a regular file, or nothing when there is none by that
-  /// name. Changes nothing; used to look for traces of an interrupted run.
+  /// name (a link is none). Changes nothing; used to look for traces of an interrupted run.
   [[nodiscard]] virtual std::optional<std::uint64_t> file_size(const std::string& name) = 0;
 
-  /// What `name` stands for, a link not followed. Changes nothing.
+  /// What `name` stands for, a link not followed; `other` when a link
+  /// stands where a directory should be on the way. Changes nothing.
   [[nodiscard]] virtual EntryKind entry_kind(const std::string& name) = 0;
 
   /// The names in a directory ("." the current one), without "." and "..",
