@@ -247,12 +247,13 @@ TEST_F(PosixPlatformTest, OpenReadTakesRegularFilesOnly) {
     const char* bytes;
   } cases[] = {
       {"a file", Before::file, "USERS.BBS", nullptr, "old bytes"},
-      {"a link to a file, followed", Before::link_to_other, "USERS.BBS", nullptr, "the other file"},
+      {"a link to a file, never followed", Before::link_to_other, "USERS.BBS",
+       "a symbolic link, which the program never reads through", nullptr},
       {"a directory", Before::directory, "USERS.BBS", "Is a directory", nullptr},
       {"a device", Before::nothing, "/dev/null", "Not a regular file", nullptr},
       {"nothing", Before::nothing, "USERS.BBS", "No such file or directory", nullptr},
-      {"a link to nowhere", Before::dangling_link, "USERS.BBS", "No such file or directory",
-       nullptr},
+      {"a link to nowhere", Before::dangling_link, "USERS.BBS",
+       "a symbolic link, which the program never reads through", nullptr},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
@@ -457,7 +458,8 @@ TEST_F(PosixPlatformTest, DirectoryWritableOnlyForADirectoryTheRunMayWriteIn) {
   } cases[] = {
       {".", nullptr},
       {"SUB", nullptr},
-      {"LINKED", nullptr},
+      {"LINKED", "a symbolic link stands where a directory should be on the way, and the "
+                 "program never goes through one"},
       {"MISSING", "No such file or directory"},
       {"USERS.BBS", "Not a directory"},
   };
@@ -822,6 +824,55 @@ TEST_F(PosixPlatformTest, DirectoriesAreMadeAndFilesMovedBetweenThem) {
   ASSERT_TRUE(platform_.remove("MAINT.OLD/20261220.001/USERS.BAK", &error));
   ASSERT_TRUE(platform_.remove_directory("MAINT.OLD/20261220.001", &error)) << error;
   EXPECT_FALSE(fs::exists("MAINT.OLD/20261220.001"));
+}
+
+// A link where a directory should be, on the way to any name: no call goes
+// through it, whatever it would do there, and the directory it leads to is
+// as it was. Absolute paths are walked from the root the same way.
+TEST_F(PosixPlatformTest, NoCallGoesThroughALinkOnTheWay) {
+  fs::create_directory("HOST");
+  put("HOST/important.conf", "the host's own");
+  fs::create_directory("HOST/SUB");
+  fs::create_directory_symlink("HOST", "BULL");
+  put("DRAFT", "guest bytes");
+  const std::string host = fs::current_path().string() + "/HOST";
+  const std::string through = fs::current_path().string() + "/BULL";
+  for (const std::string& dir : {std::string("BULL"), through, std::string("BULL/SUB")}) {
+    SCOPED_TRACE(dir);
+    std::string error;
+    EXPECT_EQ(platform_.open_read(dir + "/important.conf", &error), nullptr);
+    EXPECT_NE(error.find("symbolic link"), std::string::npos) << error;
+    EXPECT_EQ(platform_.create(dir + "/new", &error), nullptr);
+    EXPECT_FALSE(platform_.rename_noreplace("DRAFT", dir + "/planted", &error));
+    EXPECT_FALSE(platform_.rename_replacing("DRAFT", dir + "/important.conf", &error));
+    EXPECT_FALSE(platform_.rename_noreplace(dir + "/important.conf", "PULLED", &error));
+    EXPECT_FALSE(platform_.rename_replacing(dir + "/important.conf", "PULLED", &error));
+    EXPECT_FALSE(platform_.remove(dir + "/important.conf", &error));
+    EXPECT_FALSE(platform_.make_directory(dir + "/MADE", &error));
+    EXPECT_FALSE(platform_.remove_directory(dir + "/SUB", &error));
+    EXPECT_FALSE(platform_.directory_writable(dir, &error));
+    EXPECT_FALSE(platform_.sync_directory(dir, &error));
+    EXPECT_EQ(platform_.file_size(dir + "/important.conf"), std::nullopt);
+    EXPECT_EQ(platform_.list_directory(dir), std::nullopt);
+    EXPECT_EQ(platform_.directory_identity(dir), std::nullopt);
+    EXPECT_NE(platform_.entry_kind(dir + "/important.conf"), EntryKind::file);
+  }
+  EXPECT_EQ(get("HOST/important.conf"), "the host's own");
+  EXPECT_EQ(get("DRAFT"), "guest bytes");
+  EXPECT_FALSE(fs::exists("PULLED"));
+  EXPECT_TRUE(fs::is_directory("HOST/SUB"));
+  std::vector<std::string> names;
+  for (const auto& entry : fs::directory_iterator("HOST")) names.push_back(entry.path().filename());
+  std::sort(names.begin(), names.end());
+  EXPECT_EQ(names, (std::vector<std::string>{"SUB", "important.conf"}));
+  // The directory itself, by its own names, is one and the same.
+  EXPECT_TRUE(platform_.directory_identity("HOST").has_value());
+  EXPECT_EQ(platform_.directory_identity("HOST"), platform_.directory_identity(host));
+  EXPECT_EQ(platform_.directory_identity("HOST/SUB/.."), platform_.directory_identity(host + "/"));
+  EXPECT_NE(platform_.directory_identity("HOST"), platform_.directory_identity("."));
+  std::string error;
+  EXPECT_TRUE(platform_.rename_noreplace("DRAFT", host + "/planted", &error)) << error;
+  EXPECT_EQ(platform_.file_size(host + "/planted"), 11u);
 }
 
 // The host's clock is the one --now leaves alone.
