@@ -412,11 +412,26 @@ TEST(ProgramInfo, InstallPutsTheProgramAndTheManualInPlace) {
   const std::string uninstall = "cmake -DMANIFEST=" + build + "/install_manifest.txt -P " +
                                 TALMERUNE_SOURCE_DIR + "/cmake/uninstall.cmake >/dev/null";
   ASSERT_EQ(std::system(uninstall.c_str()), 0);
+  // The directories the install made go too, once empty: nothing is left.
   std::vector<std::string> left;
   for (const auto& entry : fs::recursive_directory_iterator(prefix.path()))
-    if (!entry.is_directory()) left.push_back(entry.path().string());
+    left.push_back(entry.path().string());
   EXPECT_TRUE(left.empty()) << testing::PrintToString(left);
-  EXPECT_FALSE(fs::exists(prefix / "share/doc/talmerune"));
+
+  // A directory the install found is kept, and one of its own that holds
+  // a file of the sysop's stays with it.
+  fs::create_directories(prefix / "share/man/man1");
+  ASSERT_EQ(std::system(command.c_str()), 0);
+  write_file(prefix / "share/doc/talmerune/examples/mine.conf", "mine");
+  ASSERT_EQ(std::system(uninstall.c_str()), 0);
+  left.clear();
+  for (const auto& entry : fs::recursive_directory_iterator(prefix.path()))
+    left.push_back(fs::relative(entry.path(), prefix.path()).string());
+  std::sort(left.begin(), left.end());
+  EXPECT_EQ(left, (std::vector<std::string>{"share", "share/doc", "share/doc/talmerune",
+                                            "share/doc/talmerune/examples",
+                                            "share/doc/talmerune/examples/mine.conf",
+                                            "share/man", "share/man/man1"}));
 #endif
 }
 
