@@ -77,7 +77,8 @@ std::string take_value(CommandLine& line, const std::string& option, const std::
   } else if (option == "-C" || option == "--directory") {
     if (value.empty())
       return "\n" + option + " needs the directory to work in, the BBS's own, for instance " +
-             option + (option == "-C" ? " " : "=") + "/srv/bbs.\n";
+             option + (option == "-C" ? " " : "=") +
+             host_path_shown(host_directory_example() + std::string("/BBS")) + ".\n";
     line.directories.push_back(host_path_from_user(value));
   } else if (option == "--now") {
     if (line.now) return std::string();
@@ -91,7 +92,7 @@ std::string take_value(CommandLine& line, const std::string& option, const std::
     if (!drive)
       return "\nThe drive of --drive is not understood: " + shown_word(value) +
              ".\nGive a drive letter and the host directory that holds that drive's files, "
-             "for instance --drive C=/srv/dos/c.\n";
+             "for instance --drive C=" + host_directory_example() + ".\n";
     line.drives.push_back(*drive);
   } else if (value.empty()) {
     return "\n--bulletin-dir needs the directory the bulletins go in, for instance "

@@ -159,14 +159,22 @@ int run_restore(Platform& platform, const CommandLine& line) {
   const std::string summary = "version " + version->folder + " (stored " +
                               shown_time(record.stored) + "), " + grouped(record.users) +
                               " users, in place of the " + users_now + " of now.";
-  std::vector<std::string> stored_reports;
-  for (std::size_t i = 0; i < 3; ++i)
-    if (record.reports[i]) stored_reports.push_back(STORED_REPORTS[i]);
+  // The reports that are live stay, as after --undo: they are the latest
+  // run's, and the next run writes them anew. The store's copies are the
+  // sysop's to read.
+  const bool copies = record.reports[0] || record.reports[1] || record.reports[2];
   const std::string reports_text =
-      stored_reports.empty()
-          ? "The bulletins and RATIO.LOG stay as they are: the store holds none of that version."
-          : "The bulletins and RATIO.LOG of that version go back in place where the store holds "
-            "them.";
+      std::string("The bulletins and RATIO.LOG stay as the latest run wrote them; the next run "
+                  "writes them anew.") +
+      (copies ? " The copies of that version's stay in " + folder + " to be read." : "");
+  // The preview makes every check the restore makes: the bulletin
+  // directory (through --drive) and the store.
+  const std::optional<std::string> bulletins = find_bulletin_directory(platform, line, names);
+  if (!bulletins) return finish_with(console, EXIT_FAILED);  // it said what was changed
+  const std::vector<std::string> in_place = {*bulletins + ASC_BULLETIN, *bulletins + ANS_BULLETIN,
+                                             RATIO_LOG};
+  std::optional<StorePlan> store = plan_store(platform, names, line.keep, line.force);
+  if (!store) return finish_with(console, EXIT_FAILED, NOTHING_CHANGED_LINE);
   if (line.dry_run) {
     console.write_out("TALMERUNE restore, dry run: would put back " + summary + "\n" +
                       changed + "\nThe " + users_now +
@@ -176,17 +184,10 @@ int run_restore(Platform& platform, const CommandLine& line) {
     return finish_with(console, EXIT_DONE);
   }
 
-  const std::optional<std::string> bulletins = find_bulletin_directory(platform, line, names);
-  if (!bulletins) return finish_with(console, EXIT_FAILED, NOTHING_CHANGED_LINE);
-  const std::vector<std::string> in_place = {*bulletins + ASC_BULLETIN, *bulletins + ANS_BULLETIN,
-                                             RATIO_LOG};
-  std::optional<StorePlan> store = plan_store(platform, names, line.keep, line.force);
-  if (!store) return finish_with(console, EXIT_FAILED, NOTHING_CHANGED_LINE);
 
   // The version's files as drafts, each with the mode and owner of the
   // file it replaces, synced; then its reports and the record for --undo.
   Drafts drafts;
-  const char* const report_drafts[3] = {ASC_BULLETIN_DRAFT, ANS_BULLETIN_DRAFT, RATIO_LOG_DRAFT};
   bool ok = true;
   std::string what;
   for (std::size_t i = 0; i < 3 && ok; ++i) {
@@ -198,15 +199,6 @@ int run_restore(Platform& platform, const CommandLine& line) {
     ok = copy_file(platform, stored_path(version->folder, STORED_USER_FILES[i]), names.draft[i],
                    &error, platform.entry_kind(names.bbs[i]) == EntryKind::file ? &model : nullptr);
     if (!ok) what = names.draft[i];
-  }
-  for (std::size_t i = 0; i < 3 && ok; ++i) {
-    if (!record.reports[i]) continue;
-    const std::string draft = (i < 2 ? *bulletins : std::string()) + report_drafts[i];
-    ok = copy_file(platform, stored_path(version->folder, STORED_REPORTS[i]), draft, &error);
-    if (ok)
-      drafts.reports.emplace_back(draft, in_place[i]);
-    else
-      what = draft;
   }
   UndoRecord restored;
   restored.made_by = "restore";

@@ -86,6 +86,10 @@ void remove_stale_drafts(Platform& platform, const BbsNames& names);
 /// A name or path as a message shows it: its control bytes as '?'.
 std::string shown_name(const std::string& name);
 
+/// A host path as a message shows it: as the host writes it (backslashes
+/// on Windows), its control bytes as '?'.
+std::string shown_host_path(const std::string& path);
+
 /// Where the bulletins go, as a run finds it (CONFIG.BBS, --drive,
 /// --bulletin-dir): empty or ending with a separator. Nothing, with the
 /// sysop told why, when it cannot be found.

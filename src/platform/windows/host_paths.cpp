@@ -7,3 +7,12 @@ std::string host_path_from_user(std::string_view text) {
     if (c == '\\') c = '/';
   return path;
 }
+
+std::string host_path_shown(std::string_view path) {
+  std::string shown(path);
+  for (char& c : shown)
+    if (c == '/') c = '\\';
+  return shown;
+}
+
+const char* host_directory_example() { return "D:\\DOSBOX\\C"; }
