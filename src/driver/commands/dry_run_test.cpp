@@ -173,10 +173,12 @@ TEST_F(DryRunTest, EveryVerdictLineAndTheSummary) {
       "A run would drop 3 of 9 users (33%): 2 for their level, 2 for not calling, 1 of\n"
       "them for both, within --max-drop 50.\n"
       "\n"
-      "Nothing was written. A run with these words would write USERS.BAK, LASTREAD.BAK,\n"
-      "COMBINED.BAK, BULL/talmer.asc, BULL/talmer.ans, RATIO.LOG, then swap each .BAK\n"
-      "file with its .BBS file.\n"
-      "The .BAK files of now would go into MAINT.OLD as its newest version.\n");
+      "Nothing was written. A run with these words would write its drafts (USERS.BA$,\n"
+      "LASTREAD.BA$, COMBINED.BA$, BULL/talmer.as$, BULL/talmer.an$, RATIO.LO$,\n"
+      "MAINT.UN$) and sync them. The .BAK files of now would go into MAINT.OLD as its\n"
+      "newest version. Then, journaled in MAINT.JNL, it would rename each .BBS file to\n"
+      "its .BAK name, each user file's draft to its .BBS name, and the reports and\n"
+      "MAINT.UN$ to their own.\n");
 }
 
 // A terminal wider than 80 columns takes the notes on the first line, in a
