@@ -274,4 +274,12 @@ TEST_F(StoreProgram, ARestoreAndItsPreviewCheckAlikeAndTheLiveReportsStay) {
   for (const char* report : {"BULL/talmer.asc", "BULL/talmer.ans", "RATIO.LOG"})
     EXPECT_TRUE(read_file(bbs / report) == live.at(fs::path(report).string())) << report;
   EXPECT_TRUE(fs::exists(bbs / "MAINT.OLD" / names[0] / "TALMER.ASC"));
+
+  // The listing keeps its columns apart after the restore's longer entry.
+  const std::string listing = run_program(bbs, {"--backups"}).out;
+  const std::string bak = listing.substr(listing.find("\nBAK ") + 1);
+  EXPECT_EQ(bak.substr(0, bak.find('\n')),
+            "BAK          " + bak.substr(13, 17) + "        5  restore of 2026-12-20 12:00  "
+            "match MAINT.UND")
+      << listing;
 }

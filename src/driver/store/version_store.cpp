@@ -141,9 +141,14 @@ VersionCheck check_version(Platform& platform, const StoredVersion& version) {
     if (!found)
       check.differences += "\n" + std::string(name) + " cannot be read (" + error + ")";
     else if (!(*found == *expected))
-      check.differences += "\n" + std::string(name) + " holds " + std::to_string(found->size) +
-                           " bytes" + (found->size == expected->size ? " of other bytes" : "") +
-                           " where its record says " + std::to_string(expected->size);
+      // What differs: the size, or at the same size the bytes.
+      check.differences +=
+          "\n" + std::string(name) +
+          (found->size != expected->size
+               ? " holds " + std::to_string(found->size) + " bytes where its record says " +
+                     std::to_string(expected->size) + ": its size differs."
+               : " holds the " + std::to_string(found->size) +
+                     " bytes its record says, but other bytes: its checksum differs.");
   };
   for (int i = 0; i < 3; ++i) {
     if (!record.user_files[i])
