@@ -166,7 +166,8 @@ int run_restore(Platform& platform, const CommandLine& line) {
   const std::string reports_text =
       std::string("The bulletins and RATIO.LOG stay as the latest run wrote them; the next run "
                   "writes them anew.") +
-      (copies ? " The copies of that version's stay in " + folder + " to be read." : "");
+      (copies ? " The copies of that version's stay in " + shown_host_path(folder) + " to be read."
+              : "");
   // The preview makes every check the restore makes: the bulletin
   // directory (through --drive) and the store.
   const std::optional<std::string> bulletins = find_bulletin_directory(platform, line, names);

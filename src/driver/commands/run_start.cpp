@@ -47,7 +47,7 @@ std::unique_ptr<File> open_source(Platform& platform, const std::string& name, F
     // one it looked in.
     const std::string here = platform.current_directory();
     std::string where = "The BBS's files are looked for in the directory the program runs in";
-    if (!here.empty()) append_shown(where += ", ", here, false);
+    if (!here.empty()) where += ", " + shown_host_path(here);
     platform.console().write_err(open_failure_text(name, error) + where +
                                  ": nothing was changed.\n");
   }
@@ -146,7 +146,7 @@ std::string name_problems(Platform& platform, const BbsNames& names,
   std::string text = swap_problems(platform, names) + store_problems(platform);
   for (const char* name : {ASC_BULLETIN, ANS_BULLETIN})
     if (platform.entry_kind(bulletin_directory + name) == EntryKind::directory)
-      text += "\n" + shown_name(bulletin_directory + name) +
+      text += "\n" + shown_host_path(bulletin_directory + name) +
               " is a directory: move it away, then run again.";
   if (log && platform.entry_kind(RATIO_LOG) == EntryKind::directory)
     text += std::string("\n") + RATIO_LOG + " is a directory: move it away, then run again.";
@@ -176,7 +176,8 @@ std::string shown_name(const std::string& name) {
   return text;
 }
 
-std::string shown_host_path(const std::string& path) { return shown_name(host_path_shown(path)); }
+// Control bytes first, so that what host_path_shown marks stays marked.
+std::string shown_host_path(const std::string& path) { return host_path_shown(shown_name(path)); }
 
 void remove_stale_drafts(Platform& platform, const BbsNames& names) {
   std::vector<std::string> drafts(names.draft, names.draft + 3);

@@ -62,7 +62,51 @@ std::string in_code_page(const std::string& cp437, unsigned code_page) {
   return bytes;
 }
 
+// UTF-8 as code page 437, '?' for a character it lacks.
+std::string utf8_in_cp437(std::string_view utf8) {
+  const std::wstring wide = widen(utf8);
+  const int n = static_cast<int>(wide.size());
+  const int m = WideCharToMultiByte(437, 0, wide.data(), n, nullptr, 0, "?", nullptr);
+  if (m <= 0) return std::string(utf8);
+  std::string bytes(static_cast<std::size_t>(m), '\0');
+  WideCharToMultiByte(437, 0, wide.data(), n, bytes.data(), m, "?", nullptr);
+  return bytes;
+}
+
 }  // namespace
+
+void append_stream_text(std::string& out, std::string_view message, bool glyphs, bool shown) {
+  while (!message.empty()) {
+    const std::size_t begin = message.find(HOST_TEXT_BEGIN);
+    const std::string_view cp437 = message.substr(0, begin);
+    if (shown)
+      append_shown(out, cp437, glyphs);
+    else if (glyphs)
+      append_cp437_as_utf8(out, cp437);
+    else
+      out.append(cp437);
+    if (begin == std::string_view::npos) break;
+    message.remove_prefix(begin + 1);
+    const std::size_t end = message.find(HOST_TEXT_END);
+    const std::string_view utf8 = message.substr(0, end);
+    if (glyphs)
+      out.append(utf8);
+    else
+      out += utf8_in_cp437(utf8);
+    if (end == std::string_view::npos) break;
+    message.remove_prefix(end + 1);
+  }
+}
+
+std::string stream_text(std::string_view message, bool glyphs, bool shown) {
+  std::string out;
+  append_stream_text(out, message, glyphs, shown);
+  return out;
+}
+
+std::wstring console_window_text(std::string_view message) {
+  return widen(stream_text(message, true));
+}
 
 WindowsConsole::WindowsConsole() {
   out_.handle = GetStdHandle(STD_OUTPUT_HANDLE);
@@ -105,10 +149,7 @@ bool WindowsConsole::send(const Stream& stream, const std::string& text) {
 }
 
 void WindowsConsole::put(std::string_view text) {
-  if (out_glyphs_)
-    append_cp437_as_utf8(pending_, text);
-  else
-    pending_.append(text);
+  append_stream_text(pending_, text, out_glyphs_, false);
   put_ready();
 }
 
@@ -135,7 +176,7 @@ void WindowsConsole::set_text_attribute(int attribute) {
 void WindowsConsole::write_coloured(std::string_view text) { put(text); }
 
 void WindowsConsole::write_shown(std::string_view text) {
-  append_shown(pending_, text, out_glyphs_);
+  append_stream_text(pending_, text, out_glyphs_, true);
   put_ready();
 }
 
@@ -148,12 +189,7 @@ void WindowsConsole::write_ready(std::string_view text) {
 
 void WindowsConsole::write_err(std::string_view text) {
   (void)flush();
-  std::string bytes;
-  if (err_glyphs_)
-    append_cp437_as_utf8(bytes, text);
-  else
-    bytes.assign(text);
-  (void)send(err_, bytes);
+  (void)send(err_, stream_text(text, err_glyphs_));
 }
 
 bool WindowsConsole::flush() {

@@ -16,6 +16,18 @@
 
 #include "platform/platform.h"
 
+/// A message (code page 437, with host paths in UTF-8 between
+/// HOST_TEXT_BEGIN and HOST_TEXT_END) as a stream takes it: in UTF-8 for a
+/// stream of `glyphs` (a console window, code page 65001), each control
+/// byte of the 437 text kept (`shown`: as its PC glyph); else in code page
+/// 437, a host path's character that code page lacks as '?'.
+std::string stream_text(std::string_view message, bool glyphs, bool shown = false);
+/// stream_text appended to `out`.
+void append_stream_text(std::string& out, std::string_view message, bool glyphs, bool shown);
+
+/// The text handed to WriteConsoleW for `message` in a console window.
+std::wstring console_window_text(std::string_view message);
+
 class WindowsConsole : public Console {
  public:
   /// Looks at the standard handles and the code page once, and turns on
