@@ -131,8 +131,15 @@ TEST_F(DryRunTest, EveryVerdictLineAndTheSummary) {
   std::vector<std::string> words = THRESHOLD_WORDS;
   words.insert(words.begin() + 4, "--dry-run");
   ASSERT_EQ(run(words), EXIT_DONE);
+  // On Windows the bulletins are named with backslashes, as Windows writes
+  // a path; the rest is the same bytes.
+  std::string out = fake.fake_console().out;
+#ifdef _WIN32
+  EXPECT_NE(out.find("Bulletins: BULL\\talmer.asc and BULL\\talmer.ans\n"), std::string::npos);
+  std::replace(out.begin(), out.end(), '\\', '/');
+#endif
   EXPECT_EQ(
-      fake.fake_console().out,
+      out,
       "TALMERUNE dry run: no file is created, emptied, written or renamed.\n"
       "Settings: Ram3 Del30 Kil5, levels Llow10 Lnor20 Lvip50, flags FnorD4 FlowC5,\n"
       "          exempt FvipD1, Log\n"

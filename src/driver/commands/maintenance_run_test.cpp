@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/host_paths.h"
 #include "testing/fake_platform.h"
 #include "testing/sample_bbs.h"
 #include "testing/screens.h"
@@ -203,7 +204,8 @@ TEST_F(MaintenanceRunTest, BulletinDirectoryThatDoesNotExist) {
   // Known before the first file is created: the backup is kept.
   EXPECT_EQ(fake.contents("USERS.BAK"), "old backup");
   EXPECT_NE(fake.fake_console().err.find(
-                "\nThe bulletin directory NOWHERE/ cannot be written (No such file or directory)"),
+                "\nThe bulletin directory " + host_path_shown("NOWHERE/") +
+                " cannot be written (No such file or directory)"),
             std::string::npos);
   EXPECT_TRUE(bbs_files_unchanged());
   EXPECT_FALSE(renamed_anything());

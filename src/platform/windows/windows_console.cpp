@@ -66,10 +66,11 @@ std::string in_code_page(const std::string& cp437, unsigned code_page) {
 std::string utf8_in_cp437(std::string_view utf8) {
   const std::wstring wide = widen(utf8);
   const int n = static_cast<int>(wide.size());
-  const int m = WideCharToMultiByte(437, 0, wide.data(), n, nullptr, 0, "?", nullptr);
+  const int m =
+      WideCharToMultiByte(437, WC_NO_BEST_FIT_CHARS, wide.data(), n, nullptr, 0, "?", nullptr);
   if (m <= 0) return std::string(utf8);
   std::string bytes(static_cast<std::size_t>(m), '\0');
-  WideCharToMultiByte(437, 0, wide.data(), n, bytes.data(), m, "?", nullptr);
+  WideCharToMultiByte(437, WC_NO_BEST_FIT_CHARS, wide.data(), n, bytes.data(), m, "?", nullptr);
   return bytes;
 }
 
