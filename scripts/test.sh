@@ -32,6 +32,12 @@ jobs=${TALMERUNE_JOBS:-$(nproc 2>/dev/null || echo 2)}
 # turned on whatever it had.
 generator() { [ -f "$1/CMakeCache.txt" ] || echo "-GNinja"; }
 
+# DOSBox lists from DOS the names the program made (tests/dosbox_e2e_test.cpp),
+# headless through SDL's dummy drivers; where Debian's package cannot be had,
+# that test says so and skips.
+scripts/need-packages.sh dosbox ||
+  echo "== the dosbox package cannot be had here: the test that runs DOSBox skips" >&2
+
 echo "== build and test (g++)"
 cmake -S . -B build $(generator build) -DCMAKE_BUILD_TYPE=RelWithDebInfo -DTALMERUNE_TESTS=ON \
   >/dev/null
