@@ -45,6 +45,12 @@ strings -el "$exe" | grep -qx FileVersion || fail "talmerune.exe has no FileVers
 for mark in 'longPathAware' '{8e0f7a12-bfb3-4fe8-b9a5-48fd50a15a9a}' 'requestedExecutionLevel'; do
   grep -qF "$mark" "$exe" || fail "the manifest of talmerune.exe lacks $mark"
 done
+# Where wine is at hand, the .exe of the zip runs and names its release.
+wine=${TALMERUNE_WINE:-/usr/lib/wine/wine64}
+if [ -x "$wine" ]; then
+  said=$(WINEDEBUG=-all "$wine" "$exe" --version </dev/null 2>/dev/null | tr -d '\r')
+  [ "$said" = "talmerune $version" ] || fail "talmerune.exe --version says \"$said\" under wine"
+fi
 for text in README.txt MANUAL.txt nightly.cmd start-bbs.cmd; do
   file=$w/$text
   [ -s "$file" ] || fail "$text is empty"

@@ -18,7 +18,7 @@ mkdir -p "$out"
 out=$(cd "$out" && pwd)
 
 scripts/need-packages.sh git cmake ninja:ninja-build g++ dpkg-shlibdeps:dpkg-dev \
-  x86_64-w64-mingw32-g++-posix:g++-mingw-w64-x86-64-posix zip man:man-db col:bsdextrautils
+  x86_64-w64-mingw32-g++-posix:g++-mingw-w64-x86-64-posix
 jobs=${TALMERUNE_JOBS:-$(nproc 2>/dev/null || echo 2)}
 version=$(sed -n 's/^project(talmerune VERSION \([0-9.]*\).*/\1/p' CMakeLists.txt)
 name=talmerune-$version
@@ -50,21 +50,8 @@ cmake -S "$src" -B "$work/windows" -GNinja \
   -DCMAKE_TOOLCHAIN_FILE="$src/cmake/mingw-w64-x86_64.cmake" -DCMAKE_BUILD_TYPE=Release \
   -DTALMERUNE_TESTS=OFF >&2
 cmake --build "$work/windows" -j "$jobs" --target talmerune >&2
-stage=$work/zip/$name-windows
-mkdir -p "$stage"
-cp "$work/windows/talmerune.exe" "$stage/"
-x86_64-w64-mingw32-strip "$stage/talmerune.exe"
-crlf() { sed 's/\r*$/\r/'; }
-sed "s/@VERSION@/$version/g" "$src/contrib/windows/README.txt" | crlf >"$stage/README.txt"
-# The manual as plain ASCII text: groff's ASCII output, its overstrikes taken out.
-LC_ALL=C MANWIDTH=78 MAN_KEEP_FORMATTING= man -l "$work/linux/talmerune.1" 2>/dev/null |
-  col -bx | crlf >"$stage/MANUAL.txt"
-for script in nightly.cmd start-bbs.cmd; do
-  crlf <"$src/contrib/windows/$script" >"$stage/$script"
-done
-zip_file=$out/$name-windows.zip
-rm -f "$zip_file"
-(cd "$work/zip" && zip -qrX "$zip_file" "$name-windows")
+zip_file=$("$src/scripts/windows-zip.sh" "$work/windows/talmerune.exe" "$work/linux/talmerune.1" \
+  "$out")
 
 (cd "$out" && sha256sum "$name.tar.gz" "$(basename "$deb")" "$name-windows.zip" >SHA256SUMS)
 echo "$out/$name.tar.gz"
