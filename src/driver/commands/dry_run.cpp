@@ -595,7 +595,9 @@ int run_dry_run(Platform& platform, const CommandLine& line) {
   // reads, and only for reading.
   StartResult started = check_and_open(platform, line, false);
   if (!started.start)
-    return stop(console, started.stop == StartStop::refused
+    // The checks' own texts say that nothing was changed; a failed read
+    // does not.
+    return stop(console, started.stop != StartStop::read_failed
                              ? "\nA run would stop there too, before it touches any file.\n"
                              : "\nA run with these words would stop there too; nothing was "
                                "changed.\n");

@@ -455,7 +455,7 @@ TEST_F(DryRunTest, FileThatCannotBeReadEndsLikeARunButCreatesNothing) {
     EXPECT_EQ(run({"--dry-run", "Ram3"}), EXIT_FAILED);
     EXPECT_EQ(fake.fake_console().err,
               std::string(c.report) +
-                  "\nA run with these words would stop there too; nothing was changed.\n");
+                  "\nA run would stop there too, before it touches any file.\n");
     EXPECT_EQ(files(), snapshot);
     expect_only_reads();
   }
