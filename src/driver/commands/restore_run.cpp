@@ -93,7 +93,8 @@ int run_restore(Platform& platform, const CommandLine& line) {
     std::string damaged;
     for (const StoredVersion& v : listing->damaged)
       if (same_dos_name(v.folder, *line.restore))
-        damaged = "\n" + stored_path(v.folder) + " cannot be put back: " + v.problem + ".";
+        damaged = "\n" + shown_host_path(stored_path(v.folder)) + " cannot be put back: " +
+                  v.problem + ".";
     std::string text;
     append_shown(text, *line.restore, false);
     return finish_with(console, EXIT_FAILED,
@@ -104,7 +105,7 @@ int run_restore(Platform& platform, const CommandLine& line) {
                            NOTHING_CHANGED);
   }
   const VersionRecord& record = *version->record;
-  const std::string folder = stored_path(version->folder);
+  const std::string folder = shown_host_path(stored_path(version->folder));  // as messages show it
   if (!record.whole())
     return finish_with(console, EXIT_FAILED,
                        "\n" + folder + " does not hold all three user files: it cannot be put "
@@ -166,8 +167,7 @@ int run_restore(Platform& platform, const CommandLine& line) {
   const std::string reports_text =
       std::string("The bulletins and RATIO.LOG stay as the latest run wrote them; the next run "
                   "writes them anew.") +
-      (copies ? " The copies of that version's stay in " + shown_host_path(folder) + " to be read."
-              : "");
+      (copies ? " The copies of that version's stay in " + folder + " to be read." : "");
   // The preview makes every check the restore makes: the bulletin
   // directory (through --drive) and the store.
   const std::optional<std::string> bulletins = find_bulletin_directory(platform, line, names);
