@@ -8,7 +8,9 @@
 // under 437 the bytes as the BBS stores them; under 65001 (chcp 65001)
 // UTF-8, as a POSIX build writes under a UTF-8 locale; under any other the
 // characters in that code page, '?' for one it lacks. The error stream
-// follows the same rule for where it goes.
+// follows the same rule for where it goes. A host path in a message that
+// code page 437 cannot hold ("Łódź BBS") comes marked (HOST_TEXT_BEGIN,
+// wide_text.h) and goes out as its own characters by the same rules.
 #pragma once
 
 #include <string>
@@ -27,6 +29,11 @@ void append_stream_text(std::string& out, std::string_view message, bool glyphs,
 
 /// The text handed to WriteConsoleW for `message` in a console window.
 std::wstring console_window_text(std::string_view message);
+
+/// The bytes of `message` on a stream redirected under `code_page`: 437's
+/// own, UTF-8 under 65001, else that code page's, '?' for a character it
+/// lacks.
+std::string redirected_text(std::string_view message, unsigned code_page);
 
 class WindowsConsole : public Console {
  public:

@@ -26,9 +26,13 @@ TEST(WindowsConsole, AHostPathInUtf8ShowsAsItsCharactersOnEveryStream) {
   // it lacks (as "?ódź" goes into code page 437: '?', 0xA2, 'd', '?').
   EXPECT_EQ(stream_text(message, false),
             "\nRen\x82: C:\\BBS\\?\xa2\x64? BBS\\BULL cannot be written.");
+  EXPECT_EQ(redirected_text(message, 437), stream_text(message, false));
   // Under 65001: UTF-8 throughout.
-  EXPECT_EQ(stream_text(message, true),
+  EXPECT_EQ(redirected_text(message, 65001),
             "\nRen\xc3\xa9: C:\\BBS\\\xc5\x81\xc3\xb3\x64\xc5\xba BBS\\BULL cannot be written.");
+  // Under 852, which has every character of it: each as 852's byte.
+  EXPECT_EQ(redirected_text(message, 852),
+            "\nRen\x82: C:\\BBS\\\x9d\xa2\x64\xab BBS\\BULL cannot be written.");
 }
 
 TEST(WindowsConsole, APathOfCodePage437AndOneOfOtherScriptsShowAlike) {
