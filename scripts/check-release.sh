@@ -45,12 +45,49 @@ strings -el "$exe" | grep -qx FileVersion || fail "talmerune.exe has no FileVers
 for mark in 'longPathAware' '{8e0f7a12-bfb3-4fe8-b9a5-48fd50a15a9a}' 'requestedExecutionLevel'; do
   grep -qF "$mark" "$exe" || fail "the manifest of talmerune.exe lacks $mark"
 done
-# Where wine is at hand, the .exe of the zip runs and names its release.
+# Where wine is at hand, the .exe of the zip runs and names its release;
+# nightly.cmd, its folders set to a scratch BBS, makes a night's run and
+# logs its line; start-bbs.cmd, before a swap cut short that cannot be
+# healed, leaves the emulator unstarted and ends with 1.
 wine=${TALMERUNE_WINE:-/usr/lib/wine/wine64}
 if [ -x "$wine" ]; then
-  said=$(WINEDEBUG=-all "$wine" "$exe" --version </dev/null 2>/dev/null | tr -d '\r')
+  export WINEDEBUG=-all
+  said=$("$wine" "$exe" --version </dev/null 2>/dev/null | tr -d '\r')
   [ "$said" = "talmerune $version" ] || fail "talmerune.exe --version says \"$said\" under wine"
+  windows_path() { printf 'Z:%s' "$1" | tr / '\\'; }
+  bbs=$tmp/drive/BBS
+  mkdir -p "$bbs"
+  : >"$bbs/USERS.BBS"; : >"$bbs/LASTREAD.BBS"; : >"$bbs/COMBINED.BBS"
+  head -c 1024 /dev/zero >"$bbs/CONFIG.BBS"  # the bulletins in the BBS's folder
+  set_to() {  # the batch file $1 with each "set NAME=" line given the value after it
+    local file=$1 name value
+    shift
+    while [ $# -gt 0 ]; do
+      name=$1 value=$2
+      shift 2
+      value=${value//\\/\\\\}
+      sed -i "s|^set \"$name=.*\"\r\$|set \"$name=$value\"\r|" "$file"
+    done
+  }
+  cp "$w/nightly.cmd" "$w/start-bbs.cmd" "$tmp/"
+  set_to "$tmp/nightly.cmd" BBS "$(windows_path "$bbs")" DRIVE_C "$(windows_path "$tmp/drive")" \
+    TALMERUNE "$(windows_path "$exe")"
+  (cd "$tmp" && "$wine" cmd /c nightly.cmd </dev/null >/dev/null 2>&1) ||
+    fail "nightly.cmd did not end with 0 under wine: $(cat "$bbs/maint.err" 2>/dev/null)"
+  grep -q '; exit 0'$'\r''*$' "$bbs/maint.log" || fail "nightly.cmd logged no night's line"
+  [ -f "$bbs/USERS.BAK" ] || fail "nightly.cmd made no run"
+  echo "damaged" >"$bbs/MAINT.JNL"
+  set_to "$tmp/start-bbs.cmd" BBS "$(windows_path "$bbs")" TALMERUNE "$(windows_path "$exe")" \
+    EMULATOR "$(windows_path "$tmp/no-emulator.exe")"
+  status=0
+  (cd "$tmp" && "$wine" cmd /c start-bbs.cmd </dev/null >"$tmp/start.out" 2>&1) || status=$?
+  [ $status -eq 1 ] || fail "start-bbs.cmd ended with $status before a damaged journal, not 1"
+  grep -q 'The BBS is not started' "$tmp/start.out" || fail "start-bbs.cmd did not say it stopped"
 fi
+# A parenthesis in a rem line upsets some command interpreters (wine's
+# takes the script's block after it for another).
+! LC_ALL=C grep -qi '^rem .*[()]' "$w/nightly.cmd" "$w/start-bbs.cmd" ||
+  fail "a rem line of a batch file holds a parenthesis"
 for text in README.txt MANUAL.txt nightly.cmd start-bbs.cmd; do
   file=$w/$text
   [ -s "$file" ] || fail "$text is empty"
