@@ -80,9 +80,13 @@ if [ -x "$wine" ]; then
   set_to "$tmp/start-bbs.cmd" BBS "$(windows_path "$bbs")" TALMERUNE "$(windows_path "$exe")" \
     EMULATOR "$(windows_path "$tmp/no-emulator.exe")"
   status=0
-  (cd "$tmp" && "$wine" cmd /c start-bbs.cmd </dev/null >"$tmp/start.out" 2>&1) || status=$?
+  # By its path: a bare start-bbs.cmd is read by wine's command interpreter
+  # as its own START.
+  (cd "$tmp" && "$wine" cmd /c "$(windows_path "$tmp/start-bbs.cmd")" </dev/null \
+     >"$tmp/start.out" 2>&1) || status=$?
   [ $status -eq 1 ] || fail "start-bbs.cmd ended with $status before a damaged journal, not 1"
-  grep -q 'The BBS is not started' "$tmp/start.out" || fail "start-bbs.cmd did not say it stopped"
+  grep -q "The BBS is not started" "$tmp/start.out" ||
+    fail "start-bbs.cmd did not say it stopped: $(cat "$tmp/start.out")"
 fi
 # A parenthesis in a rem line upsets some command interpreters (wine's
 # takes the script's block after it for another).
