@@ -3,8 +3,9 @@
 # Debian's mingw-w64, installing the compiler when it is missing. The path
 # of the .exe is the last line printed.
 # Usage: scripts/build-windows.sh [--zip]
-#   --zip  also makes talmerune-VERSION-windows.zip beside it: the .exe, the
-#          README and the manual as text, for a sysop to unpack by the BBS.
+#   --zip  also makes talmerune-VERSION-windows.zip beside it, as a release
+#          has it (scripts/windows-zip.sh): the .exe, README.txt, MANUAL.txt,
+#          nightly.cmd and start-bbs.cmd, for a sysop to unpack by the BBS.
 # TALMERUNE_JOBS sets how many compiles run at once (default: the cores).
 set -euo pipefail
 cd "$(dirname "$0")/.."
@@ -19,7 +20,6 @@ done
 
 scripts/need-packages.sh cmake ninja:ninja-build \
   x86_64-w64-mingw32-g++-posix:g++-mingw-w64-x86-64-posix
-[ $zip = no ] || scripts/need-packages.sh zip man:man-db col:bsdextrautils
 
 jobs=${TALMERUNE_JOBS:-$(nproc 2>/dev/null || echo 2)}
 build=build-windows
@@ -30,17 +30,8 @@ cmake --build $build -j "$jobs" --target talmerune >&2
 exe=$PWD/$build/talmerune.exe
 
 if [ $zip = yes ]; then
-  version=$(sed -n 's/^project(talmerune VERSION \([0-9.]*\).*/\1/p' CMakeLists.txt)
-  stage=$build/talmerune-$version-windows
-  rm -rf "$stage" && mkdir -p "$stage"
-  cp "$exe" "$stage/"
-  x86_64-w64-mingw32-strip "$stage/talmerune.exe"
-  # Text files with DOS line ends, for Notepad as much as for any editor.
-  sed 's/$/\r/' README.md >"$stage/README.txt"
-  MANWIDTH=78 MAN_KEEP_FORMATTING= man -l "$build/talmerune.1" 2>/dev/null | col -bx |
-    sed 's/$/\r/' >"$stage/MANUAL.txt"
-  rm -f "$stage.zip"
-  (cd $build && zip -qr "talmerune-$version-windows.zip" "talmerune-$version-windows")
-  echo "$PWD/$stage.zip" >&2
+  # The zip of a release, as scripts/release.sh makes it (with the manual
+  # page of this build).
+  scripts/windows-zip.sh "$exe" "$build/talmerune.1" "$build" >&2
 fi
 echo "$exe"

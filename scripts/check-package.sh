@@ -1,16 +1,23 @@
 #!/usr/bin/env bash
 # Builds the Debian package of a configured and built tree with cpack and
 # checks what it holds with dpkg-deb, without installing it: the program in
-# /usr/bin, its manual, the bash completion, nothing outside /usr.
+# /usr/bin, its manual, the bash completion, nothing outside /usr. With
+# --deb, checks a package made already (a release's) instead.
 # Usage: scripts/check-package.sh BUILD-DIRECTORY
+#        scripts/check-package.sh --deb PACKAGE.deb
 set -euo pipefail
-build=${1:?usage: scripts/check-package.sh BUILD-DIRECTORY}
-out="$build/package"
-rm -rf "$out"
-(cd "$build" && cpack -G DEB -B package >/dev/null)
-debs=("$out"/talmerune_*.deb)
-[ -f "${debs[0]}" ] || { echo "check-package: cpack made no talmerune .deb in $out" >&2; exit 1; }
-deb=${debs[0]}
+usage="usage: scripts/check-package.sh BUILD-DIRECTORY | --deb PACKAGE.deb"
+if [ "${1:-}" = --deb ]; then
+  deb=${2:?$usage}
+else
+  build=${1:?$usage}
+  out="$build/package"
+  rm -rf "$out"
+  (cd "$build" && cpack -G DEB -B package >/dev/null)
+  debs=("$out"/talmerune_*.deb)
+  [ -f "${debs[0]}" ] || { echo "check-package: cpack made no talmerune .deb in $out" >&2; exit 1; }
+  deb=${debs[0]}
+fi
 contents=$(dpkg-deb -c "$deb")
 for path in ./usr/bin/talmerune ./usr/share/man/man1/talmerune.1 \
     ./usr/share/bash-completion/completions/talmerune; do

@@ -34,14 +34,35 @@ clang_major() {
   clang++ --version 2>/dev/null | sed -n 's/.*clang version \([0-9][0-9]*\).*/\1/p' | head -n 1
 }
 
+# How long apt-get waits for the package lock that another apt-get or
+# dpkg holds (unattended upgrades, a second test run), in seconds, before
+# it gives up: long enough for an install to end, not forever.
+: "${TALMERUNE_APT_LOCK_WAIT:=600}"
+
 # Installs the packages named, after saying which; nothing when none is.
+# A lock held by another apt-get or dpkg is waited for, up to
+# TALMERUNE_APT_LOCK_WAIT seconds, rather than taken as a failure.
 install_packages() {
   [ $# -gt 0 ] || return 0
   echo "== installing $* (missing here)" >&2
   local sudo=""
   [ "$(id -u)" -eq 0 ] || sudo=sudo
-  $sudo env DEBIAN_FRONTEND=noninteractive apt-get update -qq </dev/null >&2
-  $sudo env DEBIAN_FRONTEND=noninteractive apt-get install -y -qq "$@" </dev/null >&2
+  local wait=(-o "DPkg::Lock::Timeout=$TALMERUNE_APT_LOCK_WAIT")
+  # The update takes the lock of the package lists as well, which apt does
+  # not wait for: it is tried again while another holds that, as long.
+  local deadline=$((SECONDS + TALMERUNE_APT_LOCK_WAIT)) said=no out
+  until out=$($sudo env DEBIAN_FRONTEND=noninteractive apt-get "${wait[@]}" update -qq \
+                </dev/null 2>&1); do
+    case $out in
+      *"Could not get lock"*) [ $SECONDS -lt $deadline ] || { echo "$out" >&2; return 1; } ;;
+      *) echo "$out" >&2; return 1 ;;
+    esac
+    [ $said = yes ] || echo "== waiting for the package lock another apt-get or dpkg holds" >&2
+    said=yes
+    sleep 5
+  done
+  [ -z "$out" ] || echo "$out" >&2
+  $sudo env DEBIAN_FRONTEND=noninteractive apt-get "${wait[@]}" install -y -qq "$@" </dev/null >&2
 }
 
 need_packages() {

@@ -4,8 +4,11 @@
 # byte for byte: every file in the BBS directory and on the mapped drive,
 # standard output, the error stream and the exit status. The Linux build
 # runs under the C locale and the Windows build under code page 437, where
-# both send the BBS's own bytes; where the output names the mapped drive's
-# host folder, that name is the one thing allowed to differ, and so is the
+# both send the BBS's own bytes. In what they print, the separators of a
+# path (a backslash on Windows, as Windows writes a path) and the examples
+# of a host directory ("D:\DOSBOX\C" on Windows, "/srv/dos/c" on Linux) are
+# allowed to differ, and nothing else; where the output names the mapped
+# drive's host folder, that name is allowed to differ too, and so is the
 # time of the host's own clock that MAINT.UND and a stored version's
 # VERSION.REC record (both builds run in the host's time zone, so the
 # stored versions' folders, named by the host's date, are the same). Used by the
@@ -44,7 +47,12 @@ step() {
   # Where a host path is shown, the drive's folder stands for both: the two
   # are of one length ("/tmp/.../lin/./drive", "Z:/tmp/.../win/drive"),
   # so that lines wrap alike.
+  # Each build's separators and examples in one form first: '/' between
+  # directories, the Linux example.
   local file
+  for file in "$base"/lin.out "$base"/lin.err "$base"/win.out "$base"/win.err; do
+    LC_ALL=C sed -i 's|\\|/|g; s|D:/DOSBOX/C|/srv/dos/c|g' "$file"
+  done
   for file in "$base"/lin.out "$base"/lin.err; do
     sed -i "s|$base/lin/\./drive|<drive>|g" "$file"
   done
@@ -105,6 +113,8 @@ for base in sample random; do
   step "$b" "$base: the night after, the backups stored" "${words[@]}" "$drive" \
     --now=2026-12-22T03:00
   step "$b" "$base: a word that is no option" Ram3 "Caf$(printf '\202')" "$drive" --now=2026-12-22
+  step "$b" "$base: a --drive not understood, its example the host's" Ram3 --drive=C \
+    --now=2026-12-22
 done
 echo "$((compared - failed)) passed, $failed failed"
 [ $failed -eq 0 ]

@@ -2,7 +2,8 @@
 # Builds TALMERUNE and passes every test: the unit and end-to-end tests, the
 # same again under AddressSanitizer and UndefinedBehaviorSanitizer, the same
 # again built for Windows and run under wine (with the comparison of the two
-# builds' outputs), and a short fuzzing pass of each fuzz target. Installs
+# builds' outputs), the release's artifacts made by scripts/release.sh and
+# checked, and a short fuzzing pass of each fuzz target. Installs
 # what a fresh Debian machine lacks. Usage: scripts/test.sh
 # TALMERUNE_JOBS sets how many builds and tests run at once (default: the
 # machine's cores).
@@ -30,6 +31,12 @@ jobs=${TALMERUNE_JOBS:-$(nproc 2>/dev/null || echo 2)}
 # A build directory configured before keeps its generator; the tests are
 # turned on whatever it had.
 generator() { [ -f "$1/CMakeCache.txt" ] || echo "-GNinja"; }
+
+# DOSBox lists from DOS the names the program made (tests/dosbox_e2e_test.cpp),
+# headless through SDL's dummy drivers; where Debian's package cannot be had,
+# that test says so and skips.
+scripts/need-packages.sh dosbox ||
+  echo "== the dosbox package cannot be had here: the test that runs DOSBox skips" >&2
 
 echo "== build and test (g++)"
 cmake -S . -B build $(generator build) -DCMAKE_BUILD_TYPE=RelWithDebInfo -DTALMERUNE_TESTS=ON \
@@ -82,6 +89,10 @@ cmake --build build-windows-tests -j "$jobs"
 # above run every test once.
 ctest --test-dir build-windows-tests --output-on-failure --no-tests=error -j "$jobs" --timeout 300 \
   --repeat until-pass:2
+
+echo "== release: scripts/release.sh from the commit checked out, its artifacts checked"
+scripts/release.sh "$scratch_root/release" >/dev/null
+scripts/check-release.sh "$scratch_root/release"
 
 if [ -x scripts/fuzz.sh ]; then
   echo "== fuzzing"

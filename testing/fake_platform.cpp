@@ -649,6 +649,16 @@ bool FakePlatform::directory_writable(const std::string& directory, std::string*
   return true;
 }
 
+bool FakePlatform::change_directory(const std::string& directory, std::string* error) {
+  const std::string named = directory_named(directory);
+  if (!named.empty() && !is_directory(named)) {
+    *error = entry_kind(named) == EntryKind::none ? NO_SUCH_FILE : "Not a directory";
+    return false;
+  }
+  changed_to.push_back(directory);
+  return true;
+}
+
 bool FakePlatform::lock_directory(const std::string& directory, std::string* error) {
   if (enter("lock " + directory)) {
     *error = INJECTED;

@@ -214,6 +214,11 @@ class FakePlatform : public Platform {
   std::optional<std::vector<std::string>> list_directory(const std::string& directory) override;
   bool directory_writable(const std::string& directory, std::string* error) override;
   bool lock_directory(const std::string& directory, std::string* error) override;
+  /// The fake has one directory to run in: a directory that exists (or
+  /// ".") is noted in `changed_to` and the names stay as they are; any
+  /// other name fails, as the system's call does.
+  bool change_directory(const std::string& directory, std::string* error) override;
+  std::vector<std::string> changed_to;
   /// Whether the run took the directory's lock.
   bool locked = false;
   LocalTime read_clock() override;

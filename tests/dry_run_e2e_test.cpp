@@ -115,6 +115,45 @@ TEST_F(DryRunProgram, LeavesEveryFileAsItWasWhateverTheWords) {
   }
 }
 
+// -C DIR (--directory DIR) works as if the program were started in DIR: the
+// preview from another directory is the one in DIR, byte for byte, with the
+// relative paths of the command line taken from DIR too.
+TEST_F(DryRunProgram, DirectoryOptionPreviewsWhatThePreviewInTheDirectoryPrints) {
+  fs::create_directory(dir / "bull");
+  ScratchDir elsewhere;
+  const std::string parent = dir.path().parent_path().string();
+  const std::string name = dir.path().filename().string();
+  for (const std::vector<std::string>& words :
+       {std::vector<std::string>{"--dry-run", "Ram3"},
+        std::vector<std::string>{"--dry-run", "--bulletin-dir", "bull", "Ram3", "Log"},
+        std::vector<std::string>{"--backups"}}) {
+    SCOPED_TRACE(joined(words));
+    const RunOutput here = run(words);
+    ASSERT_EQ(here.status, 0) << here.err;
+    std::vector<std::string> with_c = {"-C", dir.path().string()};
+    with_c.insert(with_c.end(), words.begin(), words.end());
+    std::vector<std::string> with_long = words;
+    with_long.push_back("--directory=" + name);
+    for (const RunOutput& there :
+         {run_program(elsewhere.path(), with_c), run_program(parent, with_long)}) {
+      EXPECT_EQ(there.status, here.status);
+      EXPECT_EQ(there.out, here.out);
+      EXPECT_EQ(there.err, here.err);
+    }
+  }
+  EXPECT_TRUE(elsewhere.names().empty());
+
+  // A directory that cannot be entered stops the program before anything.
+  const RunOutput missing = run_program(elsewhere.path(), {"-C", "no-such-bbs", "Ram3"});
+  EXPECT_EQ(missing.status, 1);
+  EXPECT_EQ(missing.out, "");
+  EXPECT_EQ(missing.err, "\nUnable to work in \"no-such-bbs\", the directory of -C: " +
+                             NO_SUCH_FILE + ". Give the BBS's directory. Nothing was done.\n");
+  EXPECT_TRUE(elsewhere.names().empty());
+  const RunOutput empty = run_program(elsewhere.path(), {"Ram3", "--directory="});
+  EXPECT_EQ(empty.status, 2);
+}
+
 TEST_F(DryRunProgram, LeftoverTempFileIsReportedAndNothingChanges) {
   dir.put("MAINT.TMP", std::string(5688, 'x'));
   const auto before = snapshot(dir.path());
@@ -373,16 +412,32 @@ TEST(ProgramInfo, InstallPutsTheProgramAndTheManualInPlace) {
   const std::string uninstall = "cmake -DMANIFEST=" + build + "/install_manifest.txt -P " +
                                 TALMERUNE_SOURCE_DIR + "/cmake/uninstall.cmake >/dev/null";
   ASSERT_EQ(std::system(uninstall.c_str()), 0);
+  // The directories the install made go too, once empty: nothing is left.
   std::vector<std::string> left;
   for (const auto& entry : fs::recursive_directory_iterator(prefix.path()))
-    if (!entry.is_directory()) left.push_back(entry.path().string());
+    left.push_back(entry.path().string());
   EXPECT_TRUE(left.empty()) << testing::PrintToString(left);
-  EXPECT_FALSE(fs::exists(prefix / "share/doc/talmerune"));
+
+  // A directory the install found is kept, and one of its own that holds
+  // a file of the sysop's stays with it.
+  fs::create_directories(prefix / "share/man/man1");
+  ASSERT_EQ(std::system(command.c_str()), 0);
+  write_file(prefix / "share/doc/talmerune/examples/mine.conf", "mine");
+  ASSERT_EQ(std::system(uninstall.c_str()), 0);
+  left.clear();
+  for (const auto& entry : fs::recursive_directory_iterator(prefix.path()))
+    left.push_back(fs::relative(entry.path(), prefix.path()).string());
+  std::sort(left.begin(), left.end());
+  EXPECT_EQ(left, (std::vector<std::string>{"share", "share/doc", "share/doc/talmerune",
+                                            "share/doc/talmerune/examples",
+                                            "share/doc/talmerune/examples/mine.conf",
+                                            "share/man", "share/man/man1"}));
 #endif
 }
 
 // The completion offers every long option that --help lists, and a
-// directory after --bulletin-dir.
+// directory with its '/' after --bulletin-dir, -C and --directory, in the
+// space form and the = form as bash splits it or not.
 TEST(ProgramInfo, BashCompletionOffersEveryLongOption) {
   POSIX_ONLY("bash completion, run by bash");
 #ifndef _WIN32
@@ -404,13 +459,24 @@ TEST(ProgramInfo, BashCompletionOffersEveryLongOption) {
                          "COMP_WORDS=(talmerune --); COMP_CWORD=1; _talmerune\n"
                          "echo \"${COMPREPLY[*]}\" >options\n"
                          "COMP_WORDS=(talmerune --bulletin-dir bu); COMP_CWORD=2; _talmerune\n"
-                         "echo \"${COMPREPLY[*]}\" >directory\n");
+                         "echo \"${COMPREPLY[*]}\" >directory\n"
+                         // bash's own split of the = form, at '=' and after it
+                         "COMP_WORDS=(talmerune --bulletin-dir = bu); COMP_CWORD=3; _talmerune\n"
+                         "echo \"${COMPREPLY[*]}\" >>directory\n"
+                         "COMP_WORDS=(talmerune --bulletin-dir =); COMP_CWORD=2; _talmerune\n"
+                         "echo \"${COMPREPLY[*]}\" >>directory\n"
+                         // the = form in one word, where '=' breaks no word
+                         "COMP_WORDS=(talmerune --directory=bu); COMP_CWORD=1; _talmerune\n"
+                         "echo \"${COMPREPLY[*]}\" >>directory\n"
+                         "COMP_WORDS=(talmerune -C bu); COMP_CWORD=2; _talmerune\n"
+                         "echo \"${COMPREPLY[*]}\" >>directory\n");
   ASSERT_EQ(std::system(("bash " + script).c_str()), 0);
   std::string offered = " " + dir.get("options");
   std::replace(offered.begin(), offered.end(), '\n', ' ');
   for (const std::string& option : options)
     EXPECT_NE(offered.find(" " + option + " "), std::string::npos) << option << " in " << offered;
-  EXPECT_EQ(dir.get("directory"), "bulletins\n");
+  EXPECT_EQ(dir.get("directory"),
+            "bulletins/\nbulletins/\nbulletins/\n--directory=bulletins/\nbulletins/\n");
 #endif
 }
 

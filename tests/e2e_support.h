@@ -53,6 +53,15 @@ struct RunOutput {
   std::string err;
 };
 
+/// A path of the program's own form ('/' between directories) as the
+/// program's messages show it on this system: with backslashes on Windows.
+inline std::string shown_path(std::string path) {
+#ifdef _WIN32
+  std::replace(path.begin(), path.end(), '/', '\\');
+#endif
+  return path;
+}
+
 inline std::string read_file(const fs::path& path) {
   std::ifstream in(path, std::ios::binary);
   return std::string(std::istreambuf_iterator<char>(in), {});

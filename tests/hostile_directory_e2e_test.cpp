@@ -172,10 +172,11 @@ TEST(HostileDirectory, StatesThatStopTheRunChangeNothing) {
       {"USERS.BAK a directory", [](Bbs& b) { fs::create_directory(b.dir / "USERS.BAK"); },
        "USERS.BAK is a directory"},
       {"the bulletin directory missing", [](Bbs& b) { fs::remove(b.dir / "BULL"); },
-       "The bulletin directory BULL/ cannot be written (" + NO_SUCH_FILE + ")"},
+       "The bulletin directory " + shown_path("BULL/") + " cannot be written (" + NO_SUCH_FILE +
+           ")"},
       {"talmer.asc a directory",
        [](Bbs& b) { fs::create_directory(b.dir / "BULL/talmer.asc"); },
-       "BULL/talmer.asc is a directory"},
+       shown_path("BULL/talmer.asc") + " is a directory"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);

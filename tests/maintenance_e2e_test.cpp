@@ -159,6 +159,37 @@ TEST(Program, MissingUsersFileCreatesNoFile) {
   EXPECT_TRUE(dir.names().empty());
 }
 
+// On Windows, in a folder named with characters code page 437 lacks: the
+// preview names the bulletins as Windows writes a path, and a message that
+// names the folder, redirected under code page 437, shows each character
+// 437 has as its byte and '?' for one it lacks, never the 437 characters of
+// the name's UTF-8 bytes.
+TEST(Program, AFolderOfAnyNameIsShownAsWindowsWritesIt) {
+#ifndef _WIN32
+  GTEST_SKIP() << "Windows only: the console's code page and backslashes";
+#else
+  ScratchDir root;
+  const fs::path dir = root.path() / fs::path(L"\u0141\u00f3d\u017a BBS");
+  fs::create_directories(dir / "BULL");
+  TestUser user;
+  user.name = "Random User";
+  user.last_call = "12-01-26";
+  write_file(dir / "USERS.BBS", user_record(user));
+  write_file(dir / "LASTREAD.BBS", random_bytes(400, 5));
+  write_file(dir / "COMBINED.BBS", random_bytes(200, 6));
+  write_file(dir / "CONFIG.BBS", config_file("BULL\\"));
+  const RunOutput preview = run_program(dir, {"--dry-run", "Ram3"});
+  EXPECT_EQ(preview.status, 0) << preview.err;
+  EXPECT_NE(preview.out.find("Bulletins: BULL\\talmer.asc and BULL\\talmer.ans\n"),
+            std::string::npos)
+      << preview.out;
+  fs::remove(dir / "USERS.BBS");
+  const RunOutput r = run_program(dir, {"Ram3"});
+  EXPECT_EQ(r.status, 1);
+  EXPECT_NE(r.err.find("\\?\xa2\x64? BBS: nothing was changed.\n"), std::string::npos) << r.err;
+#endif
+}
+
 TEST(Program, BulletinDirectoryFromConfigIsAPlainPrefix) {
   Bbs bbs(2);
   std::filesystem::create_directory(bbs.dir / "BULL");
@@ -174,7 +205,7 @@ TEST(Program, BulletinDirectoryFromConfigIsAPlainPrefix) {
   r = run_program(missing.dir.path(), {"Ram3"});
   EXPECT_EQ(r.status, 1);
   EXPECT_EQ(r.err,
-            "\nThe bulletin directory NOWHERE/ cannot be written (" + NO_SUCH_FILE +
+            "\nThe bulletin directory " + shown_path("NOWHERE/") + " cannot be written (" + NO_SUCH_FILE +
                 "). Mend CONFIG.BBS's bulletin directory or the directory, then run again. Nothing "
             "was changed.\n");
   EXPECT_EQ(snapshot(missing.dir.path()), left);

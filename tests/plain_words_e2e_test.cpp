@@ -78,7 +78,9 @@ TEST(PlainWords, ThePreviewSpellsTheFilesAsTheRunWillWriteThem) {
   std::string text = r.out;  // the prose as one line, whatever the width it is broken to
   for (char& ch : text)
     if (ch == '\n') ch = ' ';
-  EXPECT_NE(text.find("would write users.bak, lastread.bak, combined.bak,"), std::string::npos)
+  EXPECT_NE(text.find("would write its drafts (users.ba$, lastread.ba$, combined.ba$, "
+                      "talmer.as$, talmer.an$, maint.un$) and sync them."),
+            std::string::npos)
       << r.out;
   ASSERT_EQ(run_program(dir.path(), {"Ram3"}).status, 0);
   EXPECT_TRUE(dir.has("users.bak"));

@@ -155,7 +155,7 @@ TEST_F(Recipes, TheHealBeforeTheBbsStartsDoesNothingWhenNothingIsCut) {
   const std::string pre =
       line_starting(source("contrib/systemd/heal-before-bbs.conf"), "ExecStartPre=");
   const std::string start_line =
-      line_starting(source("README.md"), "    (cd /srv/dos/c/BBS && /usr/local/bin/talmerune");
+      line_starting(source("README.md"), "    /usr/local/bin/talmerune -C /srv/dos/c/BBS --go-back");
   ASSERT_FALSE(pre.empty() || start_line.empty());
   const auto before = snapshot(drive.path());
   for (const std::string& script :

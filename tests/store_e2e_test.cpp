@@ -317,4 +317,76 @@ TEST_F(StoreProgram, TheBackupsAreListedAtTheHostsTimeNotTheRunsDate) {
       << row << " (the host's clock said " << before << ")";
   EXPECT_EQ(stored.find("2026-12-20"), std::string::npos) << row;
   EXPECT_NE(row.find("run of 2026-12-20"), std::string::npos) << row;
+
+// A BBS on drive C: whose CONFIG.BBS names C:\BBS\BULL\: the restore and its
+// preview make the same checks (the preview cannot promise what the
+// restore then refuses), a --drive that maps the BBS's folder is named as
+// the cause, and the restore keeps the reports of the latest run.
+TEST_F(StoreProgram, ARestoreAndItsPreviewCheckAlikeAndTheLiveReportsStay) {
+  const fs::path bbs = dir / "BBS";
+  fs::create_directories(bbs / "BULL");
+  const std::string command = generator().string() + " --users 50 --seed 7 --today 12-20-26 " +
+                              bbs.string() + " >/dev/null";
+  ASSERT_EQ(std::system(command.c_str()), 0);
+  write_file(bbs / "CONFIG.BBS", config_file("C:\\BBS\\BULL\\"));
+  const std::string drive = "--drive=C=" + dir.path().string();
+  ASSERT_EQ(run_program(bbs, with(WORDS, {drive})).status, 0);
+  ASSERT_EQ(run_program(bbs, with(del3(), {drive, "--max-drop", "100"}), "2026-12-21").status, 0);
+  const std::vector<std::string> names = listed(run_program(bbs, {"--backups"}).out);
+  ASSERT_EQ(names.size(), 1u);
+  const auto live = files_of(bbs);
+
+  // Without --drive, and with a --drive that names the BBS's folder: the
+  // preview stops where the restore stops, saying the same, once.
+  const std::string folder = "--drive=C=" + bbs.string();
+  for (const std::vector<std::string>& words :
+       {std::vector<std::string>{"--restore", names[0]},
+        std::vector<std::string>{"--restore", names[0], folder}}) {
+    SCOPED_TRACE(words.back());
+    const RunOutput preview = run_program(bbs, with(words, {"--dry-run"}));
+    const RunOutput restore = run_program(bbs, words);
+    EXPECT_EQ(preview.status, 1);
+    EXPECT_EQ(restore.status, 1);
+    EXPECT_EQ(preview.err, restore.err);
+    EXPECT_EQ(preview.out, "");
+    const std::string& err = restore.err;
+    EXPECT_EQ(err.find("Nothing was changed."), err.rfind("Nothing was changed.")) << err;
+    EXPECT_NE(err.find("Nothing was changed."), std::string::npos) << err;
+    if (words.back() == folder) {
+      EXPECT_NE(err.find("The bulletin directory " + bbs.string() + "/BBS/BULL/ cannot be "
+                         "written"), std::string::npos) << err;
+      EXPECT_NE(err.find("--drive C=" + bbs.string() + " makes " + bbs.string() +
+                         " that drive's root"), std::string::npos) << err;
+      EXPECT_NE(err.find("Likely --drive C=" + dir.path().string() + "."), std::string::npos)
+          << err;
+    } else {
+      EXPECT_NE(err.find("add --drive C=DIR"), std::string::npos) << err;
+    }
+    EXPECT_TRUE(files_of(bbs) == live) << differing(files_of(bbs), live);
+  }
+
+  const RunOutput preview = run_program(bbs, {"--restore", names[0], "--dry-run", drive});
+  EXPECT_EQ(preview.status, 0) << preview.err;
+  const RunOutput r = run_program(bbs, {"--restore", names[0], drive});
+  ASSERT_EQ(r.status, 0) << r.err;
+  const std::string stays =
+      "The bulletins and RATIO.LOG stay as the latest run wrote them; the next run writes them "
+      "anew. The copies of that version's stay in MAINT.OLD/" + names[0] + " to be read.\n";
+  EXPECT_NE(preview.out.find(stays), std::string::npos) << preview.out;
+  EXPECT_NE(r.out.find(stays), std::string::npos) << r.out;
+  // The users of the version are back; the bulletins and the log are the
+  // latest run's still, and the store keeps its copies of the version's.
+  EXPECT_EQ(read_file(bbs / "USERS.BBS"), read_file(bbs / "MAINT.OLD" / names[0] / "USERS.BAK"))
+      << "not restored";
+  for (const char* report : {"BULL/talmer.asc", "BULL/talmer.ans", "RATIO.LOG"})
+    EXPECT_TRUE(read_file(bbs / report) == live.at(fs::path(report).string())) << report;
+  EXPECT_TRUE(fs::exists(bbs / "MAINT.OLD" / names[0] / "TALMER.ASC"));
+
+  // The listing keeps its columns apart after the restore's longer entry.
+  const std::string listing = run_program(bbs, {"--backups"}).out;
+  const std::string bak = listing.substr(listing.find("\nBAK ") + 1);
+  EXPECT_EQ(bak.substr(0, bak.find('\n')),
+            "BAK          " + bak.substr(13, 17) + "        5  restore of 2026-12-20 12:00  "
+            "match MAINT.UND")
+      << listing;
 }

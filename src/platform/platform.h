@@ -302,6 +302,13 @@ class Platform {
   /// told.
   virtual std::string current_directory() { return std::string(); }
 
+  /// Makes `directory` the current one, as if the process had been started
+  /// there (-C DIR): every relative name after it is taken from there.
+  /// Fails, changing nothing, with `*error`, when it is no directory that
+  /// can be entered.
+  [[nodiscard]] virtual bool change_directory(const std::string& directory,
+                                              std::string* error) = 0;
+
   /// Whether the run may create files in `directory` ("." the current
   /// one): it exists, is a directory, and may be written. Sets `*error` to
   /// the system's text when not.

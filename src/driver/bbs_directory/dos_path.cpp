@@ -24,6 +24,9 @@ std::string shown(std::string_view text) {
   return out;
 }
 
+// A host path as the host writes it, its control bytes as '?'.
+std::string shown_host(std::string_view path) { return host_path_shown(shown(path)); }
+
 std::string quoted_path(std::string_view dos_path) {
   return "\nCONFIG.BBS names the bulletin directory " + shown(dos_path);
 }
@@ -37,8 +40,8 @@ std::string climbs_error(std::string_view dos_path) {
 
 std::string outside_error(std::string_view dos_path, const std::string& where,
                           const std::string& fence) {
-  return quoted_path(dos_path) + ", which leads to " + shown(where) + ", outside " +
-         shown(fence) +
+  return quoted_path(dos_path) + ", which leads to " + shown_host(where) + ", outside " +
+         shown_host(fence) +
          ": a path from CONFIG.BBS never leads off its drive, and nothing is written there. "
          "Mend CONFIG.BBS's bulletin directory (or give the directory with --bulletin-dir DIR).";
 }
@@ -59,7 +62,7 @@ std::string current_drive_error(std::string_view dos_path) {
 
 std::string clash_error(std::string_view dos_path, const std::string& where,
                         std::string_view component, const std::vector<std::string>& clashes) {
-  return quoted_path(dos_path) + ", and in " + where + " its directory " +
+  return quoted_path(dos_path) + ", and in " + shown_host(where) + " its directory " +
          std::string(component) + " is there " + clash_listing(clashes) +
          ": DOS cannot tell them apart, so the run cannot know which the BBS uses. Keep one "
          "(move " + (clashes.size() == 2 ? "the other" : "the others") +

@@ -9,6 +9,8 @@
 #include <string_view>
 #include <vector>
 
+#include "platform/host_paths.h"
+
 namespace {
 
 using Names = std::vector<std::string>;
@@ -181,7 +183,7 @@ TEST_F(DosPathHost, APathStaysOnItsDrive) {
                                   std::string(c.dos_path)),
                 std::string::npos)
           << result.error;
-      EXPECT_NE(result.error.find(c.told), std::string::npos) << result.error;
+      EXPECT_NE(result.error.find(host_path_shown(c.told)), std::string::npos) << result.error;
     } else {
       EXPECT_EQ(result.error, "");
     }
@@ -262,8 +264,9 @@ TEST_F(DosPathHost, DirectoriesDosCannotTellApartAreRefused) {
   HostDirectory result = resolve("C:\\gaMes\\X\\");
   EXPECT_EQ(result.path, "");
   EXPECT_EQ(result.error,
-            "\nCONFIG.BBS names the bulletin directory C:\\gaMes\\X\\, and in /srv/dos/c/ its "
-            "directory gaMes is there twice, as GAMES and Games: DOS cannot tell them apart, "
+            "\nCONFIG.BBS names the bulletin directory C:\\gaMes\\X\\, and in " +
+                host_path_shown("/srv/dos/c/") +
+                " its directory gaMes is there twice, as GAMES and Games: DOS cannot tell them apart, "
             "so the run cannot know which the BBS uses. Keep one (move the other away) and "
             "run again, or give the directory with --bulletin-dir DIR.");
 
@@ -283,7 +286,8 @@ TEST_F(DosPathHost, DirectoriesDosCannotTellApartAreRefused) {
   }
 
   result = resolve_dos_directory("twicE", "/srv/bbs", drives, lister());
-  EXPECT_NE(result.error.find("and in /srv/bbs its directory twicE is there twice"),
+  EXPECT_NE(result.error.find("and in " + host_path_shown("/srv/bbs") +
+                              " its directory twicE is there twice"),
             std::string::npos)
       << result.error;
 }

@@ -7,6 +7,7 @@
 #include "driver/command_line/clock_option.h"
 #include "driver/command_line/option_words.h"
 #include "driver/command_line/settings_warnings.h"
+#include "platform/host_paths.h"
 #include "platform/shown_text.h"
 
 namespace {
@@ -50,7 +51,8 @@ std::optional<std::uint64_t> count_of(const std::string& value, std::uint64_t mo
 // The long options that take a value.
 bool takes_value(const std::string& option) {
   return option == "--now" || option == "--drive" || option == "--bulletin-dir" ||
-         option == "--keep" || option == "--max-drop" || option == "--restore";
+         option == "--keep" || option == "--max-drop" || option == "--restore" ||
+         option == "-C" || option == "--directory";
 }
 
 // Takes the value of a long option that has one; gives why it is refused.
@@ -72,6 +74,12 @@ std::string take_value(CommandLine& line, const std::string& option, const std::
     if (value.empty())
       return "\n--restore needs the name of a version, as --backups lists them.\n";
     line.restore = value;
+  } else if (option == "-C" || option == "--directory") {
+    if (value.empty())
+      return "\n" + option + " needs the directory to work in, the BBS's own, for instance " +
+             option + (option == "-C" ? " " : "=") +
+             host_path_shown(host_directory_example() + std::string("/BBS")) + ".\n";
+    line.directories.push_back(host_path_from_user(value));
   } else if (option == "--now") {
     if (line.now) return std::string();
     line.now = parse_iso_local_time(value);
@@ -84,7 +92,7 @@ std::string take_value(CommandLine& line, const std::string& option, const std::
     if (!drive)
       return "\nThe drive of --drive is not understood: " + shown_word(value) +
              ".\nGive a drive letter and the host directory that holds that drive's files, "
-             "for instance --drive C=/srv/dos/c.\n";
+             "for instance --drive C=" + host_directory_example() + ".\n";
     line.drives.push_back(*drive);
   } else if (value.empty()) {
     return "\n--bulletin-dir needs the directory the bulletins go in, for instance "

@@ -28,6 +28,9 @@ struct CommandLine {
   bool finish_swap = false;   // --finish-swap: make the rest of a swap cut short
   bool quiet = false;  // --quiet: nothing on standard output but a run's summary line
   std::vector<DriveMapping> drives;         // --drive C=DIR, in their order
+  /// -C DIR, --directory DIR: the directories to change to before anything
+  /// else, in their order, each from the one before (as git -C).
+  std::vector<std::string> directories;
   std::optional<std::string> bulletin_dir;  // --bulletin-dir DIR
   std::optional<LocalTime> now;  // --now, understood
   std::optional<std::string> restore;  // --restore NAME: put that version back

@@ -47,6 +47,8 @@ void show_long_options(Console& console) {
       "                      midnight) or YYYY-MM-DDTHH:MM[:SS]\n"
       "  --drive C=DIR       DOS drive C: of CONFIG.BBS is the host's DIR (repeatable)\n"
       "  --bulletin-dir DIR  write the bulletins in DIR, whatever CONFIG.BBS says\n"
+      "  --directory DIR     (or -C DIR) work in DIR, the BBS's directory, as if\n"
+      "                      started there; other relative paths are taken from DIR\n"
       "  --drop-surplus      let the run drop companion records past the last user\n"
       "  --version           show the version\n"
       "  --help              show this screen\n"

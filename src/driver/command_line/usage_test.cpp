@@ -65,7 +65,7 @@ TEST(Usage, LongOptionsNameEveryOptionWithinEightyColumns) {
   const std::string text = console.calls[0].substr(4);
   for (const char* option : {"--dry-run", "--undo", "--force", "--now DATE", "--drive C=DIR",
                              "--bulletin-dir DIR", "--drop-surplus", "--quiet", "--go-back",
-                             "--finish-swap", "--version", "--help",
+                             "--finish-swap", "--version", "--help", "--directory DIR", "-C DIR",
                              "--option=value", "man talmerune"})
     EXPECT_NE(text.find(option), std::string::npos) << option;
   std::size_t start = 0;

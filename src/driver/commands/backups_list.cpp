@@ -1,6 +1,8 @@
 // The listing of --backups.
 #include "driver/commands/backups_list.h"
 
+#include <algorithm>
+
 #include "bbsdata/bbs_files.h"
 #include "bbsdata/utc_clock.h"
 #include "driver/bbs_directory/directory_lock.h"
@@ -27,10 +29,13 @@ std::string right(const std::string& text, std::size_t width) {
   return text.size() < width ? std::string(width - text.size(), ' ') + text : text;
 }
 
+// One line of the listing, its columns two blanks apart at the least
+// whatever they hold: the set-aside column as wide as its widest entry
+// (`by_width`, "restore of 2027-01-01 02:05" the longest a record gives).
 std::string line_of(const std::string& name, const std::string& when, std::uint64_t users,
-                    const std::string& by, const std::string& files) {
-  return padded(name, 13) + padded(when, 17) + right(grouped(users), 9) + "  " + padded(by, 27) +
-         files + "\n";
+                    const std::string& by, const std::string& files, std::size_t by_width) {
+  return padded(name, 13) + padded(when, 17) + right(grouped(users), 9) + "  " +
+         padded(by, by_width + 2) + files + "\n";
 }
 
 std::string set_aside_text(const std::string& by, const std::string& when) {
@@ -60,13 +65,17 @@ int run_backups(Platform& platform, const CommandLine&) {
   const auto listing = list_store(platform, &why);
   if (!listing) return finish_with(console, EXIT_FAILED, "\n" + why + "\n");
 
+  // The .BAK files, as the last swap left them or not.
+  const auto record = read_undo_record(platform, names, &why);
+  std::size_t by_width = 25;  // "run of 2027-01-01 04:30" and more
+  if (record) by_width = std::max(by_width, set_aside_text(record->made_by, record->when).size());
+  for (const StoredVersion& version : listing->versions)
+    by_width = std::max(by_width, set_aside_text(version.record->set_aside_by,
+                                                 version.record->set_aside_when).size());
   std::string text =
       "TALMERUNE backups, newest first: --restore NAME puts one back (BAK: as --undo).\n" +
       padded("Name", 13) + padded("Stored", 17) + right("Users", 9) + "  " +
-      padded("Set aside by", 27) + "Files\n";
-
-  // The .BAK files, as the last swap left them or not.
-  const auto record = read_undo_record(platform, names, &why);
+      padded("Set aside by", by_width + 2) + "Files\n";
   std::string error;
   const auto backup = read_backup_version(platform, names, record, &error);
   if (backup && backup->any()) {
@@ -83,7 +92,8 @@ int run_backups(Platform& platform, const CommandLine&) {
         !record ? "not known" : shown_time(host_time_text(platform, *record));
     text += line_of(BAK_VERSION_NAME, when,
                     backup->digests[USERS].size / USER_RECORD_SIZE,
-                    record ? set_aside_text(record->made_by, record->when) : "not known", files);
+                    record ? set_aside_text(record->made_by, record->when) : "not known", files,
+                    by_width);
   } else if (!backup) {
     text += padded(BAK_VERSION_NAME, 13) + error + "\n";
   }
@@ -95,7 +105,7 @@ int run_backups(Platform& platform, const CommandLine&) {
       files += "; were not in step";
     else if (r.state == VersionRecord::State::unrecorded) files += "; no record vouched for them";
     text += line_of(version.folder, shown_time(r.stored), r.users,
-                    set_aside_text(r.set_aside_by, r.set_aside_when), files);
+                    set_aside_text(r.set_aside_by, r.set_aside_when), files, by_width);
   }
   for (const StoredVersion& version : listing->damaged)
     text += padded(version.folder, 13) + "cannot be put back: " + version.problem + "\n";

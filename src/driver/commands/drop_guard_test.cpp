@@ -102,6 +102,10 @@ TEST(DropGuard, ARunPastTheLimitStopsBeforeTheSwapAndThePreviewSaysSo) {
                                            "of 10 users (60%)"),
               std::string::npos)
         << look.fake_console().out;
+    // It promises no drafts and no renames of a run that would stop.
+    const std::string& shown = look.fake_console().out;
+    EXPECT_EQ(shown.substr(shown.rfind("\n\n") + 2),
+              "Nothing was written, and a run with these words would replace nothing.\n");
 
     std::vector<std::string> allowed = WORDS;
     allowed.push_back("--max-drop=100");

@@ -13,6 +13,8 @@
 #include "driver/commands/run_start.h"
 #include "driver/commands/user_pass.h"
 #include "driver/store/version_store.h"
+#include "platform/host_paths.h"
+#include "platform/shown_text.h"
 #include "reports/count_text.h"
 #include "reports/flag_text.h"
 #include "reports/preview_layout.h"
@@ -131,6 +133,22 @@ int stop(Console& console, const std::string& text) {
 
 namespace {
 
+// What a run with these words does after its pass, as it does it: its
+// drafts written and synced, the .BAK files into the store (`store`, when
+// there are any), then one journaled set of renames; the names in the case
+// of the BBS's files.
+std::string closing_text(const BbsNames& names, const std::string& bulletins, bool log,
+                         const std::string& store) {
+  const std::string asc = host_path_shown(bulletins + ASC_BULLETIN_DRAFT);
+  const std::string ans = host_path_shown(bulletins + ANS_BULLETIN_DRAFT);
+  return "Nothing was written. A run with these words would write its drafts (" + names.draft[0] +
+         ", " + names.draft[1] + ", " + names.draft[2] + ", " + asc + ", " + ans +
+         (log ? std::string(", ") + RATIO_LOG_DRAFT : std::string()) + ", " + names.undo_draft +
+         ") and sync them." + (store.empty() ? "" : " " + store) + " Then, journaled in " +
+         names.journal + ", it would rename each .BBS file to its .BAK name, each user file's "
+         "draft to its .BBS name, and the reports and " + names.undo_draft + " to their own.";
+}
+
 // What a run would do with the store of earlier versions: nothing when
 // there are no backups to keep.
 std::string store_text(Platform& platform, const BbsNames& names, const CommandLine& line) {
@@ -139,7 +157,8 @@ std::string store_text(Platform& platform, const BbsNames& names, const CommandL
   std::string why;
   const auto listing = list_store(platform, &why);
   if (!any || !listing) return std::string();
-  if (line.keep == 0) return "The .BAK files of now would go as names: --keep 0 stores nothing.";
+  if (line.keep == 0)
+    return "The .BAK files of now would go as names: --keep 0 stores nothing.";
   const Surplus surplus = choose_surplus(*listing, 1, line.keep, line.force);
   std::string text = "The .BAK files of now would go into " + std::string(STORE_DIRECTORY) +
                      " as its newest version";
@@ -162,7 +181,9 @@ int run_dry_run(Platform& platform, const CommandLine& line) {
   // reads, and only for reading.
   StartResult started = check_and_open(platform, line, false);
   if (!started.start)
-    return stop(console, started.stop == StartStop::refused
+    // The checks' own texts say that nothing was changed; a failed read
+    // does not.
+    return stop(console, started.stop != StartStop::read_failed
                              ? "\nA run would stop there too, before it touches any file.\n"
                              : "\nA run with these words would stop there too; nothing was "
                                "changed.\n");
@@ -179,7 +200,8 @@ int run_dry_run(Platform& platform, const CommandLine& line) {
       wrapped("Today: " + two_digit_date(start.date.month, start.date.day, start.date.year2, '-') +
                   " (last calls are counted from it; the BBS keeps two-digit years)",
               width, 7));
-  write_shown_lines(console, wrapped("Bulletins: " + asc_name + " and " + ans_name, width, 11) + "\n");
+  write_shown_lines(console, wrapped("Bulletins: " + host_path_shown(asc_name) + " and " +
+                                         host_path_shown(ans_name), width, 11) + "\n");
   console.write_out(preview_heading(width));
 
   PreviewSink sink(console, settings, width);
@@ -194,15 +216,15 @@ int run_dry_run(Platform& platform, const CommandLine& line) {
 
   console.write_out("\n" + preview_summary(sink.tally, settings));
   console.write_out("\n" + wrapped(drop_preview_text(pass.drops, line.max_drop), width, 0));
-  // The names as the run will write them, in the case of the BBS's files.
-  const BbsNames& names = start.names;
-  console.write_out("\n" + wrapped("Nothing was written. A run with these words would write " +
-                                       names.bak[0] + ", " + names.bak[1] + ", " + names.bak[2] +
-                                       ", " + asc_name + ", " + ans_name +
-                                       (settings.log ? ", RATIO.LOG" : "") +
-                                       ", then swap each .BAK file with its .BBS file.",
-                                   width, 0));
-  if (const std::string store = store_text(platform, names, line); !store.empty())
-    console.write_out(wrapped(store, width, 0));
+  // What the run does from here, only when it would go on; the guard's
+  // line above says when it would stop.
+  if (drops_too_many(pass.drops, line.max_drop)) {
+    console.write_out("\n" + wrapped("Nothing was written, and a run with these words would "
+                                     "replace nothing.", width, 0));
+  } else {
+    const std::string closing = closing_text(start.names, start.bulletin_directory, settings.log,
+                                             store_text(platform, start.names, line));
+    write_shown_lines(console, "\n" + wrapped(closing, width, 0));
+  }
   return console.flush() ? EXIT_DONE : EXIT_FAILED;
 }

@@ -131,8 +131,15 @@ TEST_F(DryRunTest, EveryVerdictLineAndTheSummary) {
   std::vector<std::string> words = THRESHOLD_WORDS;
   words.insert(words.begin() + 4, "--dry-run");
   ASSERT_EQ(run(words), EXIT_DONE);
+  // On Windows the bulletins are named with backslashes, as Windows writes
+  // a path; the rest is the same bytes.
+  std::string out = fake.fake_console().out;
+#ifdef _WIN32
+  EXPECT_NE(out.find("Bulletins: BULL\\talmer.asc and BULL\\talmer.ans\n"), std::string::npos);
+  std::replace(out.begin(), out.end(), '\\', '/');
+#endif
   EXPECT_EQ(
-      fake.fake_console().out,
+      out,
       "TALMERUNE dry run: no file is created, emptied, written or renamed.\n"
       "Settings: Ram3 Del30 Kil5, levels Llow10 Lnor20 Lvip50, flags FnorD4 FlowC5,\n"
       "          exempt FvipD1, Log\n"
@@ -173,10 +180,12 @@ TEST_F(DryRunTest, EveryVerdictLineAndTheSummary) {
       "A run would drop 3 of 9 users (33%): 2 for their level, 2 for not calling, 1 of\n"
       "them for both, within --max-drop 50.\n"
       "\n"
-      "Nothing was written. A run with these words would write USERS.BAK, LASTREAD.BAK,\n"
-      "COMBINED.BAK, BULL/talmer.asc, BULL/talmer.ans, RATIO.LOG, then swap each .BAK\n"
-      "file with its .BBS file.\n"
-      "The .BAK files of now would go into MAINT.OLD as its newest version.\n");
+      "Nothing was written. A run with these words would write its drafts (USERS.BA$,\n"
+      "LASTREAD.BA$, COMBINED.BA$, BULL/talmer.as$, BULL/talmer.an$, RATIO.LO$,\n"
+      "MAINT.UN$) and sync them. The .BAK files of now would go into MAINT.OLD as its\n"
+      "newest version. Then, journaled in MAINT.JNL, it would rename each .BBS file to\n"
+      "its .BAK name, each user file's draft to its .BBS name, and the reports and\n"
+      "MAINT.UN$ to their own.\n");
 }
 
 // A terminal wider than 80 columns takes the notes on the first line, in a
@@ -347,7 +356,7 @@ TEST_F(DryRunTest, FileThatCannotBeReadEndsLikeARunButCreatesNothing) {
     EXPECT_EQ(run({"--dry-run", "Ram3"}), EXIT_FAILED);
     EXPECT_EQ(fake.fake_console().err,
               std::string(c.report) +
-                  "\nA run with these words would stop there too; nothing was changed.\n");
+                  "\nA run would stop there too, before it touches any file.\n");
     EXPECT_EQ(files(), snapshot);
     expect_only_reads();
   }

@@ -25,6 +25,8 @@
 #include "driver/swap/undo_record_file.h"
 #include "driver/commands/user_pass.h"
 #include "driver/command_line/version.h"
+#include "platform/host_paths.h"
+#include "platform/shown_text.h"
 #include "version_number.h"
 
 namespace {
@@ -217,12 +219,31 @@ int run_the_run(Platform& platform, const CommandLine& line) {
   return end(apply_replacement(platform, replacement, line.quiet).status, std::string(), true);
 }
 
+// -C DIR first, as if the program had been started there: every other
+// relative path of the command line is then taken from DIR. Gives why not,
+// when a directory cannot be entered.
+std::string enter_directories(Platform& platform, const CommandLine& line) {
+  for (const std::string& directory : line.directories) {
+    std::string error;
+    if (!platform.change_directory(directory, &error)) {
+      std::string shown;
+      append_shown(shown, directory, false);
+      return "\nUnable to work in \"" + host_path_shown(shown) + "\", the directory of -C: " +
+             error +
+             ". Give the BBS's directory. Nothing was done.\n";
+    }
+  }
+  return std::string();
+}
+
 }  // namespace
 
 int run_maintenance(Platform& platform, const std::vector<std::string>& words) {
   Console& console = platform.console();
   const CommandLine line = read_command_line(words);
   if (!line.refusal.empty()) return finish_with(console, EXIT_USAGE, line.refusal);
+  if (const std::string refused = enter_directories(platform, line); !refused.empty())
+    return finish_with(console, EXIT_FAILED, refused);
   if (!line.warnings.empty()) console.write_err(line.warnings);
   if (line.now) platform.set_clock(*line.now);
   if (const std::optional<int> status = other_command(platform, line)) return *status;

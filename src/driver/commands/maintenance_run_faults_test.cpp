@@ -393,6 +393,8 @@ TEST(MaintenanceRunFaults, ABbsAtWorkStopsTheRunBeforeTheSwap) {
   } cases[] = {
       {"a user appended to USERS.BBS during the pass", "write USERS.BA$",
        [](FakePlatform& f) { f.append_in_place("USERS.BBS", std::string(158, 'N')); }},
+      {"a user appended to USERS.BBS alone before the pass reads it", "read USERS.BBS",
+       [](FakePlatform& f) { f.append_in_place("USERS.BBS", std::string(158, 'N')); }},
       {"a record appended to LASTREAD.BBS after the pass", "create MAINT.UN$",
        [](FakePlatform& f) { f.append_in_place("LASTREAD.BBS", std::string(400, 'N')); }},
       {"COMBINED.BBS rewritten in place, its size kept", "create MAINT.UN$",
@@ -420,6 +422,16 @@ TEST(MaintenanceRunFaults, ABbsAtWorkStopsTheRunBeforeTheSwap) {
               std::string::npos)
         << err;
     EXPECT_NE(err.find("nothing was changed"), std::string::npos) << err;
+    // The companions are not blamed for the records USERS.BBS gained.
+    EXPECT_EQ(err.find(" ends before "), std::string::npos) << err;
+    if (std::string(c.when) == "read USERS.BBS") {
+      EXPECT_NE(err.find("\nUSERS.BBS changed while the run read it: a caller or another program "
+                         "is writing the user files. It grew from 4,898 to 5,056 bytes, and "
+                         "LASTREAD.BBS and COMBINED.BBS did not, so they hold no records for the "
+                         "users it gained. Run again when the BBS is idle (or taken down)."),
+                std::string::npos)
+          << err;
+    }
     for (const char* name : {"USERS.BBS", "LASTREAD.BBS", "COMBINED.BBS", "USERS.BAK",
                              "LASTREAD.BAK", "COMBINED.BAK", "MAINT.UND", "BULL/talmer.asc"})
       EXPECT_TRUE(in(snapshot(fake), name) == in(had, name)) << name;

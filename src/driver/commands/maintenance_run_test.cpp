@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/host_paths.h"
 #include "testing/fake_platform.h"
 #include "testing/sample_bbs.h"
 #include "testing/screens.h"
@@ -196,6 +197,23 @@ TEST_F(MaintenanceRunTest, MissingUsersFileCreatesNothing) {
   EXPECT_TRUE(fake.file_names().empty());
 }
 
+// -C DIR is entered before anything else, each in its order; one that
+// cannot be entered ends the command before a file is opened.
+TEST_F(MaintenanceRunTest, DirectoryOptionIsEnteredFirst) {
+  fake.add_directory("BBS");
+  EXPECT_EQ(run({"-C", "BBS", "--directory=.", "--dry-run", "Ram3"}), EXIT_DONE);
+  EXPECT_EQ(fake.changed_to, (std::vector<std::string>{"BBS", "."}));
+  fake.changed_to.clear();
+  const std::size_t calls = fake.call_log().size();
+  EXPECT_EQ(run({"Ram3", "-C", "NOWHERE"}), EXIT_FAILED);
+  EXPECT_EQ(fake.fake_console().err.substr(fake.fake_console().err.rfind("\nUnable")),
+            "\nUnable to work in \"NOWHERE\", the directory of -C: No such file or directory. "
+            "Give the BBS's directory. Nothing was done.\n");
+  EXPECT_EQ(fake.call_log().size(), calls);  // nothing opened, nothing locked
+  EXPECT_TRUE(bbs_files_unchanged());
+  EXPECT_EQ(run({"Ram3", "-C"}), EXIT_USAGE);
+}
+
 TEST_F(MaintenanceRunTest, BulletinDirectoryThatDoesNotExist) {
   fake.add_file("CONFIG.BBS", config_file("NOWHERE/"));
   fake.add_file("USERS.BAK", "old backup");
@@ -203,7 +221,8 @@ TEST_F(MaintenanceRunTest, BulletinDirectoryThatDoesNotExist) {
   // Known before the first file is created: the backup is kept.
   EXPECT_EQ(fake.contents("USERS.BAK"), "old backup");
   EXPECT_NE(fake.fake_console().err.find(
-                "\nThe bulletin directory NOWHERE/ cannot be written (No such file or directory)"),
+                "\nThe bulletin directory " + host_path_shown("NOWHERE/") +
+                " cannot be written (No such file or directory)"),
             std::string::npos);
   EXPECT_TRUE(bbs_files_unchanged());
   EXPECT_FALSE(renamed_anything());

@@ -70,7 +70,7 @@ std::optional<StoredVersion> version_asked_for(Platform& platform, const Command
   if (!listing) return refuse("\n" + why);
   for (const StoredVersion& v : listing->versions) {
     if (!same_dos_name(v.folder, *line.restore)) continue;
-    const std::string folder = stored_path(v.folder);
+    const std::string folder = shown_host_path(stored_path(v.folder));  // as messages show it
     if (!v.record->whole())
       return refuse("\n" + folder + " does not hold all three user files: it cannot be put "
                     "back as the BBS's files.");
@@ -84,7 +84,8 @@ std::optional<StoredVersion> version_asked_for(Platform& platform, const Command
   }
   for (const StoredVersion& v : listing->damaged)
     if (same_dos_name(v.folder, *line.restore))
-      return refuse("\n" + stored_path(v.folder) + " cannot be put back: " + v.problem + ".");
+      return refuse("\n" + shown_host_path(stored_path(v.folder)) + " cannot be put back: " +
+                    v.problem + ".");
   std::string text;
   append_shown(text, *line.restore, false);
   return refuse("\n" + std::string(STORE_DIRECTORY) + " holds no version named " + text +
@@ -152,13 +153,16 @@ std::optional<RestoreWords> restore_words(Platform& platform, const BbsNames& na
   const std::string summary = "version " + version.folder + " (stored " +
                               shown_time(record.stored) + "), " + grouped(record.users) +
                               " users, in place of the " + users_now + " of now.";
-  bool reports_stored = false;
-  for (std::size_t i = 0; i < 3; ++i) reports_stored = reports_stored || record.reports[i];
+  // The reports that are live stay, as after --undo: they are the latest
+  // run's, and the next run writes them anew. The store's copies are the
+  // sysop's to read.
+  const bool copies = record.reports[0] || record.reports[1] || record.reports[2];
   const std::string reports_text =
-      !reports_stored
-          ? "The bulletins and RATIO.LOG stay as they are: the store holds none of that version."
-          : "The bulletins and RATIO.LOG of that version go back in place where the store holds "
-            "them.";
+      std::string("The bulletins and RATIO.LOG stay as the latest run wrote them; the next run "
+                  "writes them anew.") +
+      (copies ? " The copies of that version's stay in " +
+                    shown_host_path(stored_path(version.folder)) + " to be read."
+              : "");
   RestoreWords words;
   words.dry_run = "TALMERUNE restore, dry run: would put back " + summary + "\n" + *changed +
                   "\nThe " + users_now +
@@ -189,15 +193,12 @@ UndoRecord restore_record(Platform& platform, const BbsNames& names, const Versi
 }
 
 // The version's files as drafts, each with the mode and owner of the file it
-// replaces, synced; then its reports and the record for --undo; each draft
-// named to the replacement as it is made. False, with the sysop told, when
-// one cannot be written.
+// replaces, synced; then the record for --undo (the reports in place stay);
+// each draft named to the replacement as it is made. False, with the sysop
+// told, when one cannot be written.
 bool write_drafts(Platform& platform, const BbsNames& names, const StoredVersion& version,
-                  const std::string& bulletins, const FileDigest (&now)[3],
-                  Replacement& replacement) {
+                  const FileDigest (&now)[3], Replacement& replacement) {
   const VersionRecord& record = *version.record;
-  const std::vector<std::string> in_place = reports_in_place(bulletins);
-  const char* const report_drafts[3] = {ASC_BULLETIN_DRAFT, ANS_BULLETIN_DRAFT, RATIO_LOG_DRAFT};
   std::string error, what;
   for (std::size_t i = 0; i < 3 && what.empty(); ++i) {
     FileInfo model{true, 0, 0640, 0, 0};
@@ -209,13 +210,6 @@ bool write_drafts(Platform& platform, const BbsNames& names, const StoredVersion
     if (!copy_file(platform, stored_path(version.folder, STORED_USER_FILES[i]), names.draft[i],
                    &error, platform.entry_kind(names.bbs[i]) == EntryKind::file ? &model : nullptr))
       what = names.draft[i];
-  }
-  for (std::size_t i = 0; i < 3 && what.empty(); ++i) {
-    if (!record.reports[i]) continue;
-    const std::string draft = (i < 2 ? bulletins : std::string()) + report_drafts[i];
-    replacement.put_report(draft, in_place[i]);
-    if (!copy_file(platform, stored_path(version.folder, STORED_REPORTS[i]), draft, &error))
-      what = draft;
   }
   if (what.empty()) {
     replacement.put_undo_record();
@@ -243,20 +237,22 @@ int run_restore(Platform& platform, const CommandLine& line) {
   if (!version || !digests_now(platform, names, now)) return finish_with(console, EXIT_FAILED);
   const std::optional<RestoreWords> words = restore_words(platform, names, *version);
   if (!words) return finish_with(console, EXIT_FAILED);
+  // The preview makes every check the restore makes: the bulletin
+  // directory (through --drive) and the store.
+  const std::optional<std::string> bulletins = find_bulletin_directory(platform, line, names);
+  if (!bulletins) return finish_with(console, EXIT_FAILED);  // it said what was changed
+  std::optional<StorePlan> store = plan_store(platform, names, line.keep, line.force);
+  if (!store) return finish_with(console, EXIT_FAILED, NOTHING_CHANGED_LINE);
   if (line.dry_run) {
     console.write_out(words->dry_run);
     return finish_with(console, EXIT_DONE);
   }
 
-  const std::optional<std::string> bulletins = find_bulletin_directory(platform, line, names);
-  if (!bulletins) return finish_with(console, EXIT_FAILED, NOTHING_CHANGED_LINE);
-  std::optional<StorePlan> store = plan_store(platform, names, line.keep, line.force);
-  if (!store) return finish_with(console, EXIT_FAILED, NOTHING_CHANGED_LINE);
   // One replacement: the .BAK version into the store, the BBS's files to
   // the .BAK names, the version's drafts to the BBS's names, then the
   // reports and the record for --undo.
   Replacement replacement(names, "restore");
-  if (!write_drafts(platform, names, *version, *bulletins, now, replacement) ||
+  if (!write_drafts(platform, names, *version, now, replacement) ||
       !prepare_store(platform, *store, reports_in_place(*bulletins))) {
     replacement.abandon(platform);
     return finish_with(console, EXIT_FAILED, NOTHING_CHANGED_LINE);

@@ -2,6 +2,8 @@
 // opened, the bulletin directory, the settings, the files in step, the names.
 #include "driver/commands/run_start.h"
 
+#include <cctype>
+
 #include "bbsdata/bbs_files.h"
 #include "bbsdata/bulletin_directory.h"
 #include "bbsdata/record_format.h"
@@ -14,6 +16,7 @@
 #include "driver/commands/run_messages.h"
 #include "driver/swap/journaled_swap.h"
 #include "driver/swap/swap_journal.h"
+#include "platform/host_paths.h"
 #include "platform/shown_text.h"
 #include "driver/store/store_access.h"
 #include "driver/store/version_store.h"
@@ -49,7 +52,7 @@ std::unique_ptr<File> open_source(Platform& platform, const std::string& name, F
     // one it looked in.
     const std::string here = platform.current_directory();
     std::string where = "The BBS's files are looked for in the directory the program runs in";
-    if (!here.empty()) append_shown(where += ", ", here, false);
+    if (!here.empty()) where += ", " + shown_host_path(here);
     platform.console().write_err(open_failure_text(name, error) + where +
                                  ": nothing was changed.\n");
   }
@@ -96,19 +99,60 @@ std::string step_problem(const BbsNames& names, const FileInfo (&info)[3], bool 
   return text;
 }
 
+// Why a --drive is the likely cause of a bulletin directory that is not
+// there: a drive letter of CONFIG.BBS's path mapped to a folder that is not
+// the drive's root (the BBS's own folder, most often). Empty when no
+// --drive took part.
+std::string drive_hint(const CommandLine& line, const std::string& dos_path) {
+  if (line.bulletin_dir || dos_path.size() < 2 || dos_path[1] != ':') return std::string();
+  const char letter = static_cast<char>(std::toupper(static_cast<unsigned char>(dos_path[0])));
+  const DriveMapping* drive = nullptr;
+  for (const DriveMapping& d : line.drives)
+    if (!drive && d.letter == letter) drive = &d;
+  if (!drive) return std::string();
+  const std::string root = drive->host_directory;
+  const std::string mapping = std::string("--drive ") + letter + "=" + shown_host_path(root);
+  std::string text = " CONFIG.BBS names it " + shown_name(dos_path) + ", on drive " + letter +
+                     ":, and " + mapping + " makes " + shown_host_path(root) +
+                     " that drive's root: a --drive names the folder the emulator mounts as "
+                     "the drive, not the BBS's folder.";
+  // "C:\BBS\BULL\" under a mapping that ends in BBS: the folder above is
+  // the likely root.
+  std::string first = dos_path.substr(2);
+  while (!first.empty() && (first[0] == '\\' || first[0] == '/')) first.erase(0, 1);
+  first = first.substr(0, first.find_first_of("\\/"));
+  std::string folder = root;
+  while (folder.size() > 1 && folder.back() == '/') folder.pop_back();
+  const std::size_t slash = folder.find_last_of('/');
+  if (!first.empty() && slash != std::string::npos && slash + 1 < folder.size() &&
+      same_dos_name(folder.substr(slash + 1), first))
+    text += std::string(" Likely --drive ") + letter + "=" +
+            shown_host_path(slash == 0 ? "/" : folder.substr(0, slash)) + ".";
+  return text;
+}
+
+// The bulletin directory, which the command writes in: there, a directory,
+// writable.
+std::string bulletin_problems(Platform& platform, const CommandLine& line,
+                              const std::string& dos_path, const std::string& directory) {
+  std::string error;
+  const std::string shown_directory = directory.empty() ? "." : directory;
+  if (platform.directory_writable(shown_directory, &error)) return std::string();
+  const bool missing = platform.entry_kind(shown_directory) == EntryKind::none;
+  const std::string hint = missing ? drive_hint(line, dos_path) : std::string();
+  return "\nThe bulletin directory " + shown_host_path(shown_directory) + " cannot be written (" +
+         error + ")." + hint + " Mend " + (hint.empty() ? "" : "the --drive, ") +
+         "CONFIG.BBS's bulletin directory or the directory, then run again.";
+}
+
 // The names the run will take, and the directories it writes in.
 std::string name_problems(Platform& platform, const BbsNames& names,
                           const std::string& bulletin_directory, bool log) {
   std::string text = swap_problems(platform, names) + store_problems(platform) +
                      store_access_problems(platform, platform.entry_owner(names.bbs[USERS]));
-  std::string error;
-  const std::string shown_directory = bulletin_directory.empty() ? "." : bulletin_directory;
-  if (!platform.directory_writable(shown_directory, &error))
-    text += "\nThe bulletin directory " + shown_name(shown_directory) + " cannot be written (" + error +
-            "). Mend CONFIG.BBS's bulletin directory or the directory, then run again.";
   for (const char* name : {ASC_BULLETIN, ANS_BULLETIN})
     if (platform.entry_kind(bulletin_directory + name) == EntryKind::directory)
-      text += "\n" + shown_name(bulletin_directory + name) +
+      text += "\n" + shown_host_path(bulletin_directory + name) +
               " is a directory: move it away, then run again.";
   if (log && platform.entry_kind(RATIO_LOG) == EntryKind::directory)
     text += std::string("\n") + RATIO_LOG + " is a directory: move it away, then run again.";
@@ -164,6 +208,9 @@ std::string shown_name(const std::string& name) {
   append_shown(text, name, false);
   return text;
 }
+
+// Control bytes first, so that what host_path_shown marks stays marked.
+std::string shown_host_path(const std::string& path) { return host_path_shown(shown_name(path)); }
 
 void remove_stale_drafts(Platform& platform, const BbsNames& names) {
   std::vector<std::string> drafts(names.draft, names.draft + 3);
@@ -330,7 +377,8 @@ StartResult check_and_open(Platform& platform, const CommandLine& line, bool for
 
   const std::string problems =
       step_problem(names, start.source_info, line.drop_surplus) +
-      name_problems(platform, names, start.bulletin_directory, start.settings.log);
+      name_problems(platform, names, start.bulletin_directory, start.settings.log) +
+      bulletin_problems(platform, line, dos_path, start.bulletin_directory);
   if (!problems.empty()) return refuse(console, problems + WHAT_TO_DO);
 
   for (std::size_t i = 0; i < 3; ++i) {
@@ -376,5 +424,12 @@ std::optional<std::string> find_bulletin_directory(Platform& platform, const Com
     }
   }
   (void)config_file->close();
-  return bulletin_directory(platform, line, dos_path);
+  const std::optional<std::string> directory = bulletin_directory(platform, line, dos_path);
+  if (!directory) return std::nullopt;
+  if (const std::string problem = bulletin_problems(platform, line, dos_path, *directory);
+      !problem.empty()) {
+    platform.console().write_err(problem + WHAT_TO_DO + "\n");
+    return std::nullopt;
+  }
+  return directory;
 }

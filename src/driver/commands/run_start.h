@@ -120,6 +120,10 @@ std::string shown_name(const std::string& name);
 std::optional<std::string> bulletin_directory_of(Platform& platform, const CommandLine& line,
                                                  const std::string& dos_path, std::string* error);
 
+/// A host path as a message shows it: as the host writes it (backslashes
+/// on Windows), its control bytes as '?'.
+std::string shown_host_path(const std::string& path);
+
 /// Where the bulletins go, as a run finds it (CONFIG.BBS, --drive,
 /// --bulletin-dir): empty or ending with a separator. Nothing, with the
 /// sysop told why, when it cannot be found.

@@ -2,7 +2,9 @@
 // each pair back and writes the record of the undo.
 #include "driver/commands/undo_run.h"
 
+#include <algorithm>
 #include <memory>
+#include <vector>
 
 #include "bbsdata/utc_clock.h"
 #include "bbsdata/bbs_files.h"
@@ -22,8 +24,11 @@ const char* const NOTHING_CHANGED = " Nothing was changed.\n";
 // Reads the whole of `name`, giving its digest in `kind`, the hash its
 // record was made with; nothing (and the report written) when it cannot be
 // read.
+// With `head`, also the digest of the file's first `head_size` bytes (of
+// all of it, when it is shorter).
 std::optional<FileDigest> digest_of(Platform& platform, const std::string& name,
-                                    ChecksumKind kind) {
+                                    ChecksumKind kind, std::uint64_t head_size = 0,
+                                    FileDigest* head = nullptr) {
   std::string error;
   std::unique_ptr<File> file = platform.open_read(name, &error);
   if (!file) {
@@ -31,7 +36,19 @@ std::optional<FileDigest> digest_of(Platform& platform, const std::string& name,
     return std::nullopt;
   }
   DigestingFile digesting(*file, kind);
-  if (!digesting.read_to_end()) {
+  bool read = true;
+  if (head) {
+    std::vector<char> buffer(64 * 1024);
+    for (std::uint64_t left = head_size; left > 0 && read;) {
+      std::size_t got = 0;
+      read = digesting.read(buffer.data(), static_cast<std::size_t>(std::min<std::uint64_t>(
+                                               left, buffer.size())), &got);
+      if (got == 0) break;
+      left -= got;
+    }
+    *head = digesting.digest();
+  }
+  if (!read || !digesting.read_to_end()) {
     platform.console().write_err("\nUnable to read " + name + ": " + file->error() + "\n");
     return std::nullopt;
   }
@@ -45,16 +62,23 @@ std::string records_text(const FileDigest& digest, std::size_t record_size) {
          (digest.size % record_size ? " and a partial one" : "");
 }
 
-// How a file that changed since the swap changed, as far as its size tells:
-// records added or removed, or, at the same size, rewritten in place (a
-// caller's record updated at login).
-std::string what_changed(const FileDigest& then, const FileDigest& now, std::size_t record_size) {
+// How a file that changed since the swap changed: records added (a caller
+// signing up) or removed, and records rewritten in place (a caller's record
+// updated at login), which `head` tells, the digest of the file's first
+// `then.size` bytes now. The record keeps each file's checksum, not each
+// record's, so how many were rewritten cannot be told, only among how many.
+std::string what_changed(const FileDigest& then, const FileDigest& now, const FileDigest& head,
+                         std::size_t record_size) {
   const std::uint64_t before = then.size / record_size, after = now.size / record_size;
   auto records = [](std::uint64_t n) { return grouped(n) + (n == 1 ? " record" : " records"); };
-  if (after > before) return ": " + records(after - before) + " added";
+  const std::string rewritten =
+      "records rewritten in place (among the " + records(before) + " it held then)";
+  if (after > before)
+    return ": " + records(after - before) + " added" +
+           (head == then ? std::string() : ", and " + rewritten);
   if (after < before) return ": " + records(before - after) + " removed";
   if (then.size != now.size) return ": its partial record changed";
-  return ": records rewritten in place";
+  return ": " + rewritten;
 }
 
 // The state of the six files against the record of the last swap.
@@ -75,7 +99,9 @@ Check check_against(Platform& platform, const BbsNames& names, const UndoRecord&
       continue;
     }
     const std::optional<FileDigest> bak = digest_of(platform, names.bak[i], record.bak[i].digest.kind);
-    const std::optional<FileDigest> bbs = digest_of(platform, names.bbs[i], record.bbs[i].digest.kind);
+    FileDigest head;
+    const std::optional<FileDigest> bbs = digest_of(platform, names.bbs[i], record.bbs[i].digest.kind,
+                                                    record.bbs[i].digest.size, &head);
     if (!bak || !bbs) {
       check.stop += "\nThe files to undo cannot all be read.";
       return check;
@@ -94,7 +120,7 @@ Check check_against(Platform& platform, const BbsNames& names, const UndoRecord&
       check.changed += "\n" + names.bbs[i] + " changed since the last swap: " +
                        records_text(record.bbs[i].digest, size) + " then, " +
                        records_text(*bbs, size) + " now" +
-                       what_changed(record.bbs[i].digest, *bbs, size) + ".";
+                       what_changed(record.bbs[i].digest, *bbs, head, size) + ".";
   }
   return check;
 }

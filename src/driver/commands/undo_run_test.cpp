@@ -74,15 +74,18 @@ TEST(UndoRun, AFailedSwapIsPutBack) {
 }
 
 // What changed since the swap is told as it is: records added or
-// removed, or rewritten in place at the same count.
+// removed, records rewritten in place, and both, each kind named.
 TEST(UndoRun, SaysHowTheBbsFilesChangedSinceTheSwap) {
   struct Case {
     int users_after;  // USERS.BBS's records once the BBS has written it
+    bool rewritten;   // a caller's record rewritten as well
     const char* told;
   } cases[] = {
-      {0, ": records rewritten in place."},
-      {2, ": 2 records added."},
-      {-1, ": 1 record removed."},
+      {0, true, ": records rewritten in place (among the 8 records it held then)."},
+      {2, true, ": 2 records added, and records rewritten in place (among the 8 records it "
+                "held then)."},
+      {2, false, ": 2 records added."},
+      {-1, true, ": 1 record removed."},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.told);
@@ -90,7 +93,7 @@ TEST(UndoRun, SaysHowTheBbsFilesChangedSinceTheSwap) {
     add_sample_bbs(fake, 10);
     ASSERT_EQ(run_maintenance(fake, FULL_RUN), EXIT_DONE);
     std::string users = fake.contents("USERS.BBS");
-    users[5] = static_cast<char>(users[5] ^ 0x20);  // a caller's record rewritten
+    if (c.rewritten) users[5] = static_cast<char>(users[5] ^ 0x20);
     if (c.users_after > 0) users += std::string(static_cast<std::size_t>(c.users_after) * 158, 'x');
     if (c.users_after < 0) users.resize(users.size() - 158);
     fake.add_file("USERS.BBS", users);

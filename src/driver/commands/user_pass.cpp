@@ -2,7 +2,32 @@
 // assessed and handed to the sink, until the end or a failure.
 #include "driver/commands/user_pass.h"
 
+#include "bbsdata/bbs_files.h"
 #include "driver/commands/run_messages.h"
+#include "reports/count_text.h"
+
+namespace {
+
+// A companion that ends before USERS.BBS because USERS.BBS grew while the
+// pass read it, the companions not: the BBS at work (a caller signing up),
+// not a companion cut short. Empty when that is not what happened.
+std::string grown_alone_text(RunStart& start) {
+  FileInfo now[3];
+  for (std::size_t i = 0; i < 3; ++i)
+    if (!start.sources[i]->info(&now[i])) return std::string();
+  const std::uint64_t then = start.source_info[USERS].size;
+  if (now[USERS].size <= then) return std::string();
+  for (std::size_t i = LAST_READ; i <= COMBINED; ++i)
+    if (now[i].size > start.source_info[i].size) return std::string();
+  return "\n" + start.names.bbs[USERS] +
+         " changed while the run read it: a caller or another program is writing the user "
+         "files. It grew from " + grouped(then) + " to " + grouped(now[USERS].size) +
+         " bytes, and " + start.names.bbs[LAST_READ] + " and " + start.names.bbs[COMBINED] +
+         " did not, so they hold no records for the users it gained. Run again when the BBS "
+         "is idle (or taken down).";
+}
+
+}  // namespace
 
 PassResult run_user_pass(RunStart& start, PassSink& sink) {
   PassResult result;
@@ -20,6 +45,9 @@ PassResult run_user_pass(RunStart& start, PassSink& sink) {
           pass_failure_text(read, record, in[read.stream]->error(), entry.user.name_view(),
                             start.names);
       result.incomplete = read.kind == ReadResult::incomplete;
+      if (result.incomplete)
+        if (const std::string grown = grown_alone_text(start); !grown.empty())
+          result.failure = grown;
       break;
     }
     const UserRecord before = entry.user;

@@ -11,6 +11,7 @@
 #include "bbsdata/bbs_files.h"
 #include "driver/bbs_directory/dos_names.h"
 #include "driver/swap/undo_record_file.h"
+#include "platform/host_paths.h"
 #include "platform/synced_file.h"
 
 namespace {
@@ -212,9 +213,14 @@ VersionCheck check_version(Platform& platform, const StoredVersion& version) {
     if (!found)
       check.differences += "\n" + std::string(name) + " cannot be read (" + error + ")";
     else if (!(*found == *expected))
-      check.differences += "\n" + std::string(name) + " holds " + std::to_string(found->size) +
-                           " bytes" + (found->size == expected->size ? " of other bytes" : "") +
-                           " where its record says " + std::to_string(expected->size);
+      // What differs: the size, or at the same size the bytes.
+      check.differences +=
+          "\n" + std::string(name) +
+          (found->size != expected->size
+               ? " holds " + std::to_string(found->size) + " bytes where its record says " +
+                     std::to_string(expected->size) + ": its size differs."
+               : " holds the " + std::to_string(found->size) +
+                     " bytes its record says, but other bytes: its checksum differs.");
   };
   for (int i = 0; i < 3; ++i) {
     if (!record.user_files[i])
@@ -363,7 +369,8 @@ bool remove_stored_version(Platform& platform, const std::string& folder) {
          platform.remove_directory(path, &error) && sync(platform, STORE_DIRECTORY, &error);
   }
   if (!ok)
-    platform.console().write_err("\nUnable to remove the oldest version, " + path + " (" + error +
+    platform.console().write_err("\nUnable to remove the oldest version, " + host_path_shown(path) +
+                                 " (" + error +
                                  "); remove it by hand.\n");
   return ok;
 }
@@ -393,7 +400,7 @@ bool heal_store(Platform& platform, const BbsNames& names) {
         const std::string stored = stored_path(folder, STORED_USER_FILES[i]);
         if (platform.entry_kind(stored) != EntryKind::file) continue;
         if (platform.entry_kind(names.bak[i]) != EntryKind::none) {
-          console.write_err("\n" + path + " holds a " + STORED_USER_FILES[i] +
+          console.write_err("\n" + host_path_shown(path) + " holds a " + STORED_USER_FILES[i] +
                             " of a move into the store cut short, and " + names.bak[i] +
                             " is taken: see which is the backup, move the other away, then run "
                             "again. Nothing was changed.\n");
@@ -411,12 +418,12 @@ bool heal_store(Platform& platform, const BbsNames& names) {
       if (is_stored_name((*left)[i])) ok = platform.remove(stored_path(folder, (*left)[i]), &error);
     ok = ok && platform.remove_directory(path, &error) && sync(platform, STORE_DIRECTORY, &error);
     if (ok)
-      console.write_err(going ? "\nThe removal of the old version " + path +
+      console.write_err(going ? "\nThe removal of the old version " + host_path_shown(path) +
                                     " had been cut short: it is finished.\n"
                               : "\nA move of the backups into " + std::string(STORE_DIRECTORY) +
                                     " had been cut short: the .BAK files are back in place.\n");
     else {
-      console.write_err("\nUnable to put right " + path + " (" + error + ").\n");
+      console.write_err("\nUnable to put right " + host_path_shown(path) + " (" + error + ").\n");
       whole = false;
     }
   }

@@ -141,8 +141,12 @@ TEST(VersionStore, AVersionIsCheckedAgainstItsRecord) {
   fake.add_file(stored_path("20261220.001", "USERS.BAK"), std::string(316, 'v'));
   VersionCheck damaged = check_version(fake, listing.versions[0]);
   EXPECT_FALSE(damaged.matches);
-  EXPECT_NE(damaged.differences.find("USERS.BAK holds 316 bytes of other bytes"), std::string::npos)
-      << damaged.differences;
+  EXPECT_EQ(damaged.differences,
+            "\nUSERS.BAK holds the 316 bytes its record says, but other bytes: its checksum "
+            "differs.");
+  fake.add_file(stored_path("20261220.001", "USERS.BAK"), std::string(158, 'u'));
+  EXPECT_EQ(check_version(fake, listing.versions[0]).differences,
+            "\nUSERS.BAK holds 158 bytes where its record says 316: its size differs.");
   std::string error;
   ASSERT_TRUE(fake.remove(stored_path("20261220.001", "COMBINED.BAK"), &error));
   damaged = check_version(fake, listing.versions[0]);

@@ -12,6 +12,7 @@
 #include "driver/bbs_directory/dos_names.h"
 #include "driver/command_line/exit_status.h"
 #include "driver/swap/journal_paths.h"
+#include "platform/host_paths.h"
 #include "platform/shown_text.h"
 
 namespace {
@@ -19,11 +20,12 @@ namespace {
 using Kind = JournalStep::Kind;
 using Phase = JournalStep::Phase;
 
-// A path as a message shows it: its control bytes never reach the terminal.
+// A path as a message shows it: its control bytes never reach the terminal,
+// and it is written as the host writes a path.
 std::string shown(const std::string& path) {
   std::string text;
   append_shown(text, path, false);
-  return text;
+  return host_path_shown(text);
 }
 
 // Every path the journal names, each once, in the order it names them.

@@ -581,6 +581,12 @@ std::string PosixPlatform::current_directory() {
   return name.data();
 }
 
+bool PosixPlatform::change_directory(const std::string& directory, std::string* error) {
+  if (::chdir(directory.c_str()) == 0) return true;
+  *error = error_text(errno);
+  return false;
+}
+
 LocalTime PosixPlatform::read_clock() {
   if (fixed_clock_) return *fixed_clock_;
   return read_host_clock();

@@ -87,6 +87,7 @@ class PosixPlatform : public Platform {
   /// kept open until this platform is destroyed or the process ends.
   bool lock_directory(const std::string& directory, std::string* error) override;
   std::string current_directory() override;
+  bool change_directory(const std::string& directory, std::string* error) override;
   LocalTime read_clock() override;
   void set_clock(const LocalTime& reading) override { fixed_clock_ = reading; }
   LocalTime read_host_clock() override;

@@ -6,6 +6,8 @@
 #endif
 #include <windows.h>
 
+#include <algorithm>
+
 namespace {
 
 // Past this many characters a path no longer fits the old limit (MAX_PATH,
@@ -41,6 +43,12 @@ std::wstring widen(std::string_view text) {
 }
 
 std::string narrow(std::wstring_view text) { return to_code_page(CP_UTF8, text); }
+
+bool is_utf8_beyond_ascii(std::string_view text) {
+  const bool beyond = std::any_of(text.begin(), text.end(),
+                                  [](char c) { return static_cast<unsigned char>(c) >= 0x80; });
+  return beyond && !convert(CP_UTF8, MB_ERR_INVALID_CHARS, text).empty();
+}
 
 std::string program_text(std::wstring_view text) {
   if (text.empty()) return std::string();

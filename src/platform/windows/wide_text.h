@@ -30,3 +30,15 @@ std::wstring wide_path(const std::string& name);
 /// The system's text for a Win32 error code, in code page 437, without the
 /// full stop and line end Windows puts after it ("Access denied").
 std::string system_error_text(unsigned long code);
+
+/// Around a host path in a message that is UTF-8 (one with a character
+/// code page 437 lacks, "Łódź BBS"), among the code page 437 text of the
+/// rest: the console shows it as UTF-8, not as the 437 characters of its
+/// bytes. Control bytes no shown text holds (a message's names have theirs
+/// as '?').
+inline constexpr char HOST_TEXT_BEGIN = '\x0e';
+inline constexpr char HOST_TEXT_END = '\x0f';
+
+/// Whether `text` is valid UTF-8 with at least one byte past ASCII: a name
+/// the program holds in UTF-8 (program_text), which widen() reads so.
+bool is_utf8_beyond_ascii(std::string_view text);

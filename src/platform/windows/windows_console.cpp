@@ -47,22 +47,60 @@ bool write_console(HANDLE handle, const std::wstring& text) {
   return true;
 }
 
-// Code page 437 bytes as the characters of another code page.
-std::string in_code_page(const std::string& cp437, unsigned code_page) {
-  std::wstring wide;
-  const int size = static_cast<int>(cp437.size());
-  const int n = MultiByteToWideChar(437, 0, cp437.data(), size, nullptr, 0);
-  if (n <= 0) return cp437;
-  wide.resize(static_cast<std::size_t>(n));
-  MultiByteToWideChar(437, 0, cp437.data(), size, wide.data(), n);
-  const int m = WideCharToMultiByte(code_page, 0, wide.data(), n, nullptr, 0, "?", nullptr);
-  if (m <= 0) return cp437;
+// UTF-8 as the characters of a code page, '?' for a character it lacks.
+std::string utf8_in_code_page(std::string_view utf8, unsigned code_page) {
+  const std::wstring wide = widen(utf8);
+  const int n = static_cast<int>(wide.size());
+  if (n == 0) return std::string();
+  const int m = WideCharToMultiByte(code_page, WC_NO_BEST_FIT_CHARS, wide.data(), n, nullptr, 0,
+                                    "?", nullptr);
+  if (m <= 0) return std::string(utf8);
   std::string bytes(static_cast<std::size_t>(m), '\0');
-  WideCharToMultiByte(code_page, 0, wide.data(), n, bytes.data(), m, "?", nullptr);
+  WideCharToMultiByte(code_page, WC_NO_BEST_FIT_CHARS, wide.data(), n, bytes.data(), m, "?",
+                      nullptr);
   return bytes;
 }
 
 }  // namespace
+
+void append_stream_text(std::string& out, std::string_view message, bool glyphs, bool shown) {
+  while (!message.empty()) {
+    const std::size_t begin = message.find(HOST_TEXT_BEGIN);
+    const std::string_view cp437 = message.substr(0, begin);
+    if (shown)
+      append_shown(out, cp437, glyphs);
+    else if (glyphs)
+      append_cp437_as_utf8(out, cp437);
+    else
+      out.append(cp437);
+    if (begin == std::string_view::npos) break;
+    message.remove_prefix(begin + 1);
+    const std::size_t end = message.find(HOST_TEXT_END);
+    const std::string_view utf8 = message.substr(0, end);
+    if (glyphs)
+      out.append(utf8);
+    else
+      out += utf8_in_code_page(utf8, 437);
+    if (end == std::string_view::npos) break;
+    message.remove_prefix(end + 1);
+  }
+}
+
+std::string stream_text(std::string_view message, bool glyphs, bool shown) {
+  std::string out;
+  append_stream_text(out, message, glyphs, shown);
+  return out;
+}
+
+std::wstring console_window_text(std::string_view message) {
+  return widen(stream_text(message, true));
+}
+
+std::string redirected_text(std::string_view message, unsigned code_page) {
+  if (code_page == 437) return stream_text(message, false);
+  const std::string utf8 = stream_text(message, true);
+  return code_page == CP_UTF8 ? utf8 : utf8_in_code_page(utf8, code_page);
+}
 
 WindowsConsole::WindowsConsole() {
   out_.handle = GetStdHandle(STD_OUTPUT_HANDLE);
@@ -71,8 +109,10 @@ WindowsConsole::WindowsConsole() {
   err_.console = is_console(err_.handle);
   code_page_ = GetConsoleOutputCP();
   if (code_page_ == 0) code_page_ = GetOEMCP();  // no console at all (a scheduled task)
-  out_glyphs_ = out_.console || code_page_ == CP_UTF8;
-  err_glyphs_ = err_.console || code_page_ == CP_UTF8;
+  // Every stream but one of code page 437 takes UTF-8 from here, so that a
+  // character of a host path that 437 lacks reaches another code page.
+  out_glyphs_ = out_.console || code_page_ != 437;
+  err_glyphs_ = err_.console || code_page_ != 437;
   // A sysop who sets NO_COLOR wants his console left as it is.
   const char* no_color = std::getenv("NO_COLOR");
   if (out_.console && (no_color == nullptr || no_color[0] == '\0')) {
@@ -100,15 +140,12 @@ bool WindowsConsole::send(const Stream& stream, const std::string& text) {
   if (stream.console) return write_console(stream.handle, widen(text));
   if (code_page_ == 437 || code_page_ == CP_UTF8)
     return write_bytes(stream.handle, text.data(), text.size());
-  const std::string bytes = in_code_page(text, code_page_);
+  const std::string bytes = utf8_in_code_page(text, code_page_);
   return write_bytes(stream.handle, bytes.data(), bytes.size());
 }
 
 void WindowsConsole::put(std::string_view text) {
-  if (out_glyphs_)
-    append_cp437_as_utf8(pending_, text);
-  else
-    pending_.append(text);
+  append_stream_text(pending_, text, out_glyphs_, false);
   put_ready();
 }
 
@@ -135,7 +172,7 @@ void WindowsConsole::set_text_attribute(int attribute) {
 void WindowsConsole::write_coloured(std::string_view text) { put(text); }
 
 void WindowsConsole::write_shown(std::string_view text) {
-  append_shown(pending_, text, out_glyphs_);
+  append_stream_text(pending_, text, out_glyphs_, true);
   put_ready();
 }
 
@@ -148,12 +185,7 @@ void WindowsConsole::write_ready(std::string_view text) {
 
 void WindowsConsole::write_err(std::string_view text) {
   (void)flush();
-  std::string bytes;
-  if (err_glyphs_)
-    append_cp437_as_utf8(bytes, text);
-  else
-    bytes.assign(text);
-  (void)send(err_, bytes);
+  (void)send(err_, stream_text(text, err_glyphs_));
 }
 
 bool WindowsConsole::flush() {

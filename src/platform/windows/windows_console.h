@@ -8,13 +8,32 @@
 // under 437 the bytes as the BBS stores them; under 65001 (chcp 65001)
 // UTF-8, as a POSIX build writes under a UTF-8 locale; under any other the
 // characters in that code page, '?' for one it lacks. The error stream
-// follows the same rule for where it goes.
+// follows the same rule for where it goes. A host path in a message that
+// code page 437 cannot hold ("Łódź BBS") comes marked (HOST_TEXT_BEGIN,
+// wide_text.h) and goes out as its own characters by the same rules.
 #pragma once
 
 #include <string>
 #include <string_view>
 
 #include "platform/platform.h"
+
+/// A message (code page 437, with host paths in UTF-8 between
+/// HOST_TEXT_BEGIN and HOST_TEXT_END) as a stream takes it: in UTF-8 for a
+/// stream of `glyphs` (a console window, code page 65001), each control
+/// byte of the 437 text kept (`shown`: as its PC glyph); else in code page
+/// 437, a host path's character that code page lacks as '?'.
+std::string stream_text(std::string_view message, bool glyphs, bool shown = false);
+/// stream_text appended to `out`.
+void append_stream_text(std::string& out, std::string_view message, bool glyphs, bool shown);
+
+/// The text handed to WriteConsoleW for `message` in a console window.
+std::wstring console_window_text(std::string_view message);
+
+/// The bytes of `message` on a stream redirected under `code_page`: 437's
+/// own, UTF-8 under 65001, else that code page's, '?' for a character it
+/// lacks.
+std::string redirected_text(std::string_view message, unsigned code_page);
 
 class WindowsConsole : public Console {
  public:

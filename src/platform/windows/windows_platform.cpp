@@ -642,3 +642,9 @@ std::string WindowsPlatform::current_directory() {
   name.resize(got);
   return program_text(name);
 }
+
+bool WindowsPlatform::change_directory(const std::string& directory, std::string* error) {
+  if (SetCurrentDirectoryW(wide_path(directory).c_str())) return true;
+  *error = system_error_text(GetLastError());
+  return false;
+}

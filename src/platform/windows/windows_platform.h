@@ -79,6 +79,7 @@ class WindowsPlatform : public Platform {
   LocalTime local_time_at(std::int64_t utc_seconds) override;
   /// GetCurrentDirectoryW, as Windows writes it ("D:\\DOSBOX\\C\\BBS").
   std::string current_directory() override;
+  bool change_directory(const std::string& directory, std::string* error) override;
   /// GetFinalPathNameByHandleW of the name opened (links followed), in the
   /// program's form: "D:/DOSBOX/C/BBS", a drive's root "D:", a share's
   /// "//server/bbs/...".
