@@ -57,6 +57,38 @@ bool is_stored_name(const std::string& name) {
          name == VERSION_RECORD_GOING;
 }
 
+// A folder whose record never went in place, but whose draft vouches for
+// the user files in it, each under its name with its bytes: the rename of
+// the record failed and the command went on (it was told and passed over).
+// The version is whole but for its record's name, which goes in place; the
+// .BAK names hold the next version by now, so nothing can go back there.
+// Nothing when the folder is no such version; else whether the record went
+// in place (told either way).
+std::optional<bool> put_record_in_place(Platform& platform, const std::string& folder) {
+  std::string why, error;
+  const auto record = read_record(platform, stored_path(folder, VERSION_RECORD_DRAFT), &why);
+  if (!record) return std::nullopt;
+  bool any = false;
+  for (std::size_t i = 0; i < 3; ++i) {
+    if (!record->user_files[i]) continue;
+    const auto found = digest_of_file(platform, stored_path(folder, STORED_USER_FILES[i]), &error,
+                                      record->user_files[i]->kind);
+    if (!found || !(*found == *record->user_files[i])) return std::nullopt;
+    any = true;
+  }
+  if (!any) return std::nullopt;
+  const bool ok = platform.rename_noreplace(stored_path(folder, VERSION_RECORD_DRAFT),
+                                            stored_path(folder, VERSION_RECORD_NAME), &error) &&
+                  sync(platform, stored_path(folder), &error);
+  platform.console().write_err(
+      ok ? "\nThe record of " + stored_path(folder) + " had not gone in place: it is, and the "
+               "version is whole.\n"
+         : "\nUnable to put the record of " + stored_path(folder) + " in place (" + error +
+               "): rename " + VERSION_RECORD_DRAFT + " there to " + VERSION_RECORD_NAME +
+               " by hand, then run again.\n");
+  return ok;
+}
+
 }  // namespace
 
 std::string stored_path(const std::string& folder, const std::string& file) {
@@ -407,6 +439,10 @@ bool heal_store(Platform& platform, const BbsNames& names) {
     // of its own drafts: it stays for the sysop (--backups shows it).
     if (!std::all_of(inside->begin(), inside->end(), is_stored_name)) continue;
     const bool going = std::find(inside->begin(), inside->end(), VERSION_RECORD_GOING) != inside->end();
+    if (const auto recorded = going ? std::nullopt : put_record_in_place(platform, folder)) {
+      whole = *recorded && whole;
+      continue;
+    }
     std::string error;
     bool ok = true;
     if (!going) {
