@@ -10,6 +10,7 @@
 #include "bbsdata/bbs_files.h"
 #include "driver/bbs_directory/dos_names.h"
 #include "driver/swap/undo_record_file.h"
+#include "platform/shown_text.h"
 #include "platform/synced_file.h"
 
 namespace {
@@ -407,14 +408,26 @@ bool remove_stored_version(Platform& platform, const std::string& folder) {
   bool ok = platform.rename_replacing(stored_path(folder, VERSION_RECORD_NAME),
                                       stored_path(folder, VERSION_RECORD_GOING), &error) &&
             sync(platform, path, &error);
+  std::string theirs;  // what the sysop put in the folder: never removed
   if (ok) {
     const auto names = platform.list_directory(path);
     ok = names.has_value();
     for (std::size_t i = 0; ok && i < names->size(); ++i)
-      if ((*names)[i] != VERSION_RECORD_GOING && is_stored_name((*names)[i]))
+      if (!is_stored_name((*names)[i]))
+        append_shown(theirs += theirs.empty() ? "" : ", ", (*names)[i], false);
+      else if ((*names)[i] != VERSION_RECORD_GOING)
         ok = platform.remove(stored_path(folder, (*names)[i]), &error);
-    ok = ok && platform.remove(stored_path(folder, VERSION_RECORD_GOING), &error) &&
-         platform.remove_directory(path, &error) && sync(platform, STORE_DIRECTORY, &error);
+    ok = ok && platform.remove(stored_path(folder, VERSION_RECORD_GOING), &error);
+    if (ok && !theirs.empty()) {
+      if (sync(platform, path, &error)) {
+        platform.console().write_err("\n" + path + " went past --keep: the version in it is "
+                                     "removed, but " + theirs + ", which TALMERUNE never puts "
+                                     "there, stays; move it away, then remove the folder.\n");
+        return false;
+      }
+      ok = false;
+    }
+    ok = ok && platform.remove_directory(path, &error) && sync(platform, STORE_DIRECTORY, &error);
   }
   if (!ok)
     platform.console().write_err("\nUnable to remove the oldest version, " + path + " (" + error +
