@@ -1,8 +1,13 @@
 // The host's clock against MAINT.UND's: a clock that went back stops the
-// next command, naming both, unless --force; --now never blocks a later run.
+// next command, naming both, unless --force; --now never blocks a later run;
+// a MAINT.UND that cannot be read stops the run as a clock that went back.
 #include "driver/commands/clock_check.h"
 
 #include <gtest/gtest.h>
+
+#include <functional>
+#include <string>
+#include <vector>
 
 #include "driver/commands/maintenance_run.h"
 #include "testing/fake_platform.h"
@@ -53,5 +58,58 @@ TEST(ClockCheck, APastOrFutureNowNeverBlocksALaterRun) {
     fake.host_clock.minute = 31;
     fake.clock = LocalTime{2026, 12, 20, 0, 4, 31, 0};
     EXPECT_EQ(run_maintenance(fake, FULL_RUN), EXIT_DONE) << fake.fake_console().err;
+  }
+}
+
+namespace {
+
+void after_a_run(FakePlatform& fake) {
+  add_sample_bbs(fake, 20);
+  ASSERT_EQ(run_maintenance(fake, FULL_RUN), EXIT_DONE);
+  fake.fake_console() = FakeConsole{};
+}
+
+}  // namespace
+
+// A MAINT.UND that is there but cannot be opened or read holds the clock
+// the check needs: the run stops before it creates a file, unless --force,
+// which goes past the check and says so (with --keep 0, which needs
+// nothing else of MAINT.UND, the run then goes through).
+TEST(ClockCheck, AnUnreadableRecordStopsTheRunUnlessForced) {
+  const long read = call_of(after_a_run, "read MAINT.UND");
+  struct Case {
+    const char* what;
+    std::function<void(FakePlatform&)> arm;
+    const char* error;
+  } cases[] = {
+      {"MAINT.UND cannot be opened",
+       [](FakePlatform& f) { f.fail_open("MAINT.UND", "Permission denied"); }, "Permission denied"},
+      {"MAINT.UND cannot be read",
+       [&](FakePlatform& f) { f.fail_call(f.calls() + read); }, "Input/output error"},
+  };
+  for (const Case& c : cases) {
+    for (bool force : {false, true}) {
+      SCOPED_TRACE(std::string(c.what) + (force ? ", --force --keep 0" : ""));
+      FakePlatform fake;
+      after_a_run(fake);
+      const auto before = snapshot(fake);
+      c.arm(fake);
+      std::vector<std::string> words = FULL_RUN;
+      if (force) words.insert(words.end(), {"--force", "--keep", "0"});
+      const std::size_t calls = fake.call_log().size();
+      EXPECT_EQ(run_maintenance(fake, words), force ? EXIT_DONE : EXIT_FAILED)
+          << fake.fake_console().err;
+      const std::string& err = fake.fake_console().err;
+      EXPECT_NE(err.find(std::string("\nUnable to read MAINT.UND (") + c.error +
+                         "), which tells when the last command was made: the check that the "
+                         "host's clock did not go back needs it." +
+                         (force ? " Going on, as --force asks.\n" : " Nothing was changed.\n")),
+                std::string::npos)
+          << err;
+      if (force) continue;
+      EXPECT_TRUE(snapshot(fake) == before);
+      for (std::size_t i = calls; i < fake.call_log().size(); ++i)
+        EXPECT_NE(fake.call_log()[i].rfind("create ", 0), 0u) << fake.call_log()[i];
+    }
   }
 }
