@@ -1,5 +1,6 @@
 // Tests that each repair word puts the files in step from every cut, leaves
-// other traces to the sysop, and does nothing when no swap is cut short.
+// other traces to the sysop, does nothing when no swap is cut short, and
+// reads a journal of any length.
 #include "driver/commands/repair_words.h"
 
 #include <gtest/gtest.h>
