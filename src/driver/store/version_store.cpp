@@ -61,8 +61,8 @@ bool is_stored_name(const std::string& name) {
 // A folder whose record never went in place, but whose draft vouches for
 // the user files in it, each under its name with its bytes: the rename of
 // the record failed and the command went on (it was told and passed over).
-// The version is whole but for its record's name, which goes in place; the
-// .BAK names hold the next version by now, so nothing can go back there.
+// The version is whole but for its record's name, which goes in place (the
+// .BAK names hold the next version by now: the files cannot go back there).
 // Nothing when the folder is no such version; else whether the record went
 // in place (told either way).
 std::optional<bool> put_record_in_place(Platform& platform, const std::string& folder) {
