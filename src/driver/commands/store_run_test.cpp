@@ -10,6 +10,7 @@
 #include <algorithm>
 #include <functional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "driver/commands/maintenance_run.h"
@@ -231,62 +232,72 @@ TEST(StoreRun, AStoreThisAccountCannotWriteStopsTheRunBeforeItsPass) {
     EXPECT_EQ(fake.call_log()[i].rfind("create", 0), std::string::npos) << fake.call_log()[i];
 }
 
+namespace {
+
+// A change a row makes to the .BAK files: `name` cut short by `bytes`.
+std::function<void(FakePlatform&)> cut_down(const char* name, std::size_t bytes) {
+  return [name, bytes](FakePlatform& f) {
+    const std::string had = f.contents(name);
+    f.add_file(name, had.substr(0, had.size() - bytes));
+  };
+}
+
+const std::vector<std::string> BACKUPS = {"talmerune", "--backups"};
+const std::vector<std::string> KEEP_1 = words_with({"--keep", "1", "--force"});
+const std::string OLDEST = "MAINT.OLD/00000000.001";
+
+struct StoreCase {
+  const char* what;
+  std::function<void(FakePlatform&)> change;  // after three nights' runs
+  std::vector<std::string> words;
+  int status;
+  std::string said;  // on standard output or the error stream
+  std::vector<std::pair<std::string, std::string>> stand;  // each name with its bytes
+  std::vector<std::string> gone;
+};
+
+const StoreCase STORE_CASES[] = {
+    {"the backups as the last swap left them", [](FakePlatform&) {}, BACKUPS, EXIT_DONE,
+     "  match MAINT.UND\n", {}, {}},
+    {"USERS.BAK changed, still in step",
+     [](FakePlatform& f) {
+       std::string users = f.contents("USERS.BAK");
+       users[100] = static_cast<char>(users[100] ^ 1);
+       f.add_file("USERS.BAK", users);
+     },
+     BACKUPS, EXIT_DONE, "  in step, not the ones MAINT.UND names\n", {}, {}},
+    {"USERS.BAK ending in a partial record",
+     [](FakePlatform& f) { f.add_file("USERS.BAK", f.contents("USERS.BAK") + "x"); }, BACKUPS,
+     EXIT_DONE, "  NOT in step: no whole version\n", {}, {}},
+    {"LASTREAD.BAK a record short", cut_down("LASTREAD.BAK", 400), BACKUPS, EXIT_DONE,
+     "  NOT in step: no whole version\n", {}, {}},
+    {"COMBINED.BAK a record short", cut_down("COMBINED.BAK", 200), BACKUPS, EXIT_DONE,
+     "  NOT in step: no whole version\n", {}, {}},
+    {"COMBINED.BAK a record long",
+     [](FakePlatform& f) {
+       f.add_file("COMBINED.BAK", f.contents("COMBINED.BAK") + std::string(200, 'c'));
+     },
+     BACKUPS, EXIT_DONE, "  NOT in step: no whole version\n", {}, {}},
+    {"versions past --keep", [](FakePlatform&) {}, KEEP_1, EXIT_DONE, "", {},
+     {OLDEST + "/USERS.BAK", OLDEST + "/VERSION.REC", "MAINT.OLD/00000000.002/USERS.BAK"}},
+    {"a file of the sysop's in a version past --keep",
+     [](FakePlatform& f) { f.add_file(OLDEST + "/NOTES.TXT", "mine"); }, KEEP_1,
+     EXIT_NOT_ROTATED,
+     "\n" + OLDEST + " went past --keep: the version in it is removed, but NOTES.TXT, which "
+     "TALMERUNE never puts there, stays; move it away, then remove the folder.\n",
+     {{OLDEST + "/NOTES.TXT", "mine"}},
+     {OLDEST + "/USERS.BAK", OLDEST + "/TALMER.ASC", OLDEST + "/VERSION.REC",
+      OLDEST + "/VERSION.DEL", "MAINT.OLD/00000000.002/USERS.BAK"}},
+};
+
+}  // namespace
+
 // What the store says of the .BAK files and does with its folders, by what
 // it finds: --backups calls the three files in step only when each holds as
 // many records as USERS.BAK has users, and a version that goes past --keep
 // takes with it only the files the program put in its folder.
 TEST(StoreRun, WhatTheStoreFindsItTellsAndKeeps) {
-  const std::vector<std::string> backups = {"talmerune", "--backups"};
-  const std::vector<std::string> keep_1 = words_with({"--keep", "1", "--force"});
-  auto cut_down = [](const char* name, std::size_t bytes) {
-    return [name, bytes](FakePlatform& f) {
-      const std::string had = f.contents(name);
-      f.add_file(name, had.substr(0, had.size() - bytes));
-    };
-  };
-  const std::string oldest = "MAINT.OLD/00000000.001";
-  struct Case {
-    const char* what;
-    std::function<void(FakePlatform&)> change;  // after three nights' runs
-    std::vector<std::string> words;
-    int status;
-    std::string said;  // on standard output or the error stream
-    std::vector<std::pair<std::string, std::string>> stand;  // each name with its bytes
-    std::vector<std::string> gone;
-  } cases[] = {
-      {"the backups as the last swap left them", [](FakePlatform&) {}, backups, EXIT_DONE,
-       "  match MAINT.UND\n", {}, {}},
-      {"USERS.BAK changed, still in step",
-       [](FakePlatform& f) {
-         std::string users = f.contents("USERS.BAK");
-         users[100] = static_cast<char>(users[100] ^ 1);
-         f.add_file("USERS.BAK", users);
-       },
-       backups, EXIT_DONE, "  in step, not the ones MAINT.UND names\n", {}, {}},
-      {"USERS.BAK ending in a partial record",
-       [](FakePlatform& f) { f.add_file("USERS.BAK", f.contents("USERS.BAK") + "x"); }, backups,
-       EXIT_DONE, "  NOT in step: no whole version\n", {}, {}},
-      {"LASTREAD.BAK a record short", cut_down("LASTREAD.BAK", 400), backups, EXIT_DONE,
-       "  NOT in step: no whole version\n", {}, {}},
-      {"COMBINED.BAK a record short", cut_down("COMBINED.BAK", 200), backups, EXIT_DONE,
-       "  NOT in step: no whole version\n", {}, {}},
-      {"COMBINED.BAK a record long",
-       [](FakePlatform& f) {
-         f.add_file("COMBINED.BAK", f.contents("COMBINED.BAK") + std::string(200, 'c'));
-       },
-       backups, EXIT_DONE, "  NOT in step: no whole version\n", {}, {}},
-      {"versions past --keep", [](FakePlatform&) {}, keep_1, EXIT_DONE, "", {},
-       {oldest + "/USERS.BAK", oldest + "/VERSION.REC", "MAINT.OLD/00000000.002/USERS.BAK"}},
-      {"a file of the sysop's in a version past --keep",
-       [&](FakePlatform& f) { f.add_file(oldest + "/NOTES.TXT", "mine"); }, keep_1,
-       EXIT_NOT_ROTATED,
-       "\n" + oldest + " went past --keep: the version in it is removed, but NOTES.TXT, which "
-       "TALMERUNE never puts there, stays; move it away, then remove the folder.\n",
-       {{oldest + "/NOTES.TXT", "mine"}},
-       {oldest + "/USERS.BAK", oldest + "/TALMER.ASC", oldest + "/VERSION.REC",
-        oldest + "/VERSION.DEL", "MAINT.OLD/00000000.002/USERS.BAK"}},
-  };
-  for (const Case& c : cases) {
+  for (const StoreCase& c : STORE_CASES) {
     SCOPED_TRACE(c.what);
     FakePlatform fake;
     add_sample_bbs(fake, 30);

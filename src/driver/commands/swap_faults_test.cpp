@@ -146,6 +146,30 @@ Versions versions_of(const Put& put, const std::vector<std::string>& words) {
   return v;
 }
 
+// What a row does to a directory: `put`'s, then `name` removed.
+Put without(Put put, std::string name) {
+  return [put, name](FakePlatform& fake) {
+    put(fake);
+    std::string error;
+    ASSERT_TRUE(fake.remove(name, &error));
+  };
+}
+
+// `put`'s directory, the call `call` gives (counted from the next
+// command's first) armed to fail.
+Put failing(Put put, std::function<long()> call) {
+  return [put, call](FakePlatform& fake) {
+    const long n = call();
+    put(fake);
+    fake.fail_call(fake.calls() + n);
+  };
+}
+
+const Put RUN_CUT = cut_after_journal(after_a_run, FULL_RUN);
+const Put KEEP_0_CUT = cut_after_journal(backups_of_tonights_bytes, KEEP_0);
+const Put CUT_BEFORE_REPORTS =
+    cut_before(after_a_run, FULL_RUN, "replace BULL/talmer.as$ BULL/talmer.asc");
+
 struct Case {
   const char* situation;
   Put base;                          // the BBS before the command
@@ -161,124 +185,113 @@ struct Case {
   int next;                             // the status of the next night's run
 };
 
+const Case CASES[] = {
+    // A version the word would put in place is gone: it refuses, and the
+    // other word still heals.
+    {"a run cut after its journal, USERS.BA$ deleted", after_a_run, FULL_RUN,
+     without(RUN_CUT, "USERS.BA$"), FINISH, EXIT_FAILED, true, 'U', {}, {},
+     "USERS.BBS as the run leaves it (47 records) is under none of the names the journal "
+     "knows: it cannot be put back whole.\nNothing was changed.\n", EXIT_FAILED},
+    {"a run cut after its journal, USERS.BA$ deleted", after_a_run, FULL_RUN,
+     without(RUN_CUT, "USERS.BA$"), GO_BACK, EXIT_DONE, false, 'B',
+     {"USERS.BAK", "LASTREAD.BAK", "COMBINED.BAK", "MAINT.UND"},
+     {"BULL/talmer.as$", "BULL/talmer.an$", "RATIO.LO$", "MAINT.UN$"}, "", EXIT_DONE},
+    // The store's record step fails: told, passed over, the swap made;
+    // the next start puts the record in place.
+    {"a run whose record step fails", after_a_run, FULL_RUN,
+     failing(after_a_run, [] { return first_call(after_a_run, FULL_RUN, is_record_step); }),
+     FULL_RUN, EXIT_NOT_ROTATED, false, 'A',
+     {"USERS.BAK", "MAINT.UND", "MAINT.OLD/00000000.001/VERSION.RE$",
+      "MAINT.OLD/00000000.001/USERS.BAK"},
+     {"USERS.BA$", "MAINT.UN$", "MAINT.OLD/00000000.001/VERSION.REC"},
+     "\nUnable to rename MAINT.OLD/00000000.001/VERSION.RE$ to "
+     "MAINT.OLD/00000000.001/VERSION.REC: Input/output error.\nThe BBS's files are swapped",
+     EXIT_DONE},
+    // A directory sync after the steps fails: the swap may not survive a
+    // power cut, so the journal stays to heal it.
+    {"a run whose sync of the BBS directory after its steps fails", after_a_run, FULL_RUN,
+     failing(after_a_run, [] { return call_named(after_a_run, FULL_RUN, "remove MAINT.JNL") - 1; }),
+     FULL_RUN, EXIT_NOT_ROTATED, true, 'A', {"MAINT.UND", "BULL/talmer.asc"},
+     {"USERS.BA$", "MAINT.UN$", "BULL/talmer.as$"},
+     "\nUnable to write the new names in . to the disk: Input/output error", EXIT_FAILED},
+    {"a run whose sync of the bulletin directory fails", after_a_run, FULL_RUN,
+     failing(after_a_run, [] { return call_named(after_a_run, FULL_RUN, "sync directory BULL"); }),
+     FULL_RUN, EXIT_NOT_ROTATED, true, 'A', {"MAINT.UND"}, {"MAINT.UN$", "BULL/talmer.as$"},
+     "\nUnable to write the new names in BULL to the disk: Input/output error", EXIT_FAILED},
+    {"a --finish-swap whose sync of the BBS directory fails", after_a_run, FULL_RUN,
+     failing(RUN_CUT, [] { return call_named(RUN_CUT, FINISH, "remove MAINT.JNL") - 1; }),
+     FINISH, EXIT_NOT_ROTATED, true, 'A', {"MAINT.UND"}, {"MAINT.UN$"},
+     "\nUnable to write the new names in . to the disk: Input/output error", EXIT_FAILED},
+    // --keep 0, and backups of the very bytes the run writes: each word
+    // takes the run's own draft, never the old backup.
+    {"a --keep 0 run cut after its journal, its drafts' bytes in the old backups",
+     backups_of_tonights_bytes, KEEP_0, KEEP_0_CUT, GO_BACK, EXIT_DONE, false, 'B',
+     {"USERS.BAK", "LASTREAD.BAK", "COMBINED.BAK"},
+     {"BULL/talmer.as$", "MAINT.UN$", "MAINT.UND"}, "", EXIT_DONE},
+    {"a --keep 0 run cut after its journal, its drafts' bytes in the old backups",
+     backups_of_tonights_bytes, KEEP_0, KEEP_0_CUT, FINISH, EXIT_DONE, false, 'A',
+     {"USERS.BAK", "LASTREAD.BAK", "COMBINED.BAK", "MAINT.UND"},
+     {"USERS.BA$", "LASTREAD.BA$", "COMBINED.BA$", "BULL/talmer.as$", "MAINT.UN$"}, "",
+     EXIT_DONE},
+    // A report's rename fails as --finish-swap puts it in place: told, the
+    // rest in place, and the status says so.
+    {"a --finish-swap whose bulletin rename fails", after_a_run, FULL_RUN,
+     failing(CUT_BEFORE_REPORTS,
+             [] {
+               return call_named(CUT_BEFORE_REPORTS, FINISH,
+                                 "replace BULL/talmer.as$ BULL/talmer.asc");
+             }),
+     FINISH, EXIT_NOT_ROTATED, false, 'A', {"MAINT.UND", "BULL/talmer.ans", "RATIO.LOG"},
+     {"BULL/talmer.an$", "RATIO.LO$", "MAINT.UN$"},
+     "\nUnable to rename BULL/talmer.as$ to BULL/talmer.asc: Input/output error.", EXIT_DONE},
+};
+
+// The word of a row on the directory it makes, and everything the row says
+// of what follows.
+void check_row(const Case& c) {
+  const Versions v = versions_of(c.base, c.command);
+  FakePlatform fake;
+  c.make(fake);
+  const auto found = snapshot(fake);
+  fake.fake_console() = FakeConsole{};
+  EXPECT_EQ(run_maintenance(fake, c.word), c.status) << fake.fake_console().err;
+  const std::string& err = fake.fake_console().err;
+  EXPECT_NE(err.find(c.said), std::string::npos) << err;
+  EXPECT_EQ(fake.exists("MAINT.JNL"), c.journal_stays);
+  if (c.files == 'U') {
+    EXPECT_TRUE(snapshot(fake) == found) << "files changed";
+  } else {
+    EXPECT_EQ(whole_version(fake, v), std::optional(c.files));
+  }
+  // Gone back, every file is as it was before the command; finished, the
+  // backups are the BBS's files of before it.
+  if (c.files == 'B') {
+    for (const auto& [name, bytes] : v.base) EXPECT_TRUE(at(fake, name) == bytes) << name;
+  }
+  if (c.files == 'A') {
+    for (int i = 0; i < 3; ++i) EXPECT_TRUE(at(fake, BAK_FILES[i]) == v.before[i]) << BAK_FILES[i];
+  }
+  for (const std::string& name : c.present) EXPECT_TRUE(fake.exists(name)) << name;
+  for (const std::string& name : c.absent) EXPECT_FALSE(fake.exists(name)) << name;
+  EXPECT_FALSE(fake.exists(TEMP));
+  EXPECT_TRUE(fake.violations().empty());
+  fake.fake_console() = FakeConsole{};
+  EXPECT_EQ(run_maintenance(fake, FULL_RUN), c.next) << fake.fake_console().err;
+  if (c.next != EXIT_DONE) return;
+  // Every folder of the store whole.
+  std::string why;
+  const auto listing = list_store(fake, &why);
+  ASSERT_TRUE(listing) << why;
+  for (const StoredVersion& damaged : listing->damaged)
+    ADD_FAILURE() << damaged.folder << ": " << damaged.problem;
+}
+
 }  // namespace
 
 TEST(SwapFaults, EachRefusalAndFailureEndsAsItsRowSays) {
-  const Put run_cut = cut_after_journal(after_a_run, FULL_RUN);
-  const Put keep0_cut = cut_after_journal(backups_of_tonights_bytes, KEEP_0);
-  const Put cut_before_reports =
-      cut_before(after_a_run, FULL_RUN, "replace BULL/talmer.as$ BULL/talmer.asc");
-  auto without = [](Put put, std::string name) {
-    return [put, name](FakePlatform& fake) {
-      put(fake);
-      std::string error;
-      ASSERT_TRUE(fake.remove(name, &error));
-    };
-  };
-  auto failing = [](Put put, std::function<long()> call) {
-    return [put, call](FakePlatform& fake) {
-      const long n = call();
-      put(fake);
-      fake.fail_call(fake.calls() + n);
-    };
-  };
-  const Case cases[] = {
-      // A version the word would put in place is gone: it refuses, and the
-      // other word still heals.
-      {"a run cut after its journal, USERS.BA$ deleted", after_a_run, FULL_RUN,
-       without(run_cut, "USERS.BA$"), FINISH, EXIT_FAILED, true, 'U', {}, {},
-       "USERS.BBS as the run leaves it (47 records) is under none of the names the journal "
-       "knows: it cannot be put back whole.\nNothing was changed.\n", EXIT_FAILED},
-      {"a run cut after its journal, USERS.BA$ deleted", after_a_run, FULL_RUN,
-       without(run_cut, "USERS.BA$"), GO_BACK, EXIT_DONE, false, 'B',
-       {"USERS.BAK", "LASTREAD.BAK", "COMBINED.BAK", "MAINT.UND"},
-       {"BULL/talmer.as$", "BULL/talmer.an$", "RATIO.LO$", "MAINT.UN$"}, "", EXIT_DONE},
-      // The store's record step fails: told, passed over, the swap made;
-      // the next start puts the record in place.
-      {"a run whose record step fails", after_a_run, FULL_RUN,
-       failing(after_a_run, [] { return first_call(after_a_run, FULL_RUN, is_record_step); }),
-       FULL_RUN, EXIT_NOT_ROTATED, false, 'A',
-       {"USERS.BAK", "MAINT.UND", "MAINT.OLD/00000000.001/VERSION.RE$",
-        "MAINT.OLD/00000000.001/USERS.BAK"},
-       {"USERS.BA$", "MAINT.UN$", "MAINT.OLD/00000000.001/VERSION.REC"},
-       "\nUnable to rename MAINT.OLD/00000000.001/VERSION.RE$ to "
-       "MAINT.OLD/00000000.001/VERSION.REC: Input/output error.\nThe BBS's files are swapped",
-       EXIT_DONE},
-      // A directory sync after the steps fails: the swap may not survive a
-      // power cut, so the journal stays to heal it.
-      {"a run whose sync of the BBS directory after its steps fails", after_a_run, FULL_RUN,
-       failing(after_a_run, [] { return call_named(after_a_run, FULL_RUN, "remove MAINT.JNL") - 1; }),
-       FULL_RUN, EXIT_NOT_ROTATED, true, 'A', {"MAINT.UND", "BULL/talmer.asc"},
-       {"USERS.BA$", "MAINT.UN$", "BULL/talmer.as$"},
-       "\nUnable to write the new names in . to the disk: Input/output error", EXIT_FAILED},
-      {"a run whose sync of the bulletin directory fails", after_a_run, FULL_RUN,
-       failing(after_a_run, [] { return call_named(after_a_run, FULL_RUN, "sync directory BULL"); }),
-       FULL_RUN, EXIT_NOT_ROTATED, true, 'A', {"MAINT.UND"}, {"MAINT.UN$", "BULL/talmer.as$"},
-       "\nUnable to write the new names in BULL to the disk: Input/output error", EXIT_FAILED},
-      {"a --finish-swap whose sync of the BBS directory fails", after_a_run, FULL_RUN,
-       failing(run_cut, [&] { return call_named(run_cut, FINISH, "remove MAINT.JNL") - 1; }),
-       FINISH, EXIT_NOT_ROTATED, true, 'A', {"MAINT.UND"}, {"MAINT.UN$"},
-       "\nUnable to write the new names in . to the disk: Input/output error", EXIT_FAILED},
-      // --keep 0, and backups of the very bytes the run writes: each word
-      // takes the run's own draft, never the old backup.
-      {"a --keep 0 run cut after its journal, its drafts' bytes in the old backups",
-       backups_of_tonights_bytes, KEEP_0, keep0_cut, GO_BACK, EXIT_DONE, false, 'B',
-       {"USERS.BAK", "LASTREAD.BAK", "COMBINED.BAK"},
-       {"BULL/talmer.as$", "MAINT.UN$", "MAINT.UND"}, "", EXIT_DONE},
-      {"a --keep 0 run cut after its journal, its drafts' bytes in the old backups",
-       backups_of_tonights_bytes, KEEP_0, keep0_cut, FINISH, EXIT_DONE, false, 'A',
-       {"USERS.BAK", "LASTREAD.BAK", "COMBINED.BAK", "MAINT.UND"},
-       {"USERS.BA$", "LASTREAD.BA$", "COMBINED.BA$", "BULL/talmer.as$", "MAINT.UN$"}, "",
-       EXIT_DONE},
-      // A report's rename fails as --finish-swap puts it in place: told,
-      // the rest in place, and the status says so.
-      {"a --finish-swap whose bulletin rename fails", after_a_run, FULL_RUN,
-       failing(cut_before_reports,
-               [&] {
-                 return call_named(cut_before_reports, FINISH,
-                                   "replace BULL/talmer.as$ BULL/talmer.asc");
-               }),
-       FINISH, EXIT_NOT_ROTATED, false, 'A', {"MAINT.UND", "BULL/talmer.ans", "RATIO.LOG"},
-       {"BULL/talmer.an$", "RATIO.LO$", "MAINT.UN$"},
-       "\nUnable to rename BULL/talmer.as$ to BULL/talmer.asc: Input/output error.", EXIT_DONE},
-  };
-  for (const Case& c : cases) {
+  for (const Case& c : CASES) {
     SCOPED_TRACE(std::string(c.situation) + ", then " +
                  (c.word == FULL_RUN ? std::string("the run") : c.word.back()));
-    const Versions v = versions_of(c.base, c.command);
-    FakePlatform fake;
-    c.make(fake);
-    const auto found = snapshot(fake);
-    fake.fake_console() = FakeConsole{};
-    EXPECT_EQ(run_maintenance(fake, c.word), c.status) << fake.fake_console().err;
-    const std::string& err = fake.fake_console().err;
-    EXPECT_NE(err.find(c.said), std::string::npos) << err;
-    EXPECT_EQ(fake.exists("MAINT.JNL"), c.journal_stays);
-    if (c.files == 'U') {
-      EXPECT_TRUE(snapshot(fake) == found) << "files changed";
-    } else {
-      EXPECT_EQ(whole_version(fake, v), std::optional(c.files));
-    }
-    // Gone back, every file is as it was before the command; finished, the
-    // backups are the BBS's files of before it.
-    if (c.files == 'B') {
-      for (const auto& [name, bytes] : v.base) EXPECT_TRUE(at(fake, name) == bytes) << name;
-    }
-    if (c.files == 'A') {
-      for (int i = 0; i < 3; ++i) EXPECT_TRUE(at(fake, BAK_FILES[i]) == v.before[i]) << BAK_FILES[i];
-    }
-    for (const std::string& name : c.present) EXPECT_TRUE(fake.exists(name)) << name;
-    for (const std::string& name : c.absent) EXPECT_FALSE(fake.exists(name)) << name;
-    EXPECT_FALSE(fake.exists(TEMP));
-    EXPECT_TRUE(fake.violations().empty());
-    fake.fake_console() = FakeConsole{};
-    EXPECT_EQ(run_maintenance(fake, FULL_RUN), c.next) << fake.fake_console().err;
-    if (c.next != EXIT_DONE) continue;
-    // Every folder of the store whole.
-    std::string why;
-    const auto listing = list_store(fake, &why);
-    ASSERT_TRUE(listing) << why;
-    for (const StoredVersion& damaged : listing->damaged)
-      ADD_FAILURE() << damaged.folder << ": " << damaged.problem;
+    check_row(c);
   }
 }
