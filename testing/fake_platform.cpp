@@ -2,6 +2,8 @@
 // never linked into the program.
 #include "testing/fake_platform.h"
 
+#include "bbsdata/utc_clock.h"
+
 #include "platform/shown_text.h"
 
 #include <algorithm>
@@ -504,6 +506,16 @@ bool FakePlatform::make_directory(const std::string& name, std::string* error) {
 }
 
 void FakePlatform::give_new_entries_to(const FileInfo& model) { new_owner_ = model; }
+
+std::int64_t FakePlatform::read_host_clock_utc() {
+  if (host_clock_utc) return *host_clock_utc;
+  const std::int64_t as_utc = utc_seconds_of(host_clock);
+  return as_utc - zone_offset(as_utc);
+}
+
+LocalTime FakePlatform::local_time_at(std::int64_t utc_seconds) {
+  return civil_of_utc_seconds(utc_seconds + zone_offset(utc_seconds));
+}
 
 std::optional<FileInfo> FakePlatform::entry_owner(const std::string& name) {
   if (files_.count(name)) return files_.at(name)->info;

@@ -111,8 +111,14 @@ class FakePlatform : public Platform {
   /// sysop's --now) stands.
   LocalTime clock;
   int clock_reads = 0;
-  /// The host's own clock, which set_clock() leaves alone.
-  LocalTime host_clock;
+  /// The host's own clock, which set_clock() leaves alone, as the local
+  /// time of the zone below.
+  LocalTime host_clock{2026, 12, 20, 0, 4, 30, 0};
+  /// The zone: seconds east of UTC at a given UTC instant (a constant
+  /// unless a test gives it daylight saving time), and the host's clock in
+  /// UTC when a test sets it (else host_clock in the zone's offset of now).
+  std::function<int(std::int64_t)> zone_offset = [](std::int64_t) { return 0; };
+  std::optional<std::int64_t> host_clock_utc;
 
   // -- injected failures --
   /// Opening or creating this file fails with this text.
@@ -203,7 +209,11 @@ class FakePlatform : public Platform {
   bool locked = false;
   LocalTime read_clock() override;
   void set_clock(const LocalTime& reading) override { clock = reading; }
-  LocalTime read_host_clock() override { return host_clock; }
+  LocalTime read_host_clock() override {
+    return host_clock_utc ? local_time_at(*host_clock_utc) : host_clock;
+  }
+  std::int64_t read_host_clock_utc() override;
+  LocalTime local_time_at(std::int64_t utc_seconds) override;
   /// The path a test put in `real_paths` for `name`, else, when it exists,
   /// the name under /bbs, the directory the program runs in: the fake has
   /// no links between directories.

@@ -127,3 +127,22 @@ TEST(Clock, WithoutNowTheRunReadsTheSystemsClock) {
   EXPECT_TRUE(seen == date_text(before) || seen == date_text(after))
       << seen << " not between " << date_text(before) << " and " << date_text(after);
 }
+
+namespace {
+
+// The same instant in two zones: a run under TZ=UTC, then one under a zone
+// an hour behind it (cron in UTC, the sysop's shell an hour west). MAINT.UND
+// holds the host's clock in UTC, so the second is never taken for a clock
+// that went back.
+TEST(ClockProgram, AZoneAnHourBehindIsNoClockThatWentBack) {
+  ScratchDir dir;
+  put_one_user(dir);
+  const RunOutput first = run_program(dir.path(), {"Kil5"}, TEST_TIME, {"TZ=UTC"});
+  ASSERT_EQ(first.status, 0) << first.err;
+  EXPECT_NE(dir.get("MAINT.UND").find("Z\r\n"), std::string::npos) << dir.get("MAINT.UND");
+  const RunOutput second = run_program(dir.path(), {"Kil5"}, TEST_TIME, {"TZ=WEST1"});
+  EXPECT_EQ(second.status, 0) << second.err;
+  EXPECT_EQ(second.err.find("clock"), std::string::npos) << second.err;
+}
+
+}  // namespace

@@ -15,6 +15,13 @@
 
 #include "e2e_support.h"
 
+#ifdef __linux__
+#include <fcntl.h>
+#include <linux/fs.h>
+#include <sys/ioctl.h>
+#include <unistd.h>
+#endif
+
 using namespace e2e;
 
 namespace {
@@ -78,6 +85,27 @@ std::string differing(const std::map<std::string, std::string>& a,
   for (const auto& [name, bytes] : b)
     if (!a.count(name)) text += name + " ";
   return text;
+}
+
+// Sets or clears the immutable flag of `path` (chattr +i: root, on a file
+// system that has it). False when it cannot.
+bool set_immutable(const fs::path& path, bool on) {
+#ifdef __linux__
+  const int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK);
+  if (fd < 0) return false;
+  int flags = 0;
+  bool ok = ::ioctl(fd, FS_IOC_GETFLAGS, &flags) == 0;
+  if (ok) {
+    flags = on ? (flags | FS_IMMUTABLE_FL) : (flags & ~FS_IMMUTABLE_FL);
+    ok = ::ioctl(fd, FS_IOC_SETFLAGS, &flags) == 0;
+  }
+  ::close(fd);
+  return ok;
+#else
+  (void)path;
+  (void)on;
+  return false;
+#endif
 }
 
 class StoreProgram : public ::testing::Test {
@@ -210,6 +238,47 @@ TEST_F(StoreProgram, ADamagedVersionIsRefusedUnlessForced) {
   r = run_program(dir.path(), {"--restore", names[0], "--force"});
   EXPECT_EQ(r.status, 0) << r.err;
   EXPECT_EQ(dir.get("LASTREAD.BBS"), bytes);
+}
+
+// An immutable USERS.BBS over an earlier run's backups: the swap fails at
+// its first rename of a BBS file, everything is taken back (the backups out
+// of the store again, its new folder gone), exit 255, and no word says a
+// backup is gone; under --keep 0, where the swap had removed the backups as
+// names, it says that they are.
+TEST_F(StoreProgram, AnImmutableUsersBbsIsTakenBackAndABackupSaidGoneOnlyWhenItIs) {
+  POSIX_ONLY("the immutable flag of Linux");
+  ASSERT_TRUE(make_base(dir, 50));
+  ASSERT_EQ(run_program(dir.path(), WORDS).status, 0);
+  ASSERT_EQ(run_program(dir.path(), WORDS, "2026-12-21").status, 0);
+  for (const bool keep_none : {false, true}) {
+    SCOPED_TRACE(keep_none ? "--keep 0" : "the backups stored");
+    const auto before = files_of(dir.path());
+    if (!set_immutable(dir / "USERS.BBS", true))
+      GTEST_SKIP() << "the immutable flag cannot be set here (not root, or no such flag)";
+    const RunOutput r =
+        run_program(dir.path(), keep_none ? with(WORDS, {"--keep", "0"}) : WORDS, "2026-12-22");
+    ASSERT_TRUE(set_immutable(dir / "USERS.BBS", false));
+    EXPECT_EQ(r.status, 255) << r.err;
+    EXPECT_NE(r.err.find("\nUnable to rename USERS.BBS to USERS.BAK: Operation not permitted."),
+              std::string::npos)
+        << r.err;
+    auto after = files_of(dir.path());
+    if (!keep_none) {
+      EXPECT_EQ(r.err.find("gone"), std::string::npos) << r.err;
+      EXPECT_NE(r.err.find("are as they were before the run, and so are their backups."),
+                std::string::npos)
+          << r.err;
+      EXPECT_TRUE(after == before) << differing(after, before);
+      continue;
+    }
+    EXPECT_NE(r.err.find("are as they were before the run; the backups USERS.BAK, LASTREAD.BAK "
+                         "and COMBINED.BAK, which it had removed as names, are gone."),
+              std::string::npos)
+        << r.err;
+    auto expected = before;
+    for (const char* bak : {"USERS.BAK", "LASTREAD.BAK", "COMBINED.BAK"}) expected.erase(bak);
+    EXPECT_TRUE(after == expected) << differing(after, expected);
+  }
 }
 
 namespace {

@@ -5,22 +5,25 @@
 #include <utility>
 #include <vector>
 
+#include "bbsdata/utc_clock.h"
+
 namespace {
 
+constexpr std::string_view FIRST_LINE_5 = "TALMERUNE undo record 5";
 constexpr std::string_view FIRST_LINE = "TALMERUNE undo record 4";
 constexpr std::string_view FIRST_LINE_3 = "TALMERUNE undo record 3";
 constexpr std::string_view FIRST_LINE_2 = "TALMERUNE undo record 2";
 constexpr std::string_view MADE_BY = "made-by ";
 constexpr std::string_view HOST_CLOCK = "host-clock ";
 
-// "2026-12-20T04:30:00", as undo_time_text writes it.
-bool is_clock_text(std::string_view text) {
-  static constexpr std::string_view FORM = "9999-99-99T99:99:99";
-  if (text.size() != FORM.size()) return false;
-  for (std::size_t i = 0; i < FORM.size(); ++i)
-    if (FORM[i] == '9' ? (text[i] < '0' || text[i] > '9') : text[i] != FORM[i]) return false;
-  return true;
+// Version 5's host clock is UTC, "2026-12-20T04:30:00Z"; the earlier
+// versions' the host's local time, without the Z.
+bool is_host_clock_text(std::string_view text, bool utc) {
+  if (utc != (!text.empty() && text.back() == 'Z')) return false;
+  if (utc) text.remove_suffix(1);
+  return parse_clock_fields(text).has_value();
 }
+
 constexpr std::string_view LINE_END = "\r\n";
 
 // The file lines' names, in the order they are written.
@@ -113,12 +116,21 @@ bool parse_entry(std::string_view line, int line_number, const char* expected, b
 
 }  // namespace
 
+bool host_clock_is_utc(const UndoRecord& record) {
+  return !record.host_clock.empty() && record.host_clock.back() == 'Z';
+}
+
 std::string format_undo_record(const UndoRecord& record) {
   // A record of XXH64 sums alone is written as the release that made them
   // wrote it; one with an XXH3 sum is of version 4.
-  const bool old = all_xxh64(record);
+  // A host clock in UTC is version 5's, whatever the sums.
+  const bool utc = host_clock_is_utc(record);
+  const bool old = all_xxh64(record) && !utc;
   std::string out;
-  out += !old ? FIRST_LINE : record.host_clock.empty() ? FIRST_LINE_2 : FIRST_LINE_3;
+  out += utc    ? FIRST_LINE_5
+         : !old ? FIRST_LINE
+         : record.host_clock.empty() ? FIRST_LINE_2
+                                     : FIRST_LINE_3;
   out += LINE_END;
   out += MADE_BY;
   out += record.made_by;
@@ -164,15 +176,17 @@ std::optional<UndoRecord> parse_undo_record(std::string_view bytes, std::string*
       }
     }
   }
-  if (lines.empty() ||
-      (lines[0] != FIRST_LINE && lines[0] != FIRST_LINE_3 && lines[0] != FIRST_LINE_2)) {
-    refuse(why, "line 1: not \"TALMERUNE undo record 4\" (nor 3 or 2)");
+  if (lines.empty() || (lines[0] != FIRST_LINE_5 && lines[0] != FIRST_LINE &&
+                        lines[0] != FIRST_LINE_3 && lines[0] != FIRST_LINE_2)) {
+    refuse(why, "line 1: not \"TALMERUNE undo record 5\" (nor 4, 3 or 2)");
     return std::nullopt;
   }
-  // Versions 3 and 4 have the host's clock on a line of its own after
-  // made-by; version 4 names the hash of each checksum.
+  // Versions 3 to 5 have the host's clock on a line of its own after
+  // made-by (version 5 in UTC); versions 4 and 5 name the hash of each
+  // checksum.
   const std::size_t extra = lines[0] == FIRST_LINE_2 ? 0 : 1;
-  const bool named_hash = lines[0] == FIRST_LINE;
+  const bool utc = lines[0] == FIRST_LINE_5;
+  const bool named_hash = utc || lines[0] == FIRST_LINE;
   if (lines.size() != 8 + extra) {
     refuse(why, std::to_string(lines.size()) + " lines, not " + std::to_string(8 + extra));
     return std::nullopt;
@@ -202,8 +216,9 @@ std::optional<UndoRecord> parse_undo_record(std::string_view bytes, std::string*
   if (extra) {
     const std::string_view host = lines[2];
     if (host.substr(0, HOST_CLOCK.size()) != HOST_CLOCK ||
-        !is_clock_text(host.substr(HOST_CLOCK.size()))) {
-      refuse(why, "line 3: not \"host-clock\" and the date and time of the host");
+        !is_host_clock_text(host.substr(HOST_CLOCK.size()), utc)) {
+      refuse(why, utc ? "line 3: not \"host-clock\" and the host's date and time in UTC"
+                      : "line 3: not \"host-clock\" and the date and time of the host");
       return std::nullopt;
     }
     record.host_clock = std::string(host.substr(HOST_CLOCK.size()));

@@ -96,17 +96,17 @@ TEST(UndoRecord, RefusesAnythingMalformed) {
     std::string bytes;
     std::string_view why;
   } cases[] = {
-      {"empty", "", "line 1: not \"TALMERUNE undo record 4\" (nor 3 or 2)"},
-      {"another file", "USERS.BBS 7584 1a2b3c4d\r\n", "line 1: not \"TALMERUNE undo record 4\" (nor 3 or 2)"},
-      {"a later version", changed("record 2", "record 5"),
-       "line 1: not \"TALMERUNE undo record 4\" (nor 3 or 2)"},
+      {"empty", "", "line 1: not \"TALMERUNE undo record 5\" (nor 4, 3 or 2)"},
+      {"another file", "USERS.BBS 7584 1a2b3c4d\r\n", "line 1: not \"TALMERUNE undo record 5\" (nor 4, 3 or 2)"},
+      {"a later version", changed("record 2", "record 6"),
+       "line 1: not \"TALMERUNE undo record 5\" (nor 4, 3 or 2)"},
       {"version 1, with CRC-32s", std::string(VERSION_1_BYTES),
-       "line 1: not \"TALMERUNE undo record 4\" (nor 3 or 2)"},
+       "line 1: not \"TALMERUNE undo record 5\" (nor 4, 3 or 2)"},
       {"CRC-32s under the version 2 line",
        "TALMERUNE undo record 2\r\n" + std::string(VERSION_1_BYTES.substr(25)),
        "line 3: the checksum is not sixteen hexadecimal digits"},
       {"first line in lower case", changed("TALMERUNE", "talmerune"),
-       "line 1: not \"TALMERUNE undo record 4\" (nor 3 or 2)"},
+       "line 1: not \"TALMERUNE undo record 5\" (nor 4, 3 or 2)"},
       {"line ends of a Unix editor", "TALMERUNE undo record 2\n",
        "line 1 does not end in CR LF"},
       {"bare line feed inside", changed("7584 1a2b3c4d5e6f7081\r\n", "7584 1a2b3c4d5e6f7081\n\r\n"),
@@ -192,14 +192,14 @@ TEST(UndoRecord, LongestRecordFitsTheReadLimit) {
   UndoRecord record = sample_record();
   record.made_by = "undo";
   record.when = std::string(UNDO_RECORD_MAX_WHEN, '9');
-  record.host_clock = "2026-12-20T12:00:07";
-  // The widest sums are those of version 4 that name XXH64.
+  record.host_clock = "2026-12-20T12:00:07Z";
+  // The widest sums are those of version 5 that name XXH64.
   for (UndoEntry* entry : {&record.bbs[0], &record.bbs[1], &record.bbs[2], &record.bak[0],
                            &record.bak[1], &record.bak[2]})
     entry->digest.size = 0x7FFFFFFFFFFFFFFFull;
   record.bbs[0].digest.kind = ChecksumKind::xxh3;
   const std::string bytes = format_undo_record(record);
-  EXPECT_EQ(bytes.substr(0, 25), "TALMERUNE undo record 4\r\n");
+  EXPECT_EQ(bytes.substr(0, 25), "TALMERUNE undo record 5\r\n");
   EXPECT_LE(bytes.size(), UNDO_RECORD_MAX_SIZE);
   EXPECT_TRUE(parse_undo_record(bytes, nullptr).has_value());
 }
@@ -316,6 +316,67 @@ TEST(UndoRecord, Version4NamesTheHashOfEachSum) {
       {with("xxh3:1a2b3c4d5e6f7081", "xxh3:1a2b3c4d5e6f708"), NOT_A_SUM},
       {with("xxh3:1a2b3c4d5e6f7081", "xxh3: 1a2b3c4d5e6f7081"), NOT_A_SUM},
       {with("host-clock 2026-12-20T12:00:07\r\n", ""), "8 lines, not 9"},
+  };
+  for (const auto& c : refused) {
+    EXPECT_FALSE(parse_undo_record(c.bytes, &why));
+    EXPECT_EQ(why, c.why);
+  }
+}
+
+}  // namespace
+
+namespace {
+
+// Version 5: the host's clock in UTC, whatever the sums; what an update
+// finds in version 4 is the local time, read as before.
+constexpr std::string_view VERSION_5_BYTES =
+    "TALMERUNE undo record 5\r\n"
+    "made-by undo 2026-10-25T02:50:00\r\n"
+    "host-clock 2026-10-25T00:50:00Z\r\n"
+    "USERS.BBS 7584 xxh3:1a2b3c4d5e6f7081\r\n"
+    "USERS.BAK 9480 xxh64:00000000badf00d5\r\n"
+    "LASTREAD.BBS 19200 xxh3:0000000000000000\r\n"
+    "LASTREAD.BAK 24000 xxh3:ffffffffffffffff\r\n"
+    "COMBINED.BBS 0 xxh3:2d06800538d394c2\r\n"
+    "COMBINED.BAK 12000 xxh3:9abcdef012345678\r\n";
+
+TEST(UndoRecord, Version5HoldsTheHostsClockInUtc) {
+  UndoRecord record = version_4_record();
+  record.made_by = "undo";
+  record.when = "2026-10-25T02:50:00";
+  record.host_clock = "2026-10-25T00:50:00Z";
+  EXPECT_TRUE(host_clock_is_utc(record));
+  EXPECT_EQ(format_undo_record(record), VERSION_5_BYTES);
+  std::string why;
+  const auto read = parse_undo_record(VERSION_5_BYTES, &why);
+  ASSERT_TRUE(read) << why;
+  EXPECT_EQ(*read, record);
+  // Sums of XXH64 alone, as an undo after an update keeps them, stay named.
+  for (UndoEntry* entry : {&record.bbs[0], &record.bbs[1], &record.bbs[2], &record.bak[0],
+                           &record.bak[1], &record.bak[2]})
+    entry->digest.kind = ChecksumKind::xxh64;
+  const std::string old_sums = format_undo_record(record);
+  EXPECT_EQ(old_sums.substr(0, 25), "TALMERUNE undo record 5\r\n");
+  EXPECT_NE(old_sums.find("USERS.BBS 7584 xxh64:1a2b3c4d5e6f7081\r\n"), std::string::npos);
+  EXPECT_EQ(parse_undo_record(old_sums, nullptr), record);
+
+  auto with = [](std::string_view from, std::string_view to) {
+    std::string bytes(VERSION_5_BYTES);
+    bytes.replace(bytes.find(from), from.size(), to);
+    return bytes;
+  };
+  constexpr std::string_view NOT_UTC = "line 3: not \"host-clock\" and the host's date and time in UTC";
+  const struct {
+    std::string bytes;
+    std::string_view why;
+  } refused[] = {
+      {with("00:50:00Z", "00:50:00"), NOT_UTC},
+      {with("00:50:00Z", "00:50:00z"), NOT_UTC},
+      {with("00:50:00Z", "00:50:00ZZ"), NOT_UTC},
+      {with("2026-10-25T00:50:00Z", "2026-02-30T00:50:00Z"), NOT_UTC},
+      {with("2026-10-25T00:50:00Z", "2026-10-25T25:50:00Z"), NOT_UTC},
+      // The local time of version 4 carries no Z.
+      {with("record 5", "record 4"), "line 3: not \"host-clock\" and the date and time of the host"},
   };
   for (const auto& c : refused) {
     EXPECT_FALSE(parse_undo_record(c.bytes, &why));

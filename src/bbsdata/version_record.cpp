@@ -108,6 +108,49 @@ std::string format_version_record(const VersionRecord& r) {
   return out;
 }
 
+namespace {
+
+// The record's lines, each ended by CR LF; the reason when they are not.
+const char* split_lines(std::string_view bytes, std::vector<std::string_view>* lines) {
+  for (std::string_view rest = bytes; !rest.empty();) {
+    const std::size_t end = rest.find(LINE_END);
+    if (end == std::string_view::npos) return "a line does not end in CR LF";
+    const std::string_view line = rest.substr(0, end);
+    if (line.find_first_of("\r\n") != std::string_view::npos) return "a line holds a bare line end";
+    lines->push_back(line);
+    rest.remove_prefix(end + LINE_END.size());
+  }
+  return nullptr;
+}
+
+// "run 2026-12-20T04:30:00" (or undo, restore), or "unknown".
+bool parse_set_aside(std::string_view aside, VersionRecord* r) {
+  const std::size_t blank = aside.find(' ');
+  const std::string_view by = aside.substr(0, blank);
+  const std::string_view when =
+      blank == std::string_view::npos ? std::string_view() : aside.substr(blank + 1);
+  const bool known = by == "run" || by == "undo" || by == "restore";
+  if (!(known && is_time_text(when)) && !(by == "unknown" && blank == std::string_view::npos))
+    return false;
+  r->set_aside_by = std::string(by);
+  r->set_aside_when = std::string(when);
+  return true;
+}
+
+bool parse_state(std::optional<std::string_view> text, VersionRecord::State* state) {
+  if (text == "recorded")
+    *state = VersionRecord::State::recorded;
+  else if (text == "unrecorded")
+    *state = VersionRecord::State::unrecorded;
+  else if (text == "out-of-step")
+    *state = VersionRecord::State::out_of_step;
+  else
+    return false;
+  return true;
+}
+
+}  // namespace
+
 std::optional<VersionRecord> parse_version_record(std::string_view bytes, std::string* why) {
   auto refuse = [&](std::string reason) -> std::optional<VersionRecord> {
     if (why) *why = std::move(reason);
@@ -115,15 +158,7 @@ std::optional<VersionRecord> parse_version_record(std::string_view bytes, std::s
   };
   if (bytes.size() > VERSION_RECORD_MAX_SIZE) return refuse("longer than any record");
   std::vector<std::string_view> lines;
-  for (std::string_view rest = bytes; !rest.empty();) {
-    const std::size_t end = rest.find(LINE_END);
-    if (end == std::string_view::npos) return refuse("a line does not end in CR LF");
-    const std::string_view line = rest.substr(0, end);
-    if (line.find_first_of("\r\n") != std::string_view::npos)
-      return refuse("a line holds a bare line end");
-    lines.push_back(line);
-    rest.remove_prefix(end + LINE_END.size());
-  }
+  if (const char* reason = split_lines(bytes, &lines)) return refuse(reason);
   if (lines.empty() || (lines[0] != FIRST_LINE && lines[0] != FIRST_LINE_1))
     return refuse("line 1: not \"" + std::string(FIRST_LINE) + "\" (nor 1)");
   const bool named = lines[0] == FIRST_LINE;
@@ -146,27 +181,8 @@ std::optional<VersionRecord> parse_version_record(std::string_view bytes, std::s
   if (!users || !parse_number(*users)) return refuse("line 4: no number of users");
   r.users = *parse_number(*users);
   const auto aside = value_of(4, "set-aside-by");
-  if (!aside) return refuse("line 5: not what set it aside");
-  {
-    const std::size_t blank = aside->find(' ');
-    const std::string_view by = aside->substr(0, blank);
-    const std::string_view when =
-        blank == std::string_view::npos ? std::string_view() : aside->substr(blank + 1);
-    const bool known = by == "run" || by == "undo" || by == "restore";
-    if (!(known && is_time_text(when)) && !(by == "unknown" && blank == std::string_view::npos))
-      return refuse("line 5: not what set it aside");
-    r.set_aside_by = std::string(by);
-    r.set_aside_when = std::string(when);
-  }
-  const auto state = value_of(5, "state");
-  if (state == "recorded")
-    r.state = VersionRecord::State::recorded;
-  else if (state == "unrecorded")
-    r.state = VersionRecord::State::unrecorded;
-  else if (state == "out-of-step")
-    r.state = VersionRecord::State::out_of_step;
-  else
-    return refuse("line 6: no state");
+  if (!aside || !parse_set_aside(*aside, &r)) return refuse("line 5: not what set it aside");
+  if (!parse_state(value_of(5, "state"), &r.state)) return refuse("line 6: no state");
   for (int i = 0; i < 3; ++i)
     if (!parse_file_line(lines[6 + i], STORED_USER_FILES[i], true, named, &r.user_files[i]))
       return refuse("line " + std::to_string(7 + i) + ": not " + STORED_USER_FILES[i] +

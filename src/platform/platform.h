@@ -299,6 +299,12 @@ class Platform {
   /// what a wrong --now cannot change (the dates of the stored versions,
   /// the check that the clock did not go back).
   virtual LocalTime read_host_clock() = 0;
+  /// The same clock as seconds of UTC since 1970-01-01T00:00:00Z: what no
+  /// change of daylight saving time or of the zone moves.
+  virtual std::int64_t read_host_clock_utc() = 0;
+  /// The local date and time, in the host's zone, of that many seconds of
+  /// UTC since the epoch.
+  virtual LocalTime local_time_at(std::int64_t utc_seconds) = 0;
   /// The absolute path of the directory or file `name` stands for, every
   /// link on the way followed, "." and ".." taken out; nothing when it does
   /// not exist. Changes nothing. Used to see that a path from a BBS file

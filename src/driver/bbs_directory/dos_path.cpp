@@ -126,21 +126,27 @@ bool inside(const std::string& path, const std::string& root) {
 
 }  // namespace
 
-HostDirectory resolve_dos_directory(std::string_view dos_path,
-                                    const std::string& bbs_directory_label,
-                                    const std::vector<DriveMapping>& drives,
-                                    const ListDirectory& list, const RealPath& real,
-                                    const std::string& bbs_directory) {
-  std::string_view rest = dos_path;
-  // The directory is built as DOS walks it: a root (a drive's host
-  // directory, or "" for the BBS directory when no drive holds it) and the
-  // directories below it, which ".." can climb back up but never above.
+namespace {
+
+// The directory as DOS walks it: a root (a drive's host directory, or ""
+// for the BBS directory when no drive holds it) and the directories below
+// it, which ".." can climb back up but never above.
+struct DosWalk {
   std::string root;
   std::vector<std::string> below;
   std::size_t bbs_depth = 0;  // how many of `below` lead to the BBS directory
   bool on_a_drive = false;
   bool relative_on_drive = false;
   std::size_t relative_depth = 0;
+};
+
+// Where the walk starts: the root of the path's drive (its letter taken off
+// `rest`), or for a relative path the drive whose host directory holds the
+// BBS directory. The error text when the path names no drive it can.
+std::optional<std::string> start_walk(std::string_view dos_path, std::string_view& rest,
+                                      const std::vector<DriveMapping>& drives,
+                                      const RealPath& real, const std::string& bbs_directory,
+                                      DosWalk& walk) {
   if (rest.size() >= 2 && is_letter(rest[0]) && rest[1] == ':') {
     const char letter = upper(rest[0]);
     const DriveMapping* mapping = nullptr;
@@ -154,14 +160,14 @@ HostDirectory resolve_dos_directory(std::string_view dos_path,
     // result must not, or a Unix open would take it as part of a name.
     if (mapping == nullptr || mapping->host_directory.empty() ||
         mapping->host_directory.find('\\') != std::string::npos)
-      return {{}, unknown_drive_error(dos_path, letter)};
-    root = as_directory_prefix(mapping->host_directory);
-    on_a_drive = true;
+      return unknown_drive_error(dos_path, letter);
+    walk.root = as_directory_prefix(mapping->host_directory);
+    walk.on_a_drive = true;
     // DOS keeps a current directory per drive; the emulator starts each at
     // its root, so "C:BULL" is taken from the root.
     rest.remove_prefix(2);
   } else if (!rest.empty() && is_separator(rest[0])) {
-    return {{}, current_drive_error(dos_path)};
+    return current_drive_error(dos_path);
   } else if (real && !bbs_directory.empty()) {
     // A relative path is on the drive whose host directory holds the BBS
     // directory, so ".." can climb to that drive's root and no further.
@@ -169,16 +175,49 @@ HostDirectory resolve_dos_directory(std::string_view dos_path,
       if (drive.host_directory.empty()) continue;
       const std::optional<std::string> drive_root = real(drive.host_directory);
       if (!drive_root || !inside(bbs_directory, *drive_root)) continue;
-      root = as_directory_prefix(drive.host_directory);
-      below = split_host_path(std::string_view(bbs_directory).substr(drive_root->size()));
-      bbs_depth = below.size();
-      relative_depth = bbs_depth;
-      relative_on_drive = true;
-      on_a_drive = true;
+      walk.root = as_directory_prefix(drive.host_directory);
+      walk.below = split_host_path(std::string_view(bbs_directory).substr(drive_root->size()));
+      walk.bbs_depth = walk.below.size();
+      walk.relative_depth = walk.bbs_depth;
+      walk.relative_on_drive = true;
+      walk.on_a_drive = true;
       break;
     }
   }
+  return std::nullopt;
+}
 
+// A link on the way may still lead elsewhere: the deepest directory of the
+// path that exists must be inside the drive (or the BBS directory). The
+// error text when it is not.
+std::optional<std::string> leaves_its_drive(std::string_view dos_path, const DosWalk& walk,
+                                            const RealPath& real) {
+  if (!real) return std::nullopt;
+  const std::optional<std::string> fence = real(walk.root.empty() ? std::string(".") : walk.root);
+  if (!fence) return std::nullopt;
+  std::vector<std::string> parts = walk.below;
+  for (;;) {
+    const std::string probe = joined(walk.root, parts);
+    if (const auto where = real(probe.empty() ? std::string(".") : probe)) {
+      if (!inside(*where, *fence)) return outside_error(dos_path, *where, *fence);
+      return std::nullopt;
+    }
+    if (parts.empty()) return std::nullopt;
+    parts.pop_back();
+  }
+}
+
+}  // namespace
+
+HostDirectory resolve_dos_directory(std::string_view dos_path,
+                                    const std::string& bbs_directory_label,
+                                    const std::vector<DriveMapping>& drives,
+                                    const ListDirectory& list, const RealPath& real,
+                                    const std::string& bbs_directory) {
+  std::string_view rest = dos_path;
+  DosWalk walk;
+  if (auto error = start_walk(dos_path, rest, drives, real, bbs_directory, walk))
+    return {{}, *error};
   while (!rest.empty()) {
     std::size_t end = 0;
     while (end < rest.size() && !is_separator(rest[end])) ++end;
@@ -186,15 +225,15 @@ HostDirectory resolve_dos_directory(std::string_view dos_path,
     rest.remove_prefix(end < rest.size() ? end + 1 : end);
     if (component.empty() || component == ".") continue;
     if (component == "..") {
-      if (!below.empty()) {
-        below.pop_back();
-        bbs_depth = std::min(bbs_depth, below.size());
-      } else if (!on_a_drive) {
+      if (!walk.below.empty()) {
+        walk.below.pop_back();
+        walk.bbs_depth = std::min(walk.bbs_depth, walk.below.size());
+      } else if (!walk.on_a_drive) {
         return {{}, climbs_error(dos_path)};
       }
       continue;  // as in DOS, ".." at a drive's root stays there
     }
-    const std::string listed = joined(root, below);
+    const std::string listed = joined(walk.root, walk.below);
     Found found = find_component(list ? list(listed.empty() ? std::string(".") : listed)
                                       : std::nullopt,
                                  component);
@@ -205,33 +244,15 @@ HostDirectory resolve_dos_directory(std::string_view dos_path,
                          : listed;
       return {{}, clash_error(dos_path, where, component, found.clashes)};
     }
-    below.push_back(found.name);
+    walk.below.push_back(found.name);
   }
-
+  if (auto error = leaves_its_drive(dos_path, walk, real)) return {{}, *error};
   // Still inside the BBS directory: named from it, as the run's own files
   // are; elsewhere on the drive, from the drive's host directory.
-  const std::string path = relative_on_drive && bbs_depth == relative_depth
-                               ? joined("", below, bbs_depth)
-                               : joined(root, below);
-
-  // A link on the way may still lead elsewhere: the deepest directory of
-  // the path that exists must be inside the drive (or the BBS directory).
-  if (real) {
-    const std::optional<std::string> fence = real(root.empty() ? std::string(".") : root);
-    if (fence) {
-      std::vector<std::string> parts = below;
-      for (;;) {
-        const std::string probe = joined(root, parts);
-        if (const auto where = real(probe.empty() ? std::string(".") : probe)) {
-          if (!inside(*where, *fence)) return {{}, outside_error(dos_path, *where, *fence)};
-          break;
-        }
-        if (parts.empty()) break;
-        parts.pop_back();
-      }
-    }
-  }
-  return {path, {}};
+  return {walk.relative_on_drive && walk.bbs_depth == walk.relative_depth
+              ? joined("", walk.below, walk.bbs_depth)
+              : joined(walk.root, walk.below),
+          {}};
 }
 
 std::string as_directory_prefix(std::string_view host_dir) {

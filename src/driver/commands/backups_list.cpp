@@ -2,6 +2,7 @@
 #include "driver/commands/backups_list.h"
 
 #include "bbsdata/bbs_files.h"
+#include "bbsdata/utc_clock.h"
 #include "driver/bbs_directory/directory_lock.h"
 #include "driver/command_line/exit_status.h"
 #include "driver/commands/run_messages.h"
@@ -37,6 +38,18 @@ std::string set_aside_text(const std::string& by, const std::string& when) {
   return by + " of " + shown_time(when);
 }
 
+// The record's host clock as the host's local time: UTC in a record of
+// this version, the local time in the earlier ones; the command's own date
+// in a record too old to have the host's.
+std::string host_time_text(Platform& platform, const UndoRecord& record) {
+  if (record.host_clock.empty()) return record.when;
+  if (!host_clock_is_utc(record)) return record.host_clock;
+  const auto fields =
+      parse_clock_fields(std::string_view(record.host_clock).substr(0, record.host_clock.size() - 1));
+  return fields ? undo_time_text(platform.local_time_at(utc_seconds_of(*fields)))
+                : record.host_clock;
+}
+
 }  // namespace
 
 int run_backups(Platform& platform, const CommandLine&) {
@@ -67,8 +80,7 @@ int run_backups(Platform& platform, const CommandLine&) {
     }
     // When it became the backup, by the host's clock where the record has it.
     const std::string when =
-        !record ? "not known" : shown_time(record->host_clock.empty() ? record->when
-                                                                     : record->host_clock);
+        !record ? "not known" : shown_time(host_time_text(platform, *record));
     text += line_of(BAK_VERSION_NAME, when,
                     backup->digests[USERS].size / USER_RECORD_SIZE,
                     record ? set_aside_text(record->made_by, record->when) : "not known", files);

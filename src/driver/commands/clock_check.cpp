@@ -2,15 +2,45 @@
 #include "driver/commands/clock_check.h"
 
 #include <memory>
+#include <optional>
 
+#include "bbsdata/utc_clock.h"
 #include "driver/swap/undo_record_file.h"
 
 namespace {
 
-// "2026-12-20T04:30:00" as "2026-12-20 04:30:00".
-std::string shown_time(std::string text) {
-  if (text.size() > 10 && text[10] == 'T') text[10] = ' ';
+// "2026-12-20 04:30:00", the host's local time.
+std::string shown_time(const LocalTime& t) {
+  std::string text = undo_time_text(t);
+  text[10] = ' ';
   return text;
+}
+
+bool same_fields(const LocalTime& a, const LocalTime& b) {
+  return a.year == b.year && a.month == b.month && a.day == b.day && a.hour == b.hour &&
+         a.minute == b.minute && a.second == b.second;
+}
+
+// The first instant the host's zone shows as `local`: of the two of an hour
+// it repeats, the earlier, so that a record made in its first passing
+// stops no command made in its second. Zones lie within a day of UTC, on
+// quarter hours.
+std::optional<std::int64_t> first_instant_of(Platform& platform, const LocalTime& local) {
+  const std::int64_t as_utc = utc_seconds_of(local);
+  for (std::int64_t offset = 26 * 3600; offset >= -26 * 3600; offset -= 900)
+    if (same_fields(platform.local_time_at(as_utc - offset), local)) return as_utc - offset;
+  return std::nullopt;
+}
+
+// The instant of the record's host clock: UTC in a record of this version,
+// the local time in one of the version before.
+std::optional<std::int64_t> recorded_instant(Platform& platform, const UndoRecord& record) {
+  std::string_view text = record.host_clock;
+  const bool utc = host_clock_is_utc(record);
+  if (utc) text.remove_suffix(1);
+  const std::optional<LocalTime> fields = parse_clock_fields(text);
+  if (!fields) return std::nullopt;
+  return utc ? utc_seconds_of(*fields) : first_instant_of(platform, *fields);
 }
 
 }  // namespace
@@ -40,11 +70,13 @@ std::string clock_went_back(Platform& platform, const BbsNames& names, bool forc
   bytes.resize(got);
   const auto record = parse_undo_record(bytes, nullptr);
   if (!record || record->host_clock.empty()) return std::string();
-  const std::string now = undo_time_text(platform.read_host_clock());
-  // Both are "YYYY-MM-DDTHH:MM:SS": their order is the order of the text.
-  if (!(now < record->host_clock)) return std::string();
-  const std::string text = "\nThe host's clock says " + shown_time(now) + ", earlier than " +
-                           shown_time(record->host_clock) + " when the last " + record->made_by +
+  const std::optional<std::int64_t> then = recorded_instant(platform, *record);
+  const std::int64_t now = platform.read_host_clock_utc();
+  if (!then || now >= *then) return std::string();
+  const std::string text = "\nThe host's clock says " +
+                           shown_time(platform.local_time_at(now)) + ", earlier than " +
+                           shown_time(platform.local_time_at(*then)) + " when the last " +
+                           record->made_by +
                            " was recorded in " + names.undo_record +
                            ": the clock went back (a dead clock battery, a virtual machine or a "
                            "container without time sync?), and a run would count every last "

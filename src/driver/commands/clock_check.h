@@ -5,7 +5,11 @@
 // whose host clock is earlier than that stops before it touches anything,
 // unless the sysop says --force. Only the host's clock is compared, never
 // --now: a run dated in the past or the future on purpose blocks no later
-// run.
+// run. The clocks are compared as instants of UTC, so that the night the
+// clocks go back, or a cron job in another zone than the sysop's shell,
+// never stops a run; a record of an earlier version, whose clock is the
+// local time, is read in the zone the host has now, an hour that zone
+// repeats taken at its first passing.
 #pragma once
 
 #include <string>

@@ -9,7 +9,10 @@
 #include <string>
 #include <vector>
 
+#include "bbsdata/undo_record.h"
+#include "bbsdata/utc_clock.h"
 #include "driver/commands/maintenance_run.h"
+#include "driver/swap/undo_record_file.h"
 #include "testing/fake_platform.h"
 #include "testing/sample_bbs.h"
 
@@ -20,7 +23,7 @@ TEST(ClockCheck, AHostClockThatWentBackStopsTheNextCommandUnlessForced) {
   add_sample_bbs(fake, 20);
   fake.host_clock = LocalTime{2026, 12, 20, 0, 4, 30, 0};
   ASSERT_EQ(run_maintenance(fake, FULL_RUN), EXIT_DONE);
-  EXPECT_NE(fake.contents("MAINT.UND").find("\r\nhost-clock 2026-12-20T04:30:00\r\n"),
+  EXPECT_NE(fake.contents("MAINT.UND").find("\r\nhost-clock 2026-12-20T04:30:00Z\r\n"),
             std::string::npos);
 
   fake.host_clock = LocalTime{1970, 1, 1, 4, 0, 0, 0};
@@ -69,6 +72,25 @@ void after_a_run(FakePlatform& fake) {
   fake.fake_console() = FakeConsole{};
 }
 
+// 2026-10-25T01:00:00Z: Berlin's clocks go back from 03:00 CEST to 02:00 CET.
+constexpr std::int64_t CLOCKS_GO_BACK = 1792890000;
+
+int berlin(std::int64_t utc) { return utc < CLOCKS_GO_BACK ? 7200 : 3600; }
+
+// MAINT.UND as the release before wrote it: the host's clock as local time.
+void make_record_local(FakePlatform& fake) {
+  std::string bytes = fake.contents("MAINT.UND");
+  std::string why;
+  auto record = parse_undo_record(bytes, &why);
+  ASSERT_TRUE(record) << why;
+  const std::int64_t utc = utc_seconds_of(*parse_clock_fields(
+      std::string_view(record->host_clock).substr(0, record->host_clock.size() - 1)));
+  record->host_clock = undo_time_text(fake.local_time_at(utc));
+  bytes = format_undo_record(*record);
+  ASSERT_EQ(bytes.rfind("TALMERUNE undo record 4\r\n", 0), 0u) << bytes;
+  fake.add_file("MAINT.UND", bytes);
+}
+
 }  // namespace
 
 // A MAINT.UND that is there but cannot be opened or read holds the clock
@@ -111,5 +133,46 @@ TEST(ClockCheck, AnUnreadableRecordStopsTheRunUnlessForced) {
       for (std::size_t i = calls; i < fake.call_log().size(); ++i)
         EXPECT_NE(fake.call_log()[i].rfind("create ", 0), 0u) << fake.call_log()[i];
     }
+  }
+}
+
+// The clocks are compared as instants: the night the clocks go back, a run
+// at 02:50 CEST and another at 02:10 CET; a cron job an hour behind the
+// sysop's zone. A record of the release before, in local time, passes in
+// the hour the zone repeats, and a clock that truly went back still stops.
+TEST(ClockCheck, NoChangeOfZoneOrSummerTimeStopsARun) {
+  struct Case {
+    const char* what;
+    bool local_record;              // the record the release before wrote
+    std::int64_t first, second;     // the host's clock, UTC
+    std::function<int(std::int64_t)> zone_then, zone_now;
+    bool stops;
+  } cases[] = {
+      {"02:50 CEST, then 02:10 CET", false, CLOCKS_GO_BACK - 600, CLOCKS_GO_BACK + 600, berlin,
+       berlin, false},
+      {"the same, a record in local time", true, CLOCKS_GO_BACK - 600, CLOCKS_GO_BACK + 600,
+       berlin, berlin, false},
+      {"UTC, then an hour behind it", false, CLOCKS_GO_BACK, CLOCKS_GO_BACK + 1,
+       [](std::int64_t) { return 0; }, [](std::int64_t) { return -3600; }, false},
+      {"an hour back, truly", false, CLOCKS_GO_BACK + 600, CLOCKS_GO_BACK - 3000, berlin, berlin,
+       true},
+      {"an hour back, truly, a record in local time", true, CLOCKS_GO_BACK + 4200,
+       CLOCKS_GO_BACK + 400, berlin, berlin, true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    FakePlatform fake;
+    add_sample_bbs(fake, 20);
+    fake.zone_offset = c.zone_then;
+    fake.host_clock_utc = c.first;
+    ASSERT_EQ(run_maintenance(fake, FULL_RUN), EXIT_DONE) << fake.fake_console().err;
+    if (c.local_record) make_record_local(fake);
+    fake.zone_offset = c.zone_now;
+    fake.host_clock_utc = c.second;
+    fake.fake_console().err.clear();
+    EXPECT_EQ(run_maintenance(fake, FULL_RUN), c.stops ? EXIT_FAILED : EXIT_DONE)
+        << fake.fake_console().err;
+    EXPECT_EQ(fake.fake_console().err.find("The host's clock says") != std::string::npos, c.stops)
+        << fake.fake_console().err;
   }
 }

@@ -41,6 +41,9 @@ void make_undo_record_earlier(FakePlatform& fake) {
     record->bbs[i].digest = xxh64_of(fake.contents(BBS_FILES[i]));
     record->bak[i].digest = xxh64_of(fake.contents(BAK_FILES[i]));
   }
+  // Its host clock was the local time, here in UTC.
+  ASSERT_TRUE(host_clock_is_utc(*record));
+  record->host_clock.pop_back();
   const std::string bytes = format_undo_record(*record);
   ASSERT_EQ(bytes.rfind("TALMERUNE undo record 3\r\n", 0), 0u) << bytes;
   fake.add_file("MAINT.UND", bytes);
@@ -71,14 +74,16 @@ TEST(EarlierRelease, ItsUndoRecordUndoesAndStillTellsAChangedFile) {
     EXPECT_EQ(fake.contents(BBS_FILES[i]), original.at(BBS_FILES[i])) << BBS_FILES[i];
     EXPECT_EQ(fake.contents(BAK_FILES[i]), after_run.at(BBS_FILES[i])) << BAK_FILES[i];
   }
-  // The undo keeps the sums it checked with, so the record it leaves is
-  // the earlier release's version still, and the next undo redoes the run.
-  EXPECT_EQ(fake.contents("MAINT.UND").rfind("TALMERUNE undo record 3\r\n", 0), 0u);
+  // The undo keeps the sums it checked with, named, in a record of this
+  // release (its host clock in UTC), and the next undo redoes the run.
+  EXPECT_EQ(fake.contents("MAINT.UND").rfind("TALMERUNE undo record 5\r\n", 0), 0u);
+  EXPECT_NE(fake.contents("MAINT.UND").find(" xxh64:"), std::string::npos);
   ASSERT_EQ(run_maintenance(fake, UNDO), EXIT_DONE) << fake.fake_console().err;
   EXPECT_EQ(fake.contents("USERS.BBS"), after_run.at("USERS.BBS"));
   // A run of this release writes XXH3 sums again.
   ASSERT_EQ(run_maintenance(fake, FULL_RUN), EXIT_DONE) << fake.fake_console().err;
-  EXPECT_EQ(fake.contents("MAINT.UND").rfind("TALMERUNE undo record 4\r\n", 0), 0u);
+  EXPECT_EQ(fake.contents("MAINT.UND").rfind("TALMERUNE undo record 5\r\n", 0), 0u);
+  EXPECT_EQ(fake.contents("MAINT.UND").find(" xxh64:"), std::string::npos);
   EXPECT_TRUE(fake.violations().empty());
 }
 

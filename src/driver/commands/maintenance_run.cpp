@@ -1,11 +1,13 @@
 // The run as its named steps (check_and_open, RunOutputs::create,
-// write_the_run, swap_and_record), and which command the words ask for.
+// write_the_run, the store made ready, the replacement applied), and which
+// command the words ask for.
 #include "driver/commands/maintenance_run.h"
 
 #include <memory>
 #include <vector>
 #include <optional>
 
+#include "bbsdata/utc_clock.h"
 #include "bbsdata/bbs_files.h"
 #include "driver/command_line/command_line.h"
 #include "driver/commands/backups_list.h"
@@ -17,7 +19,7 @@
 #include "driver/commands/run_start.h"
 #include "driver/command_line/usage.h"
 #include "driver/store/store_moves.h"
-#include "driver/swap/journaled_swap.h"
+#include "driver/swap/replacement.h"
 #include "driver/commands/repair_words.h"
 #include "driver/commands/undo_run.h"
 #include "driver/swap/undo_record_file.h"
@@ -77,6 +79,16 @@ std::optional<std::string> bbs_at_work(Platform& platform, const RunStart& start
   return std::nullopt;
 }
 
+// The record for --undo as far as the start knows it: made by a run, its
+// date, the host's clock.
+UndoRecord undo_record_base(Platform& platform, const RunStart& start) {
+  UndoRecord record;
+  record.made_by = "run";
+  record.when = undo_time_text(start.now);
+  record.host_clock = utc_clock_text(platform.read_host_clock_utc());
+  return record;
+}
+
 // The pass over the users into the run's drafts, then the drafts completed
 // and synced, and the record for --undo written beside them. Gives why the
 // run must stop before the swap, if it must.
@@ -116,33 +128,17 @@ std::optional<std::string> write_the_run(Platform& platform, RunStart& start,
   return failure;
 }
 
-// The swap as the journal lists it: the previous backups go, each BBS file
-// becomes the backup and the rewritten file takes its name, then the
-// reports and the record for --undo go into place.
-SwapJournal journal_of(const RunStart& start, const RunOutputs& outputs,
-                       const StorePlan& store) {
-  const BbsNames& names = start.names;
-  SwapJournal journal;
-  journal.command = "run";
-  journal.made_by = "run";
-  using Kind = JournalStep::Kind;
-  using Phase = JournalStep::Phase;
-  // The backups of the last run go first, as names only (a backup that is
-  // another name of the BBS's file keeps its bytes there); then no rename
-  // of the swap replaces a file.
-  // The .BAK version goes into the store, or the names go when none is kept.
-  journal.steps = store_first_steps(store, names);
-  journal.versions = store_versions(store, names);
-  for (std::size_t i = 0; i < 3; ++i) {
-    journal.versions.push_back({i, false, names.bbs[i], names.bak[i], start.digests[i]->digest()});
-    journal.versions.push_back({i, true, names.draft[i], names.bbs[i], outputs.written(i)});
-    journal.steps.push_back({Kind::rename, Phase::user, names.bbs[i], names.bak[i]});
-    journal.steps.push_back({Kind::rename, Phase::user, names.draft[i], names.bbs[i]});
-  }
-  for (const auto& [draft, name] : outputs.report_moves())
-    journal.steps.push_back({Kind::replace, Phase::last, draft, name});
-  journal.steps.push_back({Kind::replace, Phase::last, names.undo_draft, names.undo_record});
-  return journal;
+// The run's replacement: the backups into the store (or gone as names, when
+// none is kept), each BBS file to its backup and the rewritten file into
+// its name, then the reports and the record for --undo.
+Replacement replacement_of(const RunStart& start, const RunOutputs& outputs, StoreMoves& store) {
+  Replacement replacement(start.names, "run");
+  replacement.add_part(store);
+  for (std::size_t i = 0; i < 3; ++i)
+    replacement.put_draft(i, start.digests[i]->digest(), outputs.written(i));
+  for (const auto& [draft, name] : outputs.report_moves()) replacement.put_report(draft, name);
+  replacement.put_undo_record();
+  return replacement;
 }
 
 // The reports a run replaces, in the order the store keeps them.
@@ -151,84 +147,31 @@ std::vector<std::string> reports_in_place(const RunStart& start) {
           RATIO_LOG};
 }
 
-int swap_and_record(Platform& platform, const RunStart& start, RunOutputs& outputs,
-                    const StorePlan& store) {
-  Console& console = platform.console();
-  const SwapOutcome outcome =
-      make_journaled_steps(platform, start.names, journal_of(start, outputs, store));
-  switch (outcome.end) {
-    case SwapEnd::done:
-      // The oldest versions go only now, the new one complete and synced.
-      if (!finish_store(platform, store) && !outcome.other_failed) return EXIT_NOT_ROTATED;
-      if (!outcome.other_failed) return EXIT_DONE;
-      {
-        outputs.remove_drafts();
-        std::string ignored;
-        (void)platform.remove(start.names.undo_draft, &ignored);
-      }
-      console.write_err(outcome.text +
-                        "\nThe BBS's files are swapped; what is named above is not in place "
-                        "(a report stays as it was; without MAINT.UND, --undo refuses).\n");
-      return EXIT_NOT_ROTATED;
-    case SwapEnd::not_begun: {
-      std::string ignored;
-      (void)platform.remove(start.names.undo_draft, &ignored);
-      abandon_store(platform, store);
-      console.write_err(outcome.text + outputs.abandon());
-      return EXIT_FAILED;
-    }
-    case SwapEnd::went_back:
-      outputs.remove_drafts();
-      abandon_store(platform, store);
-      console.write_err(outcome.text +
-                        "\nThe renames that went through are taken back: the BBS's files are as "
-                        "they were before this run (a backup the swap had replaced already is "
-                        "gone).\n");
-      return EXIT_NOT_ROTATED;
-    case SwapEnd::left_cut:
-    case SwapEnd::not_synced:
-      break;
-  }
-  // The journal on the disk says where things are: the run's own, or that
-  // of the taking back that was cut short.
-  console.write_err(outcome.text + describe_journal_on_disk(platform, start.names) + "\n");
-  return EXIT_NOT_ROTATED;
-}
-
-}  // namespace
-
-int run_maintenance(Platform& platform, const std::vector<std::string>& words) {
-  Console& console = platform.console();
-  const CommandLine line = read_command_line(words);
-  if (!line.refusal.empty()) return finish_with(console, EXIT_USAGE, line.refusal);
-  if (!line.warnings.empty()) console.write_err(line.warnings);
-  if (line.now) platform.set_clock(*line.now);
-
+// The command the words ask for, when it is not the run: its status.
+std::optional<int> other_command(Platform& platform, const CommandLine& line) {
   // The other commands show no start screen, so their output can be read
   // by a script; a help word anywhere still wins.
-  if (!line.help) {
-    if (line.version) {
-      show_version(console);
-      return EXIT_DONE;
-    }
-    if (line.undo) return run_undo(platform, line);
-    if (line.backups) return run_backups(platform, line);
-    if (line.restore) return run_restore(platform, line);
-    if (line.go_back || line.finish_swap) return run_swap_repair(platform, line);
-    if (line.dry_run) return run_dry_run(platform, line);
+  if (line.help) return std::nullopt;
+  if (line.version) {
+    show_version(platform.console());
+    return EXIT_DONE;
   }
+  if (line.undo) return run_undo(platform, line);
+  if (line.backups) return run_backups(platform, line);
+  if (line.restore) return run_restore(platform, line);
+  if (line.go_back || line.finish_swap) return run_swap_repair(platform, line);
+  if (line.dry_run) return run_dry_run(platform, line);
+  return std::nullopt;
+}
 
-  if (line.usage || line.help || !line.quiet) show_start_screen(console);
-  if (line.usage || line.help) {
-    show_usage(console, line.program);
-    if (line.help) show_long_options(console);
-    return finish_with(console, EXIT_DONE);
-  }
-
+// The run from its checks on: the pass into the drafts, the store made
+// ready, the end screen, the replacement.
+int run_the_run(Platform& platform, const CommandLine& line) {
+  Console& console = platform.console();
   StartResult started = check_and_open(platform, line, true);
   if (!started.start)
     return finish_with(console, EXIT_FAILED,
-                started.stop == StartStop::read_failed ? NOTHING_CHANGED : "");
+                       started.stop == StartStop::read_failed ? NOTHING_CHANGED : "");
   RunStart& start = *started.start;
   // From here a Ctrl-C or a shutdown waits: during the pass it stops the run
   // cleanly, and once the journal is written, not before everything is in
@@ -255,12 +198,8 @@ int run_maintenance(Platform& platform, const std::vector<std::string>& words) {
   if (!outputs) return end(EXIT_FAILED);
   TallyingSink sink(*outputs);
   tallied = &sink;
-  UndoRecord record;
-  record.made_by = "run";
-  record.when = undo_time_text(start.now);
-  record.host_clock = undo_time_text(platform.read_host_clock());
-  if (const auto failure =
-          write_the_run(platform, start, *outputs, sink, line.max_drop, record))
+  if (const auto failure = write_the_run(platform, start, *outputs, sink, line.max_drop,
+                                         undo_record_base(platform, start)))
     return end(EXIT_FAILED, *failure + outputs->abandon());
   // The .BAK version is about to be replaced: it goes into the store, with
   // the reports of the run that replaced it.
@@ -270,9 +209,29 @@ int run_maintenance(Platform& platform, const std::vector<std::string>& words) {
     (void)platform.remove(start.names.undo_draft, &ignored);
     return end(EXIT_FAILED, outputs->abandon());
   }
-
   // The end screen comes before the swap, so it shows even when the swap fails.
   if (!line.quiet) show_end_screen(console);
   (void)console.flush();
-  return end(swap_and_record(platform, start, *outputs, *store), std::string(), true);
+  StoreMoves moves(platform, start.names, *store);
+  Replacement replacement = replacement_of(start, *outputs, moves);
+  return end(apply_replacement(platform, replacement, line.quiet).status, std::string(), true);
+}
+
+}  // namespace
+
+int run_maintenance(Platform& platform, const std::vector<std::string>& words) {
+  Console& console = platform.console();
+  const CommandLine line = read_command_line(words);
+  if (!line.refusal.empty()) return finish_with(console, EXIT_USAGE, line.refusal);
+  if (!line.warnings.empty()) console.write_err(line.warnings);
+  if (line.now) platform.set_clock(*line.now);
+  if (const std::optional<int> status = other_command(platform, line)) return *status;
+
+  if (line.usage || line.help || !line.quiet) show_start_screen(console);
+  if (line.usage || line.help) {
+    show_usage(console, line.program);
+    if (line.help) show_long_options(console);
+    return finish_with(console, EXIT_DONE);
+  }
+  return run_the_run(platform, line);
 }

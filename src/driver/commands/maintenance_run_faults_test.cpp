@@ -266,8 +266,8 @@ TEST(MaintenanceRunFaults, AFailedSwapIsTakenBackAndTold) {
     EXPECT_FALSE(fake.exists(gone)) << gone;
   EXPECT_EQ(fake.fake_console().err,
             "\nUnable to rename LASTREAD.BA$ to LASTREAD.BBS: Input/output error.\n"
-            "The renames that went through are taken back: the BBS's files are as they were "
-            "before this run (a backup the swap had replaced already is gone).\n");
+            "The renames that went through are taken back: USERS.BBS, LASTREAD.BBS and "
+            "COMBINED.BBS are as they were before the run, and so are their backups.\n");
   EXPECT_TRUE(fake.violations().empty());
 }
 
@@ -370,6 +370,8 @@ TEST(MaintenanceRunFaults, AHeldReportOrRecordStopsTheSwapBeforeItsFirstRename) 
                    starts_with(fake.call_log()[i], "replace "))
           << fake.call_log()[i];
     EXPECT_TRUE(snapshot(fake) == before);
+    // Nor is the store it had made for the backups left behind.
+    EXPECT_EQ(fake.entry_kind("MAINT.OLD"), EntryKind::none);
     EXPECT_NE(fake.fake_console().err.find(std::string(held) +
                                            " cannot be replaced now (The process cannot access "
                                            "the file); another program has it open"),

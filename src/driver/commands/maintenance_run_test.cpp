@@ -255,7 +255,8 @@ TEST_F(MaintenanceRunTest, AFailedRenameOfTheSwapIsTakenBackAndEnds255) {
   const std::string& err = fake.fake_console().err;
   EXPECT_NE(err.find("Unable to rename USERS.BA$ to USERS.BBS: Permission denied."),
             std::string::npos) << err;
-  EXPECT_NE(err.find("the BBS's files are as they were before this run"), std::string::npos)
+  EXPECT_NE(err.find("USERS.BBS, LASTREAD.BBS and COMBINED.BBS are as they were before the run"),
+            std::string::npos)
       << err;
   EXPECT_TRUE(bbs_files_unchanged());
   EXPECT_FALSE(fake.exists("MAINT.JNL"));

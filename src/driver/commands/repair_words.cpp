@@ -1,5 +1,6 @@
-// --go-back and --finish-swap: the lock, the cut analysed, its renames checked
-// by swap_repair, then made one by one and the directory synced.
+// --go-back and --finish-swap: the lock, then a cut swap healed from its
+// journal through a replacement, or the traces of an earlier release's cut
+// swap analysed, its renames checked by swap_repair and made one by one.
 #include "driver/commands/repair_words.h"
 
 #include <string>
@@ -8,11 +9,65 @@
 #include "driver/command_line/exit_status.h"
 #include "driver/commands/run_messages.h"
 #include "driver/commands/run_start.h"
-#include "driver/swap/journaled_swap.h"
+#include "driver/swap/replacement.h"
 #include "driver/swap/swap_journal.h"
 #include "driver/swap/interrupted_rotation.h"
 #include "driver/swap/swap_repair.h"
 #include "driver/swap/user_file_swap.h"
+
+namespace {
+
+// A swap of the earlier release, which kept no journal: its traces read by
+// find_interrupted_rotation, the renames checked by leaves_files_in_step,
+// then made one by one and the directory synced.
+int heal_without_journal(Platform& platform, const CommandLine& line, const BbsNames& names) {
+  Console& console = platform.console();
+  const InterruptedRotation cut = find_interrupted_rotation(platform, names);
+  const auto& renames = line.go_back ? cut.go_back : cut.finish;
+  // Nothing to heal is no failure: a start script that runs --go-back
+  // before the BBS goes on to start it, but only when the BBS's files are
+  // there for it to start on.
+  if (renames.empty()) {
+    if (const std::string problems = bbs_start_problems(platform, names); !problems.empty())
+      return finish_with(console, EXIT_FAILED,
+                         "\nNo swap is cut short here, but the BBS cannot start:" + problems +
+                             " Nothing was changed.\n");
+    if (!line.quiet)
+      console.write_out("No swap is cut short here: there is nothing to " +
+                        std::string(line.go_back ? "go back from" : "finish") +
+                        ". Nothing was changed.\n");
+    return finish_with(console, EXIT_DONE);
+  }
+  if (!leaves_files_in_step(platform, names, renames))
+    return finish_with(console, EXIT_FAILED,
+                       cut.report + "\nThese renames would not leave " + names.bbs[0] +
+                           ", " + names.bbs[1] + " and " + names.bbs[2] +
+                           " whole and in step: the files are not what a swap cut short "
+                           "leaves. Look at them and put them right by hand. Nothing was "
+                           "changed.\n");
+  const std::string verb = line.dry_run ? "would rename " : "renamed ";
+  for (const auto& [from, to] : renames) {
+    std::string error;
+    if (!line.dry_run && !platform.rename_noreplace(from, to, &error)) {
+      // Told as the next start would tell it: where every file is now.
+      return finish_with(console, EXIT_NOT_ROTATED,
+                         "\nUnable to rename " + from + " to " + to + ": " + error +
+                             find_interrupted_rotation(platform, names).report + "\n");
+    }
+    if (!line.quiet) console.write_out(verb + from + " to " + to + "\n");
+  }
+  if (line.dry_run) {
+    console.write_out("Nothing was changed.\n");
+    return finish_with(console, EXIT_DONE, "");
+  }
+  const bool synced = sync_names(platform, {"."});
+  if (!line.quiet)
+    console.write_out(line.go_back ? "The BBS's files are as they were before the cut run.\n"
+                                   : "The cut run's swap is finished.\n");
+  return finish_with(console, synced ? EXIT_DONE : EXIT_NOT_ROTATED, "");
+}
+
+}  // namespace
 
 int run_swap_repair(Platform& platform, const CommandLine& line) {
   Console& console = platform.console();
@@ -20,7 +75,8 @@ int run_swap_repair(Platform& platform, const CommandLine& line) {
   if (!lock_and_find_names(platform, &names)) return finish_with(console, EXIT_FAILED);
 
   // A swap of this release keeps a journal: the versions are found by
-  // their bytes and brought back, or on, whatever the cut left.
+  // their bytes and brought back, or on, whatever the cut left, through the
+  // replacement that heals it.
   const JournalFound journal = read_journal(platform, names);
   if (journal.present && !journal.journal)
     return finish_with(console, EXIT_FAILED,
@@ -38,50 +94,5 @@ int run_swap_repair(Platform& platform, const CommandLine& line) {
     return ended;
   }
   if (!line.dry_run) remove_stale_drafts(platform, names);
-
-  const InterruptedRotation cut = find_interrupted_rotation(platform, names);
-  const auto& renames = line.go_back ? cut.go_back : cut.finish;
-  // Nothing to heal is no failure: a start script that runs --go-back
-  // before the BBS goes on to start it, but only when the BBS's files are
-  // there for it to start on.
-  if (renames.empty()) {
-    if (const std::string problems = bbs_start_problems(platform, names); !problems.empty())
-      return finish_with(console, EXIT_FAILED,
-                         "\nNo swap is cut short here, but the BBS cannot start:" + problems +
-                             " Nothing was changed.\n");
-    if (!line.quiet)
-      console.write_out("No swap is cut short here: there is nothing to " +
-                        std::string(line.go_back ? "go back from" : "finish") +
-                        ". Nothing was changed.\n");
-    return finish_with(console, EXIT_DONE);
-  }
-
-  if (!leaves_files_in_step(platform, names, renames))
-    return finish_with(console, EXIT_FAILED,
-                       cut.report + "\nThese renames would not leave " + names.bbs[0] +
-                           ", " + names.bbs[1] + " and " + names.bbs[2] +
-                           " whole and in step: the files are not what a swap cut short "
-                           "leaves. Look at them and put them right by hand. Nothing was "
-                           "changed.\n");
-  const std::string verb = line.dry_run ? "would rename " : "renamed ";
-  for (std::size_t i = 0; i < renames.size(); ++i) {
-    const auto& [from, to] = renames[i];
-    std::string error;
-    if (!line.dry_run && !platform.rename_noreplace(from, to, &error)) {
-      // Told as the next start would tell it: where every file is now.
-      return finish_with(console, EXIT_NOT_ROTATED,
-                  "\nUnable to rename " + from + " to " + to + ": " + error +
-                      find_interrupted_rotation(platform, names).report + "\n");
-    }
-    if (!line.quiet) console.write_out(verb + from + " to " + to + "\n");
-  }
-  if (line.dry_run) {
-    console.write_out("Nothing was changed.\n");
-    return finish_with(console, EXIT_DONE, "");
-  }
-  const bool synced = sync_names(platform, {"."});
-  if (!line.quiet)
-    console.write_out(line.go_back ? "The BBS's files are as they were before the cut run.\n"
-                                 : "The cut run's swap is finished.\n");
-  return finish_with(console, synced ? EXIT_DONE : EXIT_NOT_ROTATED, "");
+  return heal_without_journal(platform, line, names);
 }

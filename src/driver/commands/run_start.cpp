@@ -126,6 +126,21 @@ std::optional<std::string> bulletin_directory(Platform& platform, const CommandL
   return std::nullopt;
 }
 
+// A CONFIG.BBS cut short inside its bulletin directory field, or before it,
+// is read as far as it goes; the sysop hears where the bulletins go.
+void warn_of_short_config(Console& console, const BbsNames& names, std::uint64_t size,
+                          const CommandLine& line, const std::string& bulletins) {
+  constexpr std::uint64_t FIELD_END = BULLETIN_DIRECTORY_OFFSET + BULLETIN_DIRECTORY_SIZE;
+  if (size >= FIELD_END || line.bulletin_dir) return;
+  console.write_err("\nWarning: " + shown_name(names.config) + " holds " + std::to_string(size) +
+                    " bytes and ends " + (size <= BULLETIN_DIRECTORY_OFFSET ? "before" : "inside") +
+                    " its bulletin directory field (bytes " +
+                    std::to_string(BULLETIN_DIRECTORY_OFFSET + 1) + " to " +
+                    std::to_string(FIELD_END) + "): the bulletins go to " +
+                    (bulletins.empty() ? std::string("the BBS directory") : shown_name(bulletins)) +
+                    ". If that is wrong, mend CONFIG.BBS or give --bulletin-dir DIR.\n");
+}
+
 }  // namespace
 
 std::string shown_name(const std::string& name) {
@@ -235,17 +250,35 @@ bool take_directory(Platform& platform, BbsNames* names, bool changes_files) {
   return !interrupted.must_stop;
 }
 
+bool check_directory(Platform& platform, const CommandLine& line, BbsNames* names,
+                     bool changes_files, Checked what) {
+  Console& console = platform.console();
+  if (!take_directory(platform, names, changes_files)) return false;
+  bool clock_stops = false;
+  if (const std::string clock = clock_went_back(platform, *names, line.force, &clock_stops);
+      !clock.empty()) {
+    if (clock_stops) {
+      console.write_err(clock + WHAT_TO_DO + "\n");
+      return false;
+    }
+    console.write_err(clock);
+  }
+  std::string problems;
+  if (what != Checked::directory) problems += swap_problems(platform, *names);
+  if (what == Checked::names_and_store)
+    problems += store_problems(platform) +
+                store_access_problems(platform, platform.entry_owner(names->bbs[USERS]));
+  if (problems.empty()) return true;
+  console.write_err(problems + WHAT_TO_DO + "\n");
+  return false;
+}
+
 StartResult check_and_open(Platform& platform, const CommandLine& line, bool for_run) {
   Console& console = platform.console();
   RunStart start;
-  if (!take_directory(platform, &start.names, for_run)) return stopped(StartStop::refused);
+  if (!check_directory(platform, line, &start.names, for_run, Checked::directory))
+    return stopped(StartStop::refused);
   const BbsNames& names = start.names;
-  bool clock_stops = false;
-  if (const std::string clock = clock_went_back(platform, names, line.force, &clock_stops);
-      !clock.empty()) {
-    if (clock_stops) return refuse(console, clock + WHAT_TO_DO);
-    console.write_err(clock);
-  }
 
   for (std::size_t i = 0; i < 3; ++i) {
     start.sources[i] = open_source(platform, names.bbs[i], &start.source_info[i]);
@@ -269,21 +302,7 @@ StartResult check_and_open(Platform& platform, const CommandLine& line, bool for
   const std::optional<std::string> directory = bulletin_directory(platform, line, dos_path);
   if (!directory) return stopped(StartStop::refused);
   start.bulletin_directory = *directory;
-  // A CONFIG.BBS cut short inside its bulletin directory field, or before
-  // it, is read as far as it goes; the sysop hears where the bulletins go.
-  constexpr std::uint64_t FIELD_END = BULLETIN_DIRECTORY_OFFSET + BULLETIN_DIRECTORY_SIZE;
-  if (config_info.size < FIELD_END && !line.bulletin_dir)
-    console.write_err("\nWarning: " + shown_name(names.config) + " holds " +
-                      std::to_string(config_info.size) +
-                      " bytes and ends " +
-                      (config_info.size <= BULLETIN_DIRECTORY_OFFSET ? "before" : "inside") +
-                      " its bulletin directory field (bytes " +
-                      std::to_string(BULLETIN_DIRECTORY_OFFSET + 1) + " to " +
-                      std::to_string(FIELD_END) + "): the bulletins go to " +
-                      (start.bulletin_directory.empty()
-                           ? std::string("the BBS directory")
-                           : shown_name(start.bulletin_directory)) +
-                      ". If that is wrong, mend CONFIG.BBS or give --bulletin-dir DIR.\n");
+  warn_of_short_config(console, names, config_info.size, line, start.bulletin_directory);
 
   // Settings, the one clock reading, today, the defaults.
   start.settings = parse_options(line.option_words);

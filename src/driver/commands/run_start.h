@@ -84,6 +84,21 @@ std::string bbs_start_problems(Platform& platform, const BbsNames& names);
 /// no journal names. Reports what stops it and gives false.
 bool take_directory(Platform& platform, BbsNames* names, bool changes_files);
 
+/// What check_directory looks at after the directory itself.
+enum class Checked {
+  directory,        // the lock, a cut swap, the drafts, the store healed, the clock
+  names,            // and the names a swap takes (swap_problems)
+  names_and_store,  // and the store (store_problems)
+};
+
+/// The checks every command that replaces files makes first, as one call:
+/// take_directory (the lock, the journal, stale drafts, the store), the
+/// host's clock against MAINT.UND's (a warning under --force), then what
+/// `what` names. Reports what stops it (ending "Nothing was changed.") and
+/// gives false.
+bool check_directory(Platform& platform, const CommandLine& line, BbsNames* names,
+                     bool changes_files, Checked what);
+
 /// Removes the drafts a run stopped in its pass leaves in the BBS
 /// directory (USERS.BA$, LASTREAD.BA$, COMBINED.BA$, MAINT.UN$, MAINT.JN$,
 /// RATIO.LO$), as names only.

@@ -94,7 +94,7 @@ TEST(StoreRun, AKeepBelowWhatIsStoredKeepsThemUnlessForced) {
   EXPECT_EQ(versions(fake), 3u);  // one stored, the oldest gone: no fewer than were there
   // The note says what the run did, as the preview says what it would do.
   EXPECT_NE(fake.fake_console().err.find("holds 3 earlier versions, more than --keep 1 asks: it "
-                                         "keeps as many as it holds, so 00000000.001, the oldest, "
+                                         "keeps as many as it holds, so 20261220.001, the oldest, "
                                          "goes to make room for the new one and the other 2 stay. "
                                          "Run with --force as well to bring it down to --keep 1."),
             std::string::npos)
@@ -165,6 +165,59 @@ TEST(StoreRun, ThePreviewSaysWhatTheStoreWouldKeep) {
     std::replace(out.begin(), out.end(), '\n', ' ');
     EXPECT_NE(out.find(c.said), std::string::npos) << fake.fake_console().out;
     EXPECT_TRUE(snapshot(fake) == before) << "the preview changed files";
+  }
+}
+
+// A swap that fails at its first user rename (an immutable USERS.BBS, a
+// backup that cannot be moved into the store) over an earlier run's
+// backups: everything is taken back, every backup is under its name again
+// or stored whole, and the sysop hears that a backup is gone only when one
+// is: under --keep 0, where the swap had removed them as names.
+TEST(StoreRun, AFailedSwapSaysABackupIsGoneOnlyWhenOneIs) {
+  struct Case {
+    const char* what;
+    const char* fails;  // the rename from this name fails
+    std::vector<std::string> more;
+    const char* said;
+  } cases[] = {
+      {"USERS.BBS immutable", "USERS.BBS", {},
+       "are as they were before the run, and so are their backups.\n"},
+      {"USERS.BAK not movable into the store", "USERS.BAK", {},
+       "are as they were before the run, and so are their backups.\n"},
+      {"USERS.BBS immutable under --keep 0", "USERS.BBS", {"--keep", "0"},
+       "are as they were before the run; the backups USERS.BAK, LASTREAD.BAK and COMBINED.BAK, "
+       "which it had removed as names, are gone.\n"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    FakePlatform fake;
+    add_sample_bbs(fake, 30);
+    ASSERT_EQ(run_maintenance(fake, FULL_RUN), EXIT_DONE);
+    ASSERT_EQ(run_maintenance(fake, FULL_RUN), EXIT_DONE);
+    const auto before = snapshot(fake);
+    std::string why;
+    const std::size_t stored_before = list_store(fake, &why)->versions.size();
+    fake.fake_console() = FakeConsole{};
+    fake.fail_rename(c.fails, "Operation not permitted");
+    EXPECT_EQ(run_maintenance(fake, words_with(c.more)), EXIT_NOT_ROTATED);
+    const std::string& err = fake.fake_console().err;
+    EXPECT_NE(err.find(std::string("\nUnable to rename ") + c.fails), std::string::npos) << err;
+    EXPECT_NE(err.find(c.said), std::string::npos) << err;
+    EXPECT_EQ(err.find("gone") == std::string::npos, c.more.empty()) << err;
+    // The BBS's files, and the backups unless they were removed, byte for
+    // byte as before; the store as before; nothing of the run left.
+    const auto after = snapshot(fake);
+    for (const char* name : {"USERS.BBS", "LASTREAD.BBS", "COMBINED.BBS", "MAINT.UND",
+                             "BULL/talmer.asc", "BULL/talmer.ans", "RATIO.LOG"})
+      EXPECT_TRUE(in(after, name) == in(before, name)) << name;
+    for (const char* name : BAK_FILES)
+      EXPECT_TRUE(in(after, name) == (c.more.empty() ? in(before, name) : std::nullopt)) << name;
+    const auto listing = list_store(fake, &why);
+    EXPECT_EQ(listing->versions.size(), stored_before);
+    EXPECT_TRUE(listing->damaged.empty());
+    for (const char* gone : {"MAINT.JNL", "MAINT.TMP", "USERS.BA$", "MAINT.UN$", "RATIO.LO$"})
+      EXPECT_FALSE(fake.exists(gone)) << gone;
+    EXPECT_TRUE(fake.violations().empty());
   }
 }
 
@@ -244,7 +297,10 @@ std::function<void(FakePlatform&)> cut_down(const char* name, std::size_t bytes)
 
 const std::vector<std::string> BACKUPS = {"talmerune", "--backups"};
 const std::vector<std::string> KEEP_1 = words_with({"--keep", "1", "--force"});
-const std::string OLDEST = "MAINT.OLD/00000000.001";
+// The two versions three nights store, as the rows name them: "<oldest>"
+// and "<newer>" stand for their folders.
+const std::string OLDEST = "<oldest>";
+const std::string NEWER = "<newer>";
 
 struct StoreCase {
   const char* what;
@@ -279,15 +335,19 @@ const StoreCase STORE_CASES[] = {
      },
      BACKUPS, EXIT_DONE, "  NOT in step: no whole version\n", {}, {}},
     {"versions past --keep", [](FakePlatform&) {}, KEEP_1, EXIT_DONE, "", {},
-     {OLDEST + "/USERS.BAK", OLDEST + "/VERSION.REC", "MAINT.OLD/00000000.002/USERS.BAK"}},
+     {OLDEST + "/USERS.BAK", OLDEST + "/VERSION.REC", NEWER + "/USERS.BAK"}},
     {"a file of the sysop's in a version past --keep",
-     [](FakePlatform& f) { f.add_file(OLDEST + "/NOTES.TXT", "mine"); }, KEEP_1,
+     [](FakePlatform& f) {
+       std::string why;
+       f.add_file(stored_path(list_store(f, &why)->versions.back().folder, "NOTES.TXT"), "mine");
+     },
+     KEEP_1,
      EXIT_NOT_ROTATED,
      "\n" + OLDEST + " went past --keep: the version in it is removed, but NOTES.TXT, which "
      "TALMERUNE never puts there, stays; move it away, then remove the folder.\n",
      {{OLDEST + "/NOTES.TXT", "mine"}},
      {OLDEST + "/USERS.BAK", OLDEST + "/TALMER.ASC", OLDEST + "/VERSION.REC",
-      OLDEST + "/VERSION.DEL", "MAINT.OLD/00000000.002/USERS.BAK"}},
+      OLDEST + "/VERSION.DEL", NEWER + "/USERS.BAK"}},
 };
 
 }  // namespace
@@ -302,17 +362,26 @@ TEST(StoreRun, WhatTheStoreFindsItTellsAndKeeps) {
     FakePlatform fake;
     add_sample_bbs(fake, 30);
     for (int night = 0; night < 3; ++night) ASSERT_EQ(run_maintenance(fake, FULL_RUN), EXIT_DONE);
-    ASSERT_EQ(versions(fake), 2u);
+    std::string why;
+    const auto listing = list_store(fake, &why);
+    ASSERT_TRUE(listing && listing->versions.size() == 2u) << why;
+    auto named = [&](std::string text) {
+      for (const auto& [mark, folder] : {std::pair{OLDEST, listing->versions[1].folder},
+                                         std::pair{NEWER, listing->versions[0].folder}})
+        for (std::size_t at; (at = text.find(mark)) != std::string::npos;)
+          text.replace(at, mark.size(), stored_path(folder));
+      return text;
+    };
     c.change(fake);
     fake.fake_console() = FakeConsole{};
     EXPECT_EQ(run_maintenance(fake, c.words), c.status) << fake.fake_console().err;
     const std::string told = fake.fake_console().out + fake.fake_console().err;
-    EXPECT_NE(told.find(c.said), std::string::npos) << told;
+    EXPECT_NE(told.find(named(c.said)), std::string::npos) << told;
     for (const auto& [name, bytes] : c.stand) {
-      EXPECT_TRUE(fake.exists(name)) << name;
-      EXPECT_EQ(fake.contents(name), bytes) << name;
+      EXPECT_TRUE(fake.exists(named(name))) << named(name);
+      EXPECT_EQ(fake.contents(named(name)), bytes) << named(name);
     }
-    for (const std::string& name : c.gone) EXPECT_FALSE(fake.exists(name)) << name;
+    for (const std::string& name : c.gone) EXPECT_FALSE(fake.exists(named(name))) << named(name);
     EXPECT_TRUE(fake.violations().empty());
   }
 }

@@ -86,6 +86,20 @@ void after_one_run_and_new_callers(FakePlatform& fake) {
   fake.add_file("COMBINED.BBS", fake.contents("COMBINED.BBS") + random_bytes(20 * 200, 4));
 }
 
+// And the night after, a run stored those backups as MAINT.OLD/20261220.001.
+void after_two_runs(FakePlatform& fake) {
+  fake.host_clock = LocalTime{2026, 12, 20, 0, 4, 30, 0};
+  after_one_run_and_new_callers(fake);
+  ASSERT_EQ(run_maintenance(fake, FULL_RUN), EXIT_DONE) << fake.fake_console().err;
+  fake.fake_console() = FakeConsole{};
+}
+
+std::vector<std::string> run_with(std::vector<std::string> more) {
+  std::vector<std::string> words = FULL_RUN;
+  words.insert(words.end(), more.begin(), more.end());
+  return words;
+}
+
 /// A run killed in the middle of its swap: LASTREAD.BBS already the
 /// backup, its rewritten file not yet in its place.
 void run_cut_mid_swap(FakePlatform& fake) {
@@ -98,7 +112,11 @@ void run_cut_mid_swap(FakePlatform& fake) {
 const Scenario SCENARIOS[] = {
     {"the first run", first_night, FULL_RUN},
     {"a run over the backups of the last", after_one_run_and_new_callers, FULL_RUN},
+    {"a run over the backups of the last, keeping none", after_one_run_and_new_callers,
+     run_with({"--keep", "0"})},
     {"an undo", after_one_run, UNDO},
+    {"a restore of a stored version", after_two_runs,
+     {"talmerune", "--restore", "20261220.001"}},
     {"--go-back after a run cut mid-swap", run_cut_mid_swap, GO_BACK, true},
     {"--finish-swap after a run cut mid-swap", run_cut_mid_swap, FINISH, true},
 };
@@ -220,8 +238,9 @@ TEST(SwapCrash, EveryCutOfEveryCommandHealsToOneWholeVersion) {
         }
         ++journals;
         // The repair words' own cuts are swept from the cuts in the middle
-        // of the run's swap, where there is most to repair.
-        const bool mid_swap = !s.heals_a_cut_run && s.words == FULL_RUN && !power &&
+        // of the swap of each command that puts drafts in place (a run, a
+        // restore), where there is most to repair.
+        const bool mid_swap = !s.heals_a_cut_run && s.words != UNDO && !power &&
                               calls[n - 1] == "rename LASTREAD.BA$ LASTREAD.BBS";
         check_heals(make_cut, v, mid_swap);
       }

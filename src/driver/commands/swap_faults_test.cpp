@@ -179,9 +179,10 @@ struct Case {
   int status;
   bool journal_stays;
   char files;                           // 'B', 'A', or 'U' unchanged from what the word found
+  // "<folder>" in these stands for the store's folder of the command.
   std::vector<std::string> present;     // files that stand afterwards
   std::vector<std::string> absent;      // files that are gone
-  const char* said;                     // on the error stream
+  std::string said;                     // on the error stream
   int next;                             // the status of the next night's run
 };
 
@@ -201,11 +202,10 @@ const Case CASES[] = {
     {"a run whose record step fails", after_a_run, FULL_RUN,
      failing(after_a_run, [] { return first_call(after_a_run, FULL_RUN, is_record_step); }),
      FULL_RUN, EXIT_NOT_ROTATED, false, 'A',
-     {"USERS.BAK", "MAINT.UND", "MAINT.OLD/00000000.001/VERSION.RE$",
-      "MAINT.OLD/00000000.001/USERS.BAK"},
-     {"USERS.BA$", "MAINT.UN$", "MAINT.OLD/00000000.001/VERSION.REC"},
-     "\nUnable to rename MAINT.OLD/00000000.001/VERSION.RE$ to "
-     "MAINT.OLD/00000000.001/VERSION.REC: Input/output error.\nThe BBS's files are swapped",
+     {"USERS.BAK", "MAINT.UND", "<folder>/VERSION.RE$", "<folder>/USERS.BAK"},
+     {"USERS.BA$", "MAINT.UN$", "<folder>/VERSION.REC"},
+     "\nUnable to rename <folder>/VERSION.RE$ to <folder>/VERSION.REC: Input/output "
+     "error.\nThe BBS's files are swapped",
      EXIT_DONE},
     // A directory sync after the steps fails: the swap may not survive a
     // power cut, so the journal stays to heal it.
@@ -246,6 +246,19 @@ const Case CASES[] = {
      "\nUnable to rename BULL/talmer.as$ to BULL/talmer.asc: Input/output error.", EXIT_DONE},
 };
 
+// `text` with "<folder>" put as the store's first folder in `fake`.
+std::string with_folder(std::string text, const FakePlatform& fake) {
+  std::string folder = "MAINT.OLD/<none>";
+  for (const std::string& name : fake.file_names())
+    if (starts(name, "MAINT.OLD/")) {
+      folder = name.substr(0, name.find('/', 10));
+      break;
+    }
+  for (std::size_t at; (at = text.find("<folder>")) != std::string::npos;)
+    text.replace(at, 8, folder);
+  return text;
+}
+
 // The word of a row on the directory it makes, and everything the row says
 // of what follows.
 void check_row(const Case& c) {
@@ -256,7 +269,7 @@ void check_row(const Case& c) {
   fake.fake_console() = FakeConsole{};
   EXPECT_EQ(run_maintenance(fake, c.word), c.status) << fake.fake_console().err;
   const std::string& err = fake.fake_console().err;
-  EXPECT_NE(err.find(c.said), std::string::npos) << err;
+  EXPECT_NE(err.find(with_folder(c.said, fake)), std::string::npos) << err;
   EXPECT_EQ(fake.exists("MAINT.JNL"), c.journal_stays);
   if (c.files == 'U') {
     EXPECT_TRUE(snapshot(fake) == found) << "files changed";
@@ -271,8 +284,10 @@ void check_row(const Case& c) {
   if (c.files == 'A') {
     for (int i = 0; i < 3; ++i) EXPECT_TRUE(at(fake, BAK_FILES[i]) == v.before[i]) << BAK_FILES[i];
   }
-  for (const std::string& name : c.present) EXPECT_TRUE(fake.exists(name)) << name;
-  for (const std::string& name : c.absent) EXPECT_FALSE(fake.exists(name)) << name;
+  for (const std::string& name : c.present)
+    EXPECT_TRUE(fake.exists(with_folder(name, fake))) << with_folder(name, fake);
+  for (const std::string& name : c.absent)
+    EXPECT_FALSE(fake.exists(with_folder(name, fake))) << with_folder(name, fake);
   EXPECT_FALSE(fake.exists(TEMP));
   EXPECT_TRUE(fake.violations().empty());
   fake.fake_console() = FakeConsole{};

@@ -4,16 +4,15 @@
 
 #include <memory>
 
+#include "bbsdata/utc_clock.h"
 #include "bbsdata/bbs_files.h"
-#include "driver/commands/clock_check.h"
 #include "driver/commands/digesting_file.h"
 #include "driver/bbs_directory/dos_names.h"
 #include "driver/command_line/exit_status.h"
 #include "driver/commands/run_messages.h"
 #include "driver/commands/run_start.h"
 #include "driver/swap/undo_record_file.h"
-#include "driver/swap/journaled_swap.h"
-#include "driver/swap/swap_journal.h"
+#include "driver/swap/replacement.h"
 #include "reports/count_text.h"
 
 namespace {
@@ -100,122 +99,95 @@ Check check_against(Platform& platform, const BbsNames& names, const UndoRecord&
   return check;
 }
 
+// The checks of the six files against the record, and why the undo may not
+// go ahead; empty when it may.
+std::string undo_refusal(const Check& check, bool force) {
+  if (!check.stop.empty()) return check.stop + NOTHING_CHANGED;
+  if (check.changed.empty() || force) return std::string();
+  return check.changed +
+         "\nUndoing would lose those changes (callers who logged in or signed up since). Run "
+         "with --undo --force to undo all the same." +
+         NOTHING_CHANGED;
+}
+
+// The record of the undo: the backups become the BBS's files again.
+UndoRecord undo_record_of(Platform& platform, const BbsNames& names, const Check& check) {
+  UndoRecord undone;
+  undone.made_by = "undo";
+  undone.when = undo_time_text(platform.read_clock());
+  undone.host_clock = utc_clock_text(platform.read_host_clock_utc());
+  for (std::size_t i = 0; i < 3; ++i) {
+    undone.bbs[i] = UndoEntry{names.bbs[i], check.bak[i]};
+    undone.bak[i] = UndoEntry{names.bak[i], check.bbs[i]};
+  }
+  return undone;
+}
+
+// What the sysop reads of an undo, done or previewed.
+struct UndoWords {
+  std::string dry_run;
+  std::string done;
+};
+
+UndoWords undo_words(Platform& platform, const BbsNames& names, const UndoRecord& record,
+                     const Check& check) {
+  const std::string back = grouped(check.bak[USERS].size / USER_RECORD_SIZE);
+  const std::string now = grouped(check.bbs[USERS].size / USER_RECORD_SIZE);
+  // The reports are the run's, not part of the swap: undoing the run does
+  // not take them back, and the sysop must not read them as the state of
+  // the user base. A restore put its version's own reports in place (where
+  // the store had them): undoing it leaves them, as undoing a run leaves
+  // the run's.
+  const bool undoes_a_run = record.made_by == "run";
+  std::string reports = "talmer.asc and talmer.ans in the bulletin directory";
+  if (platform.entry_kind(RATIO_LOG) == EntryKind::file) reports += std::string(" and ") + RATIO_LOG;
+  UndoWords words;
+  words.dry_run = "TALMERUNE undo, dry run: would put back " + back + " users; the last " +
+                  (record.made_by + "'s ") + now + " become the backup." +
+                  (undoes_a_run ? "\nThe reports of that run, " + reports +
+                                      ", would stay as it wrote them."
+                                : "") +
+                  "\nNothing was changed.\n";
+  words.done = "TALMERUNE undo: " + names.bbs[USERS] + ", " + names.bbs[LAST_READ] + " and " +
+               names.bbs[COMBINED] + " hold " + back + " users again; the " + now +
+               " of before are the .BAK files (--undo again puts them back).\n" +
+               (undoes_a_run ? "The reports of the undone run, " + reports +
+                                   ", stay as it wrote them: they tell of users it dropped and "
+                                   "levels it changed that the BBS's files no longer show. The "
+                                   "next run writes them anew.\n"
+                             : "");
+  return words;
+}
+
 }  // namespace
-
-
 
 int run_undo(Platform& platform, const CommandLine& line) {
   Console& console = platform.console();
   BbsNames names;
-  if (!take_directory(platform, &names, !line.dry_run)) return finish_with(console, EXIT_FAILED);
-  bool clock_stops = false;
-  if (const std::string clock = clock_went_back(platform, names, line.force, &clock_stops);
-      !clock.empty()) {
-    if (clock_stops) return finish_with(console, EXIT_FAILED, clock + NOTHING_CHANGED);
-    console.write_err(clock);
-  }
-  if (const std::string problems = swap_problems(platform, names); !problems.empty())
-    return finish_with(console, EXIT_FAILED, problems + NOTHING_CHANGED);
+  if (!check_directory(platform, line, &names, !line.dry_run, Checked::names))
+    return finish_with(console, EXIT_FAILED);
 
   std::string why;
   const std::optional<UndoRecord> record = read_undo_record(platform, names, &why);
   if (!record)
     return finish_with(console, EXIT_FAILED, "\nNothing to undo: " + why + "." + NOTHING_CHANGED);
   const Check check = check_against(platform, names, *record);
-  if (!check.stop.empty())
-    return finish_with(console, EXIT_FAILED, check.stop + NOTHING_CHANGED);
-  if (!check.changed.empty() && !line.force)
-    return finish_with(console, EXIT_FAILED,
-                check.changed +
-                    "\nUndoing would lose those changes (callers who logged in or signed up "
-                    "since). Run with --undo --force to undo all the same." +
-                    NOTHING_CHANGED);
-
-  const std::string back = grouped(check.bak[USERS].size / USER_RECORD_SIZE);
-  const std::string now = grouped(check.bbs[USERS].size / USER_RECORD_SIZE);
-  // The reports are the run's, not part of the swap: undoing the run does
-  // not take them back, and the sysop must not read them as the state of
-  // the user base.
-  // A restore put its version's own reports in place (where the store had
-  // them): undoing it leaves them, as undoing a run leaves the run's.
-  const bool undoes_a_run = record->made_by == "run";
-  std::string reports = "talmer.asc and talmer.ans in the bulletin directory";
-  if (platform.entry_kind(RATIO_LOG) == EntryKind::file) reports += std::string(" and ") + RATIO_LOG;
+  if (const std::string refusal = undo_refusal(check, line.force); !refusal.empty())
+    return finish_with(console, EXIT_FAILED, refusal);
+  const UndoWords words = undo_words(platform, names, *record, check);
   if (line.dry_run) {
-    console.write_out("TALMERUNE undo, dry run: would put back " + back + " users; the last " +
-                      (record->made_by + "'s ") + now + " become the backup." +
-                      (undoes_a_run ? "\nThe reports of that run, " + reports +
-                                          ", would stay as it wrote them."
-                                    : "") +
-                      "\nNothing was changed.\n");
+    console.write_out(words.dry_run);
     return finish_with(console, EXIT_DONE);
   }
-
-  UndoRecord undone;
-  undone.made_by = "undo";
-  undone.when = undo_time_text(platform.read_clock());
-  undone.host_clock = undo_time_text(platform.read_host_clock());
-  for (std::size_t i = 0; i < 3; ++i) {
-    undone.bbs[i] = UndoEntry{names.bbs[i], check.bak[i]};
-    undone.bak[i] = UndoEntry{names.bak[i], check.bbs[i]};
-  }
-  if (const auto failure = write_undo_draft(platform, names, undone))
+  if (const auto failure = write_undo_draft(platform, names, undo_record_of(platform, names, check)))
     return finish_with(console, EXIT_FAILED, *failure + "." + NOTHING_CHANGED);
 
-  // Each pair swapped through MAINT.TMP, then the record into place, all
-  // under the journal, with the stop signals held until it is gone.
-  SwapJournal journal;
-  journal.command = "undo";
-  journal.made_by = "undo";
-  using Kind = JournalStep::Kind;
-  using Phase = JournalStep::Phase;
-  for (std::size_t i = 0; i < 3; ++i) {
-    journal.versions.push_back({i, false, names.bbs[i], names.bak[i], check.bbs[i]});
-    journal.versions.push_back({i, true, names.bak[i], names.bbs[i], check.bak[i]});
-    journal.steps.push_back({Kind::rename, Phase::user, names.bbs[i], names.temp});
-    journal.steps.push_back({Kind::rename, Phase::user, names.bak[i], names.bbs[i]});
-    journal.steps.push_back({Kind::rename, Phase::user, names.temp, names.bak[i]});
-  }
-  journal.steps.push_back({Kind::replace, Phase::last, names.undo_draft, names.undo_record});
-  platform.hold_stop_signals();
-  const SwapOutcome outcome = make_journaled_steps(platform, names, journal);
-  int status = EXIT_NOT_ROTATED;
-  std::string ignored;
-  switch (outcome.end) {
-    case SwapEnd::done:
-      if (outcome.other_failed)
-        console.write_err(outcome.text + "\nThe files are swapped back, but " +
-                          names.undo_record + " could not be written: a later --undo will "
-                          "refuse.\n");
-      if (!line.quiet)
-        console.write_out("TALMERUNE undo: " + names.bbs[USERS] + ", " + names.bbs[LAST_READ] +
-                          " and " + names.bbs[COMBINED] + " hold " + back +
-                          " users again; the " + now +
-                          " of before are the .BAK files (--undo again puts them back).\n" +
-                          (undoes_a_run ? "The reports of the undone run, " + reports +
-                                              ", stay as it wrote them: they tell of users it "
-                                              "dropped and levels it changed that the BBS's "
-                                              "files no longer show. The next run writes them "
-                                              "anew.\n"
-                                        : ""));
-      status = outcome.other_failed ? EXIT_NOT_ROTATED : EXIT_DONE;
-      break;
-    case SwapEnd::not_begun:
-      (void)platform.remove(names.undo_draft, &ignored);
-      console.write_err(outcome.text + NOTHING_CHANGED);
-      status = EXIT_FAILED;
-      break;
-    case SwapEnd::went_back:
-      (void)platform.remove(names.undo_draft, &ignored);
-      console.write_err(outcome.text + "\nThe renames that went through are taken back: "
-                        "the files are as they were before the undo.\n");
-      break;
-    case SwapEnd::left_cut:
-    case SwapEnd::not_synced:
-      console.write_err(outcome.text + describe_journal_on_disk(platform, names) + "\n");
-      break;
-  }
-  const int ended = finish_with(console, status);
+  // Each pair swapped through MAINT.TMP, then the record into place.
+  Replacement replacement(names, "undo");
+  for (std::size_t i = 0; i < 3; ++i) replacement.trade_with_backup(i, check.bbs[i], check.bak[i]);
+  replacement.put_undo_record();
+  replacement.tell_when_done(words.done);
+  const int ended = finish_with(console, apply_replacement(platform, replacement, line.quiet).status);
   platform.release_stop_signals();
   return ended;
 }

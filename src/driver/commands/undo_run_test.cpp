@@ -105,7 +105,7 @@ TEST(UndoRun, SaysTheReportsOfTheUndoneRunStay) {
   add_sample_bbs(fake, 10);
   ASSERT_EQ(run_maintenance(fake, FULL_RUN), EXIT_DONE);
   fake.fake_console().out.clear();
-  ASSERT_EQ(run_maintenance(fake, {"talmerune", "--undo", "--dry-run"}), EXIT_DONE);
+  ASSERT_EQ(run_maintenance(fake, {"talmerune", "--undo", "--dry-run"}), EXIT_DONE) << fake.fake_console().err;
   EXPECT_NE(fake.fake_console().out.find("The reports of that run, talmer.asc and talmer.ans in "
                                          "the bulletin directory and RATIO.LOG, would stay"),
             std::string::npos)

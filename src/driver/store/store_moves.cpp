@@ -7,6 +7,26 @@
 #include "driver/swap/undo_record_file.h"
 #include "platform/synced_file.h"
 
+namespace {
+
+// The record of the .BAK version as it goes into the store (its reports'
+// digests are added as they are copied).
+VersionRecord record_of(const BackupVersion& backup, std::uint64_t sequence,
+                        const LocalTime& host) {
+  VersionRecord record;
+  record.sequence = sequence;
+  record.stored = undo_time_text(host);
+  record.users = backup.digests[USERS].size / USER_RECORD_SIZE;
+  record.set_aside_by = backup.set_aside_by;
+  record.set_aside_when = backup.set_aside_when;
+  record.state = backup.state;
+  for (std::size_t i = 0; i < 3; ++i)
+    if (backup.present[i]) record.user_files[i] = backup.digests[i];
+  return record;
+}
+
+}  // namespace
+
 std::optional<StorePlan> plan_store(Platform& platform, const BbsNames& names,
                                     std::uint64_t keep, bool force) {
   Console& console = platform.console();
@@ -62,9 +82,9 @@ bool prepare_store(Platform& platform, StorePlan& plan, const std::vector<std::s
   };
   if (platform.entry_kind(STORE_DIRECTORY) == EntryKind::none) {
     what = "making it";
-    if (!platform.make_directory(STORE_DIRECTORY, &error) ||
-        !platform.sync_directory(".", &error))
-      return fail();
+    if (!platform.make_directory(STORE_DIRECTORY, &error)) return fail();
+    plan.made_store = true;
+    if (!platform.sync_directory(".", &error)) return fail();
   }
   const LocalTime host = platform.read_host_clock();
   std::uint64_t sequence = plan.listing.next_sequence;
@@ -85,15 +105,7 @@ bool prepare_store(Platform& platform, StorePlan& plan, const std::vector<std::s
     return fail();
   plan.folder = folder;
 
-  VersionRecord record;
-  record.sequence = sequence;
-  record.stored = undo_time_text(host);
-  record.users = plan.backup.digests[USERS].size / USER_RECORD_SIZE;
-  record.set_aside_by = plan.backup.set_aside_by;
-  record.set_aside_when = plan.backup.set_aside_when;
-  record.state = plan.backup.state;
-  for (std::size_t i = 0; i < 3; ++i)
-    if (plan.backup.present[i]) record.user_files[i] = plan.backup.digests[i];
+  VersionRecord record = record_of(plan.backup, sequence, host);
   // The reports are copies: those in place stay until the command puts its
   // own over them, and the bulletins are often on another file system.
   for (std::size_t i = 0; i < 3 && i < reports.size(); ++i) {
@@ -144,12 +156,16 @@ std::vector<JournalVersion> store_versions(const StorePlan& plan, const BbsNames
 }
 
 void abandon_store(Platform& platform, const StorePlan& plan) {
-  if (plan.folder.empty()) return;
   std::string ignored;
-  for (const char* name : STORED_REPORTS)
-    (void)platform.remove(stored_path(plan.folder, name), &ignored);
-  (void)platform.remove(stored_path(plan.folder, VERSION_RECORD_DRAFT), &ignored);
-  (void)platform.remove_directory(stored_path(plan.folder), &ignored);
+  if (!plan.folder.empty()) {
+    for (const char* name : STORED_REPORTS)
+      (void)platform.remove(stored_path(plan.folder, name), &ignored);
+    (void)platform.remove(stored_path(plan.folder, VERSION_RECORD_DRAFT), &ignored);
+    (void)platform.remove_directory(stored_path(plan.folder), &ignored);
+  }
+  // A store made for this command alone goes with it: a command that stops
+  // leaves the directory as it found it.
+  if (plan.made_store) (void)platform.remove_directory(STORE_DIRECTORY, &ignored);
 }
 
 bool finish_store(Platform& platform, const StorePlan& plan) {
@@ -163,4 +179,11 @@ bool finish_store(Platform& platform, const StorePlan& plan) {
     ok = remove_stored_version(platform, folder) && ok;
   if (!plan.surplus.note.empty()) console.write_err(plan.surplus.note + "\n");
   return ok;
+}
+
+void StoreMoves::add_to(SwapJournal& journal) const {
+  const std::vector<JournalVersion> versions = store_versions(plan_, names_);
+  const std::vector<JournalStep> steps = store_first_steps(plan_, names_);
+  journal.versions.insert(journal.versions.end(), versions.begin(), versions.end());
+  journal.steps.insert(journal.steps.end(), steps.begin(), steps.end());
 }

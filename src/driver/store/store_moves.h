@@ -1,5 +1,6 @@
 // The store's part in a command that replaces the .BAK files (a run, a
-// restore): before its journal, a new folder in MAINT.OLD with copies of
+// restore), handed to the command's replacement (swap/replacement.h) as a
+// ReplacementPart: before its journal, a new folder in MAINT.OLD with copies of
 // the reports of the run that replaced the .BAK version and the draft of
 // its record, all synced; in its journal, first the record renamed into
 // place and the .BAK files renamed into that folder (or removed as names,
@@ -15,12 +16,14 @@
 
 #include "driver/bbs_directory/bbs_names.h"
 #include "driver/store/version_store.h"
+#include "driver/swap/replacement.h"
 #include "driver/swap/swap_journal.h"
 #include "platform/platform.h"
 
 struct StorePlan {
   bool store = false;  // the .BAK version goes into the store
   std::string folder;  // its folder, once prepared
+  bool made_store = false;  // MAINT.OLD itself was made for it
   BackupVersion backup;
   StoreListing listing;  // the store before the command
   Surplus surplus;       // what goes once the command completed
@@ -58,3 +61,20 @@ void abandon_store(Platform& platform, const StorePlan& plan);
 /// that were no file (removed as names), removes the surplus and says what
 /// it kept. False when a removal failed (told).
 bool finish_store(Platform& platform, const StorePlan& plan);
+
+/// The store's part of a replacement: its moves first in the journal, the
+/// prepared folder abandoned when the replacement does not go through, the
+/// surplus removed when it does.
+class StoreMoves final : public ReplacementPart {
+ public:
+  StoreMoves(Platform& platform, const BbsNames& names, const StorePlan& plan)
+      : platform_(platform), names_(names), plan_(plan) {}
+  void add_to(SwapJournal& journal) const override;
+  void abandon() override { abandon_store(platform_, plan_); }
+  bool finish() override { return finish_store(platform_, plan_); }
+
+ private:
+  Platform& platform_;
+  const BbsNames& names_;
+  const StorePlan& plan_;
+};

@@ -105,18 +105,6 @@ std::optional<BackupVersion> read_backup_version(Platform& platform, const BbsNa
                                                  const std::optional<UndoRecord>& record,
                                                  std::string* error);
 
-/// Moves the .BAK version into a new folder of the store by rename, with a
-/// copy of each report in `reports` (the bulletins and RATIO.LOG of the run
-/// that replaced it, in the order of STORED_REPORTS; an empty name or a
-/// missing file is left out), then writes and syncs its record, last: a
-/// folder with no VERSION.REC is a move cut short (see heal_store). Gives
-/// the folder's name, or nothing with the sysop told why (the .BAK files
-/// then stand where they stood).
-std::optional<std::string> store_backup_version(Platform& platform, const BbsNames& names,
-                                                const BackupVersion& backup,
-                                                const std::vector<std::string>& reports,
-                                                std::uint64_t sequence);
-
 /// Removes one stored version: its record renamed away first, then its
 /// files, then the folder. False, with the sysop told, when it cannot.
 bool remove_stored_version(Platform& platform, const std::string& folder);

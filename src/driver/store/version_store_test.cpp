@@ -1,6 +1,6 @@
 // The store of earlier versions on the in-memory platform: its names, its
 // listing by age (never by date), its checks, the choice of the surplus,
-// and a version moved in, checked, removed, and a cut move put right.
+// the .BAK version as it stands, and a version checked.
 #include "driver/store/version_store.h"
 
 #include <gtest/gtest.h>
@@ -33,12 +33,6 @@ void add_version(FakePlatform& fake, const std::string& folder, std::uint64_t se
     record.user_files[i] = d.digest();
   }
   fake.add_file(stored_path(folder, VERSION_RECORD_NAME), format_version_record(record));
-}
-
-std::string listed(const FakePlatform& fake) {
-  std::string text;
-  for (const std::string& name : fake.file_names()) text += name + " ";
-  return text;
 }
 
 std::vector<std::string> folders(const StoreListing& listing) {
@@ -151,48 +145,6 @@ TEST(VersionStore, AVersionIsCheckedAgainstItsRecord) {
   EXPECT_NE(damaged.differences.find("COMBINED.BAK cannot be read"), std::string::npos);
 }
 
-// The .BAK version moved in whole, its reports copied, its record last; then
-// removed again, and nothing else touched.
-TEST(VersionStore, TheBackupsMoveInByRenameAndGoAgainWhole) {
-  FakePlatform fake;
-  add_sample_bbs(fake, 20);
-  fake.host_clock = LocalTime{2026, 12, 21, 1, 4, 30, 0};
-  ASSERT_EQ(run_maintenance(fake, FULL_RUN), EXIT_DONE);
-  const auto before = snapshot(fake);
-  std::string error;
-  const BbsNames names = canonical_bbs_names();
-  std::string why;
-  const auto record = read_undo_record(fake, names, &why);
-  ASSERT_TRUE(record) << why;
-  const auto backup = read_backup_version(fake, names, record, &error);
-  ASSERT_TRUE(backup) << error;
-  EXPECT_EQ(backup->state, VersionRecord::State::recorded);
-  const auto folder = store_backup_version(
-      fake, names, *backup, {"BULL/talmer.asc", "BULL/talmer.ans", "RATIO.LOG"}, 1);
-  ASSERT_TRUE(folder) << fake.fake_console().err;
-  EXPECT_EQ(*folder, "20261221.001");
-  for (int i = 0; i < 3; ++i) {
-    EXPECT_FALSE(fake.exists(BAK_FILES[i]));
-    EXPECT_EQ(fake.contents(stored_path(*folder, STORED_USER_FILES[i])), *in(before, BAK_FILES[i]));
-  }
-  EXPECT_EQ(fake.contents(stored_path(*folder, "RATIO.LOG")), *in(before, "RATIO.LOG"));
-  EXPECT_EQ(fake.contents("RATIO.LOG"), *in(before, "RATIO.LOG"));  // a copy
-  const StoreListing listing = *list_store(fake, &why);
-  ASSERT_EQ(listing.versions.size(), 1u);
-  EXPECT_EQ(listing.versions[0].record->users, 20u);
-  EXPECT_EQ(listing.versions[0].record->set_aside_by, "run");
-  EXPECT_TRUE(check_version(fake, listing.versions[0]).matches);
-  EXPECT_TRUE(fake.violations().empty());
-
-  // Through a power cut it is all there.
-  fake.power_cut();
-  EXPECT_TRUE(check_version(fake, list_store(fake, &why)->versions.at(0)).matches);
-
-  ASSERT_TRUE(remove_stored_version(fake, *folder));
-  EXPECT_EQ(fake.entry_kind(stored_path(*folder)), EntryKind::none);
-  EXPECT_EQ(fake.entry_kind(STORE_DIRECTORY), EntryKind::directory);
-}
-
 // Backups not in step, or that MAINT.UND does not vouch for, are stored all
 // the same, marked so; names that are no file are named for removal.
 TEST(VersionStore, WhatStandsUnderTheBakNamesDecidesTheMark) {
@@ -230,56 +182,5 @@ TEST(VersionStore, WhatStandsUnderTheBakNamesDecidesTheMark) {
     ASSERT_TRUE(backup) << error;
     EXPECT_EQ(backup->state, c.state);
     EXPECT_EQ(backup->not_files.size(), c.not_files);
-  }
-}
-
-// A move into the store cut at any call, and a removal cut at any call:
-// the next start puts the .BAK files back, or finishes the removal.
-TEST(VersionStore, ACutMoveOrRemovalIsPutRight) {
-  FakePlatform clean;
-  add_sample_bbs(clean, 6);
-  ASSERT_EQ(run_maintenance(clean, FULL_RUN), EXIT_DONE);
-  const auto after_run = snapshot(clean);
-  const BbsNames names = canonical_bbs_names();
-  for (bool power : {false, true}) {
-    for (long n = 1;; ++n) {
-      SCOPED_TRACE((power ? "power cut at call " : "stopped at call ") + std::to_string(n));
-      FakePlatform fake;
-      add_sample_bbs(fake, 6);
-      ASSERT_EQ(run_maintenance(fake, FULL_RUN), EXIT_DONE);
-      std::string why, error;
-      const auto backup =
-          read_backup_version(fake, names, read_undo_record(fake, names, &why), &error);
-      const long start = fake.calls();
-      fake.stop_at_call(start + n);
-      bool stopped = false, stored = false;
-      try {
-        const auto folder = store_backup_version(fake, names, *backup, {"RATIO.LOG"}, 1);
-        ASSERT_TRUE(folder);
-        stored = true;
-        ASSERT_TRUE(remove_stored_version(fake, *folder));
-      } catch (const ProcessStopped&) {
-        stopped = true;
-      }
-      fake.stop_at_call(0);
-      if (!stopped) break;
-      if (power) fake.power_cut();
-      ASSERT_TRUE(heal_store(fake, names)) << fake.fake_console().err;
-      // Either the version is stored whole, or the backups are where they
-      // were, or (once it was stored) its removal is finished.
-      const auto listing = list_store(fake, &why);
-      ASSERT_TRUE(listing) << why;
-      EXPECT_TRUE(listing->damaged.empty());
-      if (listing->versions.empty() && stored) {
-        for (const char* bak : BAK_FILES) EXPECT_FALSE(fake.exists(bak)) << bak;
-      } else if (listing->versions.empty()) {
-        for (const char* bak : BAK_FILES)
-          EXPECT_TRUE(fake.contents(bak) == *in(after_run, bak)) << bak << ": " << listed(fake) << fake.fake_console().err;
-      } else {
-        EXPECT_TRUE(check_version(fake, listing->versions[0]).matches);
-        for (const char* bak : BAK_FILES) EXPECT_FALSE(fake.exists(bak)) << bak;
-      }
-      for (const char* bbs : BBS_FILES) EXPECT_EQ(fake.contents(bbs), *in(after_run, bbs));
-    }
   }
 }

@@ -58,11 +58,6 @@ std::string version_text(const SwapJournal& journal, const JournalVersion& v) {
          " (" + std::to_string(users) + " records)";
 }
 
-std::string step_text(const JournalStep& s) {
-  if (s.kind == Kind::remove) return "remove " + shown(s.from);
-  return "rename " + shown(s.from) + " to " + shown(s.to);
-}
-
 // The paths whose file the command meant to replace or remove, and those
 // the command a repair heals meant to.
 std::vector<std::string> replaceable_paths(const SwapJournal& journal) {
@@ -83,82 +78,97 @@ struct Plan {
   std::string refusal;  // why it cannot: lines beginning with a line feed
 };
 
-Plan plan_repair(Platform& platform, const BbsNames& names, const SwapJournal& journal,
-                 const VersionsFound& found, bool go_back) {
-  Plan plan;
-  const std::size_t count = journal.versions.size();
-  // Who stands under each path as the plan goes: a version's index, or -1
-  // for a file the journal does not know.
-  std::map<std::string, int> occupant;
-  for (const std::string& path : search_paths(journal, names))
-    if (platform.entry_kind(path) != EntryKind::none) occupant[path] = -1;
-  std::vector<std::optional<std::string>> at = found.at;
-  auto target_of = [&](std::size_t i) -> const std::string& {
-    return go_back ? journal.versions[i].start : journal.versions[i].end;
-  };
-  // Two versions of the same bytes (a run that changed nothing in a file)
-  // serve alike: each takes whichever copy spares a rename.
-  for (std::size_t i = 0; i < count; ++i)
-    for (std::size_t j = i + 1; j < count; ++j) {
-      if (!at[i] || !at[j] || !(journal.versions[i].digest == journal.versions[j].digest)) continue;
-      const int kept = (*at[i] != target_of(i)) + (*at[j] != target_of(j));
-      const int crossed = (*at[j] != target_of(i)) + (*at[i] != target_of(j));
-      if (crossed < kept) std::swap(at[i], at[j]);
-    }
-  for (std::size_t i = 0; i < count; ++i)
-    if (at[i]) occupant[*at[i]] = static_cast<int>(i);
+// The plan of a repair, made as it goes: who stands under each path after
+// the steps planned so far.
+class RepairPlanner {
+ public:
+  RepairPlanner(Platform& platform, const BbsNames& names, const SwapJournal& journal,
+                const VersionsFound& found, bool go_back);
+  Plan plan();
 
-  for (std::size_t i = 0; i < count; ++i) {
-    const JournalVersion& v = journal.versions[i];
-    if (v.after != go_back && !at[i])
-      plan.refusal += "\n" + version_text(journal, v) + " is under none of the names the journal "
-                      "knows: it cannot be put back whole.";
+ private:
+  const std::string& target_of(std::size_t i) const {
+    return go_back_ ? journal_.versions[i].start : journal_.versions[i].end;
   }
-  if (!plan.refusal.empty()) return plan;
-
-  auto present = [&](const std::string& path) { return occupant.count(path) != 0; };
-  auto foreign = [&](const std::string& path) {
-    auto it = occupant.find(path);
-    return it != occupant.end() && it->second < 0;
-  };
-  auto move = [&](const std::string& from, const std::string& to, Kind kind, Phase phase) {
-    plan.steps.push_back(JournalStep{kind, phase, from, to});
-    const int who = occupant.count(from) ? occupant[from] : -1;
-    occupant.erase(from);
-    if (kind != Kind::remove) occupant[to] = who;
-    if (who >= 0) at[static_cast<std::size_t>(who)] = to;
-  };
+  bool present(const std::string& path) const { return occupant_.count(path) != 0; }
+  bool foreign(const std::string& path) const {
+    auto it = occupant_.find(path);
+    return it != occupant_.end() && it->second < 0;
+  }
   // Going on, a file in the way of a version is one the command meant to
   // replace or remove.
-  const std::vector<std::string> may_go = replaceable_paths(journal);
-  auto replaceable = [&](const std::string& path) {
-    return !go_back && std::find(may_go.begin(), may_go.end(), path) != may_go.end();
-  };
-
-  if (!go_back)
-    for (const JournalStep& s : journal.steps)
-      if (s.phase == Phase::first && foreign(s.from)) move(s.from, s.to, s.kind, Phase::first);
-
-  std::vector<std::size_t> pending;
-  for (std::size_t i = 0; i < count; ++i) {
-    const JournalVersion& v = journal.versions[i];
-    const std::string& target = go_back ? v.start : v.end;
-    if (at[i] && !target.empty() && *at[i] != target) pending.push_back(i);
+  bool replaceable(const std::string& path) const {
+    return !go_back_ && std::find(may_go_.begin(), may_go_.end(), path) != may_go_.end();
   }
+  void move(const std::string& from, const std::string& to, Kind kind, Phase phase);
+  void pair_same_bytes();
+  bool user_moves();
+  void last_steps();
+
+  const BbsNames& names_;
+  const SwapJournal& journal_;
+  const bool go_back_;
+  // A version's index, or -1 for a file the journal does not know.
+  std::map<std::string, int> occupant_;
+  std::vector<std::optional<std::string>> at_;
+  const std::vector<std::string> may_go_;
+  Plan plan_;
+};
+
+RepairPlanner::RepairPlanner(Platform& platform, const BbsNames& names,
+                             const SwapJournal& journal, const VersionsFound& found, bool go_back)
+    : names_(names), journal_(journal), go_back_(go_back), at_(found.at),
+      may_go_(replaceable_paths(journal)) {
+  for (const std::string& path : search_paths(journal, names))
+    if (platform.entry_kind(path) != EntryKind::none) occupant_[path] = -1;
+  pair_same_bytes();
+  for (std::size_t i = 0; i < at_.size(); ++i)
+    if (at_[i]) occupant_[*at_[i]] = static_cast<int>(i);
+}
+
+// Two versions of the same bytes (a run that changed nothing in a file)
+// serve alike: each takes whichever copy spares a rename.
+void RepairPlanner::pair_same_bytes() {
+  const std::size_t count = journal_.versions.size();
+  for (std::size_t i = 0; i < count; ++i)
+    for (std::size_t j = i + 1; j < count; ++j) {
+      if (!at_[i] || !at_[j] || !(journal_.versions[i].digest == journal_.versions[j].digest))
+        continue;
+      const int kept = (*at_[i] != target_of(i)) + (*at_[j] != target_of(j));
+      const int crossed = (*at_[j] != target_of(i)) + (*at_[i] != target_of(j));
+      if (crossed < kept) std::swap(at_[i], at_[j]);
+    }
+}
+
+void RepairPlanner::move(const std::string& from, const std::string& to, Kind kind, Phase phase) {
+  plan_.steps.push_back(JournalStep{kind, phase, from, to});
+  const int who = occupant_.count(from) ? occupant_[from] : -1;
+  occupant_.erase(from);
+  if (kind != Kind::remove) occupant_[to] = who;
+  if (who >= 0) at_[static_cast<std::size_t>(who)] = to;
+}
+
+// Each version to its target; versions that stand in each other's places
+// pass through a free MAINT.TMx. False (the refusal said) when a file the
+// journal does not know is in the way, or no such name is free.
+bool RepairPlanner::user_moves() {
+  std::vector<std::size_t> pending;
+  for (std::size_t i = 0; i < at_.size(); ++i)
+    if (at_[i] && !target_of(i).empty() && *at_[i] != target_of(i)) pending.push_back(i);
   int temp_number = 0;
   while (!pending.empty()) {
     bool moved = false;
     for (auto it = pending.begin(); it != pending.end();) {
-      const JournalVersion& v = journal.versions[*it];
-      const std::string& target = go_back ? v.start : v.end;
+      const std::string& target = target_of(*it);
       if (!present(target)) {
-        move(*at[*it], target, Kind::rename, Phase::user);
+        move(*at_[*it], target, Kind::rename, Phase::user);
       } else if (foreign(target) && replaceable(target)) {
-        move(*at[*it], target, Kind::replace, Phase::user);
+        move(*at_[*it], target, Kind::replace, Phase::user);
       } else if (foreign(target)) {
-        plan.refusal += "\n" + shown(target) + " is in the way of " + version_text(journal, v) +
-                        ", and the journal does not say it may go: move it away, then try again.";
-        return plan;
+        plan_.refusal += "\n" + shown(target) + " is in the way of " +
+                         version_text(journal_, journal_.versions[*it]) +
+                         ", and the journal does not say it may go: move it away, then try again.";
+        return false;
       } else {
         ++it;
         continue;
@@ -168,24 +178,49 @@ Plan plan_repair(Platform& platform, const BbsNames& names, const SwapJournal& j
     }
     if (moved || pending.empty()) continue;
     // Versions that stand in each other's places: one goes aside first.
-    std::string temp = names.temp;
-    while (present(temp)) temp = follow_case(names.temp, "MAINT.TM" + std::to_string(++temp_number));
+    std::string temp = names_.temp;
+    while (present(temp)) temp = follow_case(names_.temp, "MAINT.TM" + std::to_string(++temp_number));
     if (temp_number > 9) {
-      plan.refusal += "\nNo free name to pass a file through (MAINT.TMP to MAINT.TM9).";
-      return plan;
+      plan_.refusal += "\nNo free name to pass a file through (MAINT.TMP to MAINT.TM9).";
+      return false;
     }
-    move(*at[pending.front()], temp, Kind::rename, Phase::user);
+    move(*at_[pending.front()], temp, Kind::rename, Phase::user);
   }
+  return true;
+}
 
-  for (const JournalStep& s : journal.steps) {
-    if (go_back && s.phase == Phase::first && s.kind == Kind::rename && !present(s.from) &&
+// The steps that move no user file, after the user files: going back, a
+// first rename reversed and a last step's draft removed; going on, the
+// last steps made.
+void RepairPlanner::last_steps() {
+  for (const JournalStep& s : journal_.steps) {
+    if (go_back_ && s.phase == Phase::first && s.kind == Kind::rename && !present(s.from) &&
         foreign(s.to))
       move(s.to, s.from, Kind::rename, Phase::last);
     if (s.phase != Phase::last || !foreign(s.from)) continue;
-    if (!go_back) move(s.from, s.to, s.kind, Phase::last);
+    if (!go_back_) move(s.from, s.to, s.kind, Phase::last);
     else if (s.kind != Kind::remove) move(s.from, std::string(), Kind::remove, Phase::last);
   }
-  return plan;
+}
+
+Plan RepairPlanner::plan() {
+  for (std::size_t i = 0; i < at_.size(); ++i) {
+    const JournalVersion& v = journal_.versions[i];
+    if (v.after != go_back_ && !at_[i])
+      plan_.refusal += "\n" + version_text(journal_, v) + " is under none of the names the "
+                       "journal knows: it cannot be put back whole.";
+  }
+  if (!plan_.refusal.empty()) return plan_;
+  if (!go_back_)
+    for (const JournalStep& s : journal_.steps)
+      if (s.phase == Phase::first && foreign(s.from)) move(s.from, s.to, s.kind, Phase::first);
+  if (user_moves()) last_steps();
+  return plan_;
+}
+
+Plan plan_repair(Platform& platform, const BbsNames& names, const SwapJournal& journal,
+                 const VersionsFound& found, bool go_back) {
+  return RepairPlanner(platform, names, journal, found, go_back).plan();
 }
 
 bool make_step(Platform& platform, const JournalStep& s, std::string* error) {
@@ -233,24 +268,20 @@ SwapOutcome make_steps(Platform& platform, const BbsNames& names, const SwapJour
 SwapOutcome go_back_after_failure(Platform& platform, const BbsNames& names,
                                   const SwapJournal& journal) {
   SwapOutcome outcome;
-  const VersionsFound found = find_versions(platform, journal, names);
-  Plan plan = plan_repair(platform, names, journal, found, true);
-  if (plan.refusal.empty()) {
-    SwapJournal repair = journal;
-    repair.command = "go-back";
-    repair.may_replace = replaceable_paths(journal);
-    repair.steps = plan.steps;
-    for (const std::string& path : search_paths(journal, names)) repair.names.push_back(path);
-    if (const auto failure = write_journal(platform, names, repair)) {
-      plan.refusal = *failure;
+  std::string refusal;
+  const std::optional<SwapJournal> repair =
+      healing_journal(platform, names, journal, true, &refusal);
+  if (repair) {
+    if (const auto failure = write_journal(platform, names, *repair)) {
+      refusal = *failure;
     } else {
-      outcome = make_steps(platform, names, repair, false);
+      outcome = make_steps(platform, names, *repair, false);
       if (outcome.end == SwapEnd::done) outcome.end = SwapEnd::went_back;
       return outcome;
     }
   }
   outcome.end = SwapEnd::left_cut;
-  outcome.text = plan.refusal;
+  outcome.text = refusal;
   return outcome;
 }
 
@@ -259,19 +290,29 @@ SwapOutcome make_steps(Platform& platform, const BbsNames& names, const SwapJour
   SwapOutcome outcome;
   for (const JournalStep& s : journal.steps) {
     std::string error;
-    if (make_step(platform, s, &error)) continue;
+    // A removal that finds a file there takes it away for good: the
+    // sysop hears of it whatever comes after.
+    const bool held = s.kind == Kind::remove && platform.entry_kind(s.from) != EntryKind::none;
+    if (make_step(platform, s, &error)) {
+      if (held) outcome.removed.push_back(s.from);
+      continue;
+    }
     outcome.text += "\nUnable to " + step_text(s) + ": " + error + ".";
     if (s.phase != Phase::user) {
       outcome.other_failed = true;
+      outcome.failed_steps.push_back(s);
       continue;
     }
     if (!user_failure_goes_back) {
       outcome.end = SwapEnd::left_cut;
       return outcome;
     }
-    const std::string failure = outcome.text;
+    const SwapOutcome failed = outcome;
     outcome = go_back_after_failure(platform, names, journal);
-    outcome.text = failure + outcome.text;
+    outcome.text = failed.text + outcome.text;
+    // Only the command's own removals took a file away; those of the
+    // taking back removed its drafts.
+    outcome.removed = failed.removed;
     return outcome;
   }
   if (auto failure = sync_directories(platform, journal)) {
@@ -287,6 +328,11 @@ SwapOutcome make_steps(Platform& platform, const BbsNames& names, const SwapJour
 }
 
 }  // namespace
+
+std::string step_text(const JournalStep& s) {
+  if (s.kind == Kind::remove) return "remove " + shown(s.from);
+  return "rename " + shown(s.from) + " to " + shown(s.to);
+}
 
 std::string directory_of_path(const std::string& path) {
   const auto slash = path.find_last_of('/');
@@ -398,8 +444,8 @@ std::optional<std::string> held_file(Platform& platform, const std::vector<Journ
 }
 
 SwapOutcome make_journaled_steps(Platform& platform, const BbsNames& names,
-                                 const SwapJournal& journal) {
-  if (auto held = held_file(platform, journal.steps)) {
+                                 const SwapJournal& journal, bool user_failure_goes_back) {
+  if (auto held = user_failure_goes_back ? held_file(platform, journal.steps) : std::nullopt) {
     SwapOutcome outcome;
     outcome.end = SwapEnd::not_begun;
     outcome.text = *held;
@@ -411,29 +457,17 @@ SwapOutcome make_journaled_steps(Platform& platform, const BbsNames& names,
     outcome.text = *failure;
     return outcome;
   }
-  return make_steps(platform, names, journal, true);
+  return make_steps(platform, names, journal, user_failure_goes_back);
 }
 
-int repair_from_journal(Platform& platform, const BbsNames& names, const SwapJournal& journal,
-                        bool go_back, bool dry_run, bool quiet) {
-  Console& console = platform.console();
+std::optional<SwapJournal> healing_journal(Platform& platform, const BbsNames& names,
+                                           const SwapJournal& journal, bool go_back,
+                                           std::string* refusal) {
   const VersionsFound found = find_versions(platform, journal, names);
-  const Plan plan = plan_repair(platform, names, journal, found, go_back);
+  Plan plan = plan_repair(platform, names, journal, found, go_back);
   if (!plan.refusal.empty()) {
-    console.write_err(describe_cut(platform, journal, names) + plan.refusal +
-                      "\nNothing was changed.\n");
-    return EXIT_FAILED;
-  }
-  const std::string result =
-      go_back ? names.bbs[USERS] + ", " + names.bbs[LAST_READ] + " and " + names.bbs[COMBINED] +
-                    " are as they were before the " + journal.made_by + ".\n"
-              : "The " + journal.made_by + "'s swap is finished: " + names.bbs[USERS] + ", " +
-                    names.bbs[LAST_READ] + " and " + names.bbs[COMBINED] +
-                    " hold the versions it made.\n";
-  if (dry_run) {
-    for (const JournalStep& s : plan.steps) console.write_out("would " + step_text(s) + "\n");
-    console.write_out("would remove " + names.journal + "\nNothing was changed.\n");
-    return EXIT_DONE;
+    *refusal = plan.refusal;
+    return std::nullopt;
   }
   SwapJournal repair = journal;
   repair.command = go_back ? "go-back" : "finish-swap";
@@ -442,19 +476,5 @@ int repair_from_journal(Platform& platform, const BbsNames& names, const SwapJou
   for (const std::string& path : search_paths(journal, names))
     if (std::find(repair.names.begin(), repair.names.end(), path) == repair.names.end())
       repair.names.push_back(path);
-  if (auto failure = write_journal(platform, names, repair)) {
-    console.write_err(*failure + "\nNothing was changed.\n");
-    return EXIT_FAILED;
-  }
-  const SwapOutcome outcome = make_steps(platform, names, repair, false);
-  if (!quiet &&
-      (outcome.end == SwapEnd::done || outcome.end == SwapEnd::not_synced || outcome.other_failed))
-    for (const JournalStep& s : plan.steps) console.write_out(step_text(s) + "\n");
-  if (outcome.end != SwapEnd::done) {
-    console.write_err(outcome.text + describe_journal_on_disk(platform, names) + "\n");
-    return EXIT_NOT_ROTATED;
-  }
-  if (outcome.other_failed) console.write_err(outcome.text + "\n");
-  if (!quiet) console.write_out(result);
-  return outcome.other_failed ? EXIT_NOT_ROTATED : EXIT_DONE;
+  return repair;
 }

@@ -1,8 +1,8 @@
-// The renames of a command made under a journal (swap_journal.h), and the
-// healing of one that was cut short. A command hands over its journal: the
-// versions it moves and its steps in order. The journal goes on the disk
-// first, with every signal that would stop the process held; then each step
-// is made, the directories are synced, and last the journal is removed.
+// The steps of a replacement (replacement.h) made under its journal
+// (swap_journal.h), and the healing of one that was cut short. The
+// replacement hands over its journal: the versions it moves and its steps
+// in order. The journal goes on the disk first; then each step is made, the
+// directories are synced, and last the journal is removed.
 //
 // After a cut the versions are found by their bytes wherever they are among
 // the names the journal knows, and brought to the names they had before the
@@ -44,6 +44,9 @@ std::string describe_cut(Platform& platform, const SwapJournal& journal, const B
 /// describe_cut of the journal on the disk now; empty when there is none.
 std::string describe_journal_on_disk(Platform& platform, const BbsNames& names);
 
+// What follows is the machinery of a replacement (replacement.h), which is
+// how every command applies it.
+
 enum class SwapEnd {
   done,        // every step made, the journal gone
   not_begun,   // the journal could not be written: nothing was changed
@@ -56,21 +59,30 @@ struct SwapOutcome {
   SwapEnd end = SwapEnd::done;
   std::string text;  // what went wrong, lines beginning with a line feed
   bool other_failed = false;  // a step that moves no user file failed; the rest went on
+  std::vector<JournalStep> failed_steps;  // those steps
+  /// The paths a removal step took a file from (a backup removed as a
+  /// name): gone, whatever came after.
+  std::vector<std::string> removed;
 };
 
 /// Writes `journal`, makes its steps, syncs the directories of every path
 /// it names, and removes the journal. A user step that fails ends the
-/// steps: what went through is taken back as --go-back would. A step that
-/// moves no user file and fails is told and passed over.
+/// steps: what went through is taken back as --go-back would, when
+/// `user_failure_goes_back` (a command; a repair leaves the journal). A
+/// step that moves no user file and fails is told and passed over.
 SwapOutcome make_journaled_steps(Platform& platform, const BbsNames& names,
-                                 const SwapJournal& journal);
+                                 const SwapJournal& journal, bool user_failure_goes_back);
 
-/// The repair words: brings every version of `journal` back to its names
-/// before the command (`go_back`) or on to its names after it. `dry_run`
-/// only tells. Gives the exit status; tells the sysop what it did (on
-/// standard output only what went wrong when `quiet`).
-int repair_from_journal(Platform& platform, const BbsNames& names, const SwapJournal& journal,
-                        bool go_back, bool dry_run, bool quiet = false);
+/// The journal of a repair of `journal`: every version brought back to its
+/// name before the command (`go_back`) or on to its name after it, the old
+/// paths kept as names to look under. Nothing, with the reason in
+/// `*refusal`, when it cannot be made.
+std::optional<SwapJournal> healing_journal(Platform& platform, const BbsNames& names,
+                                           const SwapJournal& journal, bool go_back,
+                                           std::string* refusal);
+
+/// A step as the sysop reads it: "rename A to B", "remove C".
+std::string step_text(const JournalStep& step);
 
 /// The directory a path is in, "." for a bare name.
 std::string directory_of_path(const std::string& path);

@@ -523,8 +523,14 @@ LocalTime PosixPlatform::read_clock() {
   return read_host_clock();
 }
 
-LocalTime PosixPlatform::read_host_clock() {
-  std::time_t now = std::time(nullptr);
+LocalTime PosixPlatform::read_host_clock() { return local_time_at(read_host_clock_utc()); }
+
+std::int64_t PosixPlatform::read_host_clock_utc() {
+  return static_cast<std::int64_t>(std::time(nullptr));
+}
+
+LocalTime PosixPlatform::local_time_at(std::int64_t utc_seconds) {
+  const auto now = static_cast<std::time_t>(utc_seconds);
   std::tm tm{};
   ::localtime_r(&now, &tm);
   LocalTime t;

@@ -89,6 +89,8 @@ class PosixPlatform : public Platform {
   LocalTime read_clock() override;
   void set_clock(const LocalTime& reading) override { fixed_clock_ = reading; }
   LocalTime read_host_clock() override;
+  std::int64_t read_host_clock_utc() override;
+  LocalTime local_time_at(std::int64_t utc_seconds) override;
   /// realpath(3).
   std::optional<std::string> real_path(const std::string& name) override;
   /// sigprocmask: the signals are blocked, not handled.

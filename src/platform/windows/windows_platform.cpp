@@ -464,9 +464,26 @@ LocalTime WindowsPlatform::read_clock() {
   return read_host_clock();
 }
 
-LocalTime WindowsPlatform::read_host_clock() {
-  SYSTEMTIME now;
-  GetLocalTime(&now);
+LocalTime WindowsPlatform::read_host_clock() { return local_time_at(read_host_clock_utc()); }
+
+std::int64_t WindowsPlatform::read_host_clock_utc() {
+  FILETIME now;
+  GetSystemTimeAsFileTime(&now);
+  const std::uint64_t ticks =
+      (static_cast<std::uint64_t>(now.dwHighDateTime) << 32) | now.dwLowDateTime;
+  // 100 ns ticks since 1601-01-01, which is 11644473600 s before 1970.
+  return static_cast<std::int64_t>(ticks / 10000000) - 11644473600LL;
+}
+
+LocalTime WindowsPlatform::local_time_at(std::int64_t utc_seconds) {
+  const std::uint64_t ticks = static_cast<std::uint64_t>(utc_seconds + 11644473600LL) * 10000000;
+  FILETIME file_time;
+  file_time.dwLowDateTime = static_cast<DWORD>(ticks & 0xFFFFFFFFu);
+  file_time.dwHighDateTime = static_cast<DWORD>(ticks >> 32);
+  SYSTEMTIME utc, now;
+  if (!FileTimeToSystemTime(&file_time, &utc) ||
+      !SystemTimeToTzSpecificLocalTime(nullptr, &utc, &now))
+    GetLocalTime(&now);
   LocalTime t;
   t.year = now.wYear;
   t.month = now.wMonth;

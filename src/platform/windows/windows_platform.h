@@ -74,6 +74,8 @@ class WindowsPlatform : public Platform {
   void set_clock(const LocalTime& reading) override { fixed_clock_ = reading; }
   /// GetLocalTime: the system's clock in its own time zone.
   LocalTime read_host_clock() override;
+  std::int64_t read_host_clock_utc() override;
+  LocalTime local_time_at(std::int64_t utc_seconds) override;
   /// GetCurrentDirectoryW, as Windows writes it ("D:\\DOSBOX\\C\\BBS").
   std::string current_directory() override;
   /// GetFinalPathNameByHandleW of the name opened (links followed), in the
