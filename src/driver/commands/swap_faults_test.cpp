@@ -74,6 +74,22 @@ long call_named(const Put& put, const std::vector<std::string>& words, const std
   return first_call(put, words, [&](const std::string& call) { return call == name; });
 }
 
+// The number of the last call `name` before the journal goes.
+long last_before_the_end(const Put& put, const std::vector<std::string>& words,
+                         const std::string& name) {
+  FakePlatform fake;
+  put(fake);
+  const std::size_t start = fake.call_log().size();
+  (void)run_maintenance(fake, words);
+  long last = 0;
+  for (std::size_t i = start; i < fake.call_log().size(); ++i) {
+    if (fake.call_log()[i] == "remove MAINT.JNL") break;
+    if (fake.call_log()[i] == name) last = static_cast<long>(i - start) + 1;
+  }
+  EXPECT_GT(last, 0) << "no call " << name;
+  return last;
+}
+
 bool starts(const std::string& text, const std::string& prefix) {
   return text.rfind(prefix, 0) == 0;
 }
@@ -116,7 +132,7 @@ Put cut_before(Put put, std::vector<std::string> words, std::string name) {
 // was before it.
 struct Versions {
   std::string before[3], after[3];
-  std::map<std::string, std::string> base;
+  std::map<std::string, std::string> base, made;  // every file before and after
 };
 
 std::optional<std::string> at(const FakePlatform& fake, const std::string& name) {
@@ -143,6 +159,7 @@ Versions versions_of(const Put& put, const std::vector<std::string>& words) {
   for (int i = 0; i < 3; ++i) v.before[i] = fake.contents(BBS_FILES[i]);
   EXPECT_EQ(run_maintenance(fake, words), EXIT_DONE) << fake.fake_console().err;
   for (int i = 0; i < 3; ++i) v.after[i] = fake.contents(BBS_FILES[i]);
+  v.made = snapshot(fake);
   return v;
 }
 
@@ -184,7 +201,12 @@ struct Case {
   std::vector<std::string> absent;      // files that are gone
   std::string said;                     // on the error stream
   int next;                             // the status of the next night's run
+  std::vector<std::string> made;        // files that hold what the command made
 };
+
+// The reports and the record a command puts in place.
+const std::vector<std::string> REPORTS = {"BULL/talmer.asc", "BULL/talmer.ans", "RATIO.LOG",
+                                          "MAINT.UND"};
 
 const Case CASES[] = {
     // A version the word would put in place is gone: it refuses, and the
@@ -192,47 +214,65 @@ const Case CASES[] = {
     {"a run cut after its journal, USERS.BA$ deleted", after_a_run, FULL_RUN,
      without(RUN_CUT, "USERS.BA$"), FINISH, EXIT_FAILED, true, 'U', {}, {},
      "USERS.BBS as the run leaves it (47 records) is under none of the names the journal "
-     "knows: it cannot be put back whole.\nNothing was changed.\n", EXIT_FAILED},
+     "knows: it cannot be put back whole.\nNothing was changed.\n", EXIT_FAILED, {}},
     {"a run cut after its journal, USERS.BA$ deleted", after_a_run, FULL_RUN,
      without(RUN_CUT, "USERS.BA$"), GO_BACK, EXIT_DONE, false, 'B',
      {"USERS.BAK", "LASTREAD.BAK", "COMBINED.BAK", "MAINT.UND"},
-     {"BULL/talmer.as$", "BULL/talmer.an$", "RATIO.LO$", "MAINT.UN$"}, "", EXIT_DONE},
+     {"BULL/talmer.as$", "BULL/talmer.an$", "RATIO.LO$", "MAINT.UN$"}, "", EXIT_DONE, {}},
+    // Every draft's name is on the disk before the journal: after a power
+    // cut there, finishing puts every report and the record in place.
+    {"a run cut by a power failure after its journal", after_a_run, FULL_RUN,
+     [](FakePlatform& fake) {
+       RUN_CUT(fake);
+       fake.power_cut();
+     },
+     FINISH, EXIT_DONE, false, 'A', {}, {"BULL/talmer.as$", "MAINT.UN$"}, "", EXIT_DONE, REPORTS},
     // The store's record step fails: told, passed over, the swap made;
     // the next start puts the record in place.
     {"a run whose record step fails", after_a_run, FULL_RUN,
      failing(after_a_run, [] { return first_call(after_a_run, FULL_RUN, is_record_step); }),
      FULL_RUN, EXIT_NOT_ROTATED, false, 'A',
-     {"USERS.BAK", "MAINT.UND", "<folder>/VERSION.RE$", "<folder>/USERS.BAK"},
+     {"USERS.BAK", "<folder>/VERSION.RE$", "<folder>/USERS.BAK"},
      {"USERS.BA$", "MAINT.UN$", "<folder>/VERSION.REC"},
      "\nUnable to rename <folder>/VERSION.RE$ to <folder>/VERSION.REC: Input/output "
      "error.\nThe BBS's files are swapped",
-     EXIT_DONE},
-    // A directory sync after the steps fails: the swap may not survive a
-    // power cut, so the journal stays to heal it.
+     EXIT_DONE, REPORTS},
+    // A directory sync before the journal fails: nothing is changed. One
+    // after the steps: the swap may not survive a power cut, so the journal
+    // stays to heal it.
+    {"a run whose sync of the bulletin directory before its journal fails", after_a_run,
+     FULL_RUN,
+     failing(after_a_run, [] { return call_named(after_a_run, FULL_RUN, "sync directory BULL"); }),
+     FULL_RUN, EXIT_FAILED, false, 'B', {}, {"USERS.BA$", "BULL/talmer.as$", "MAINT.UN$"},
+     "\nUnable to write the new names in BULL to the disk: Input/output error.\nThe run stopped "
+     "before anything was put in place: nothing was changed.",
+     EXIT_DONE, {}},
     {"a run whose sync of the BBS directory after its steps fails", after_a_run, FULL_RUN,
      failing(after_a_run, [] { return call_named(after_a_run, FULL_RUN, "remove MAINT.JNL") - 1; }),
-     FULL_RUN, EXIT_NOT_ROTATED, true, 'A', {"MAINT.UND", "BULL/talmer.asc"},
-     {"USERS.BA$", "MAINT.UN$", "BULL/talmer.as$"},
-     "\nUnable to write the new names in . to the disk: Input/output error", EXIT_FAILED},
-    {"a run whose sync of the bulletin directory fails", after_a_run, FULL_RUN,
-     failing(after_a_run, [] { return call_named(after_a_run, FULL_RUN, "sync directory BULL"); }),
-     FULL_RUN, EXIT_NOT_ROTATED, true, 'A', {"MAINT.UND"}, {"MAINT.UN$", "BULL/talmer.as$"},
-     "\nUnable to write the new names in BULL to the disk: Input/output error", EXIT_FAILED},
+     FULL_RUN, EXIT_NOT_ROTATED, true, 'A', {}, {"USERS.BA$", "MAINT.UN$", "BULL/talmer.as$"},
+     "\nUnable to write the new names in . to the disk: Input/output error", EXIT_FAILED,
+     REPORTS},
+    {"a run whose sync of the bulletin directory after its steps fails", after_a_run, FULL_RUN,
+     failing(after_a_run,
+             [] { return last_before_the_end(after_a_run, FULL_RUN, "sync directory BULL"); }),
+     FULL_RUN, EXIT_NOT_ROTATED, true, 'A', {}, {"MAINT.UN$", "BULL/talmer.as$"},
+     "\nUnable to write the new names in BULL to the disk: Input/output error", EXIT_FAILED,
+     REPORTS},
     {"a --finish-swap whose sync of the BBS directory fails", after_a_run, FULL_RUN,
      failing(RUN_CUT, [] { return call_named(RUN_CUT, FINISH, "remove MAINT.JNL") - 1; }),
-     FINISH, EXIT_NOT_ROTATED, true, 'A', {"MAINT.UND"}, {"MAINT.UN$"},
-     "\nUnable to write the new names in . to the disk: Input/output error", EXIT_FAILED},
+     FINISH, EXIT_NOT_ROTATED, true, 'A', {}, {"MAINT.UN$"},
+     "\nUnable to write the new names in . to the disk: Input/output error", EXIT_FAILED,
+     REPORTS},
     // --keep 0, and backups of the very bytes the run writes: each word
     // takes the run's own draft, never the old backup.
     {"a --keep 0 run cut after its journal, its drafts' bytes in the old backups",
      backups_of_tonights_bytes, KEEP_0, KEEP_0_CUT, GO_BACK, EXIT_DONE, false, 'B',
      {"USERS.BAK", "LASTREAD.BAK", "COMBINED.BAK"},
-     {"BULL/talmer.as$", "MAINT.UN$", "MAINT.UND"}, "", EXIT_DONE},
+     {"BULL/talmer.as$", "MAINT.UN$", "MAINT.UND"}, "", EXIT_DONE, {}},
     {"a --keep 0 run cut after its journal, its drafts' bytes in the old backups",
-     backups_of_tonights_bytes, KEEP_0, KEEP_0_CUT, FINISH, EXIT_DONE, false, 'A',
-     {"USERS.BAK", "LASTREAD.BAK", "COMBINED.BAK", "MAINT.UND"},
+     backups_of_tonights_bytes, KEEP_0, KEEP_0_CUT, FINISH, EXIT_DONE, false, 'A', {},
      {"USERS.BA$", "LASTREAD.BA$", "COMBINED.BA$", "BULL/talmer.as$", "MAINT.UN$"}, "",
-     EXIT_DONE},
+     EXIT_DONE, REPORTS},
     // A report's rename fails as --finish-swap puts it in place: told, the
     // rest in place, and the status says so.
     {"a --finish-swap whose bulletin rename fails", after_a_run, FULL_RUN,
@@ -241,9 +281,10 @@ const Case CASES[] = {
                return call_named(CUT_BEFORE_REPORTS, FINISH,
                                  "replace BULL/talmer.as$ BULL/talmer.asc");
              }),
-     FINISH, EXIT_NOT_ROTATED, false, 'A', {"MAINT.UND", "BULL/talmer.ans", "RATIO.LOG"},
+     FINISH, EXIT_NOT_ROTATED, false, 'A', {"BULL/talmer.asc"},
      {"BULL/talmer.an$", "RATIO.LO$", "MAINT.UN$"},
-     "\nUnable to rename BULL/talmer.as$ to BULL/talmer.asc: Input/output error.", EXIT_DONE},
+     "\nUnable to rename BULL/talmer.as$ to BULL/talmer.asc: Input/output error.", EXIT_DONE,
+     {"BULL/talmer.ans", "RATIO.LOG", "MAINT.UND"}},
 };
 
 // `text` with "<folder>" put as the store's first folder in `fake`.
@@ -286,6 +327,8 @@ void check_row(const Case& c) {
   }
   for (const std::string& name : c.present)
     EXPECT_TRUE(fake.exists(with_folder(name, fake))) << with_folder(name, fake);
+  for (const std::string& name : c.made)
+    EXPECT_TRUE(at(fake, name) == in(v.made, name)) << name << " is not the command's";
   for (const std::string& name : c.absent)
     EXPECT_FALSE(fake.exists(with_folder(name, fake))) << with_folder(name, fake);
   EXPECT_FALSE(fake.exists(TEMP));
