@@ -58,11 +58,12 @@ class File {
   }
 
   /// Hands every byte from the file's position to its end to `take`, a
-  /// piece at a time, the position then at the end. The POSIX file maps the
-  /// bytes in rather than copy them out of the page cache, which is most
-  /// of what brings an undo near its floor (bench/README.md);
-  /// any other file reads them into a buffer. False on a read error (error()
-  /// tells why), `take` perhaps having had some of the bytes.
+  /// piece at a time, the position then at the end. The POSIX file reads
+  /// pieces of a size that stays in the processor's cache while `take`
+  /// hashes them (bench/README.md), and a plain file that ends before the
+  /// size it had when the reading began (cut short meanwhile) is a read
+  /// error. False on a read error (error() tells why), `take` perhaps
+  /// having had some of the bytes.
   [[nodiscard]] virtual bool read_all(const std::function<void(const void*, std::size_t)>& take) {
     std::vector<char> buffer(64 * 1024);
     for (;;) {

@@ -12,12 +12,12 @@
 #include <dirent.h>
 #include <fcntl.h>
 #include <langinfo.h>
-#include <setjmp.h>
 #include <sys/file.h>
 #include <sys/ioctl.h>
-#include <sys/mman.h>
 #include <sys/stat.h>
 #include <unistd.h>
+
+#include <vector>
 
 #include "platform/posix/rename_without_replacing.h"
 #include "platform/shown_text.h"
@@ -27,39 +27,8 @@ namespace {
 
 std::string error_text(int error) { return std::strerror(error); }
 
-// Where a SIGBUS goes while mapped bytes are being taken: a mapped file that
-// another program cuts short (or a disk that fails to give a page back)
-// faults on the bytes no longer there, and the take stops there with a read
-// error instead of killing the process. The program has one thread.
-sigjmp_buf* bus_jump = nullptr;
-
-extern "C" void on_bus_error(int) {
-  if (bus_jump != nullptr) siglongjmp(*bus_jump, 1);
-  std::signal(SIGBUS, SIG_DFL);
-  std::raise(SIGBUS);
-}
-
-// Hands `size` mapped bytes at `bytes` to `take`; false when they could not
-// all be read. Nothing between here and the bytes holds anything to clean
-// up, so the jump back skips nothing.
-bool take_mapped(const void* bytes, std::size_t size,
-                 const std::function<void(const void*, std::size_t)>& take) {
-  struct sigaction guard {}, previous {};
-  guard.sa_handler = on_bus_error;
-  sigemptyset(&guard.sa_mask);
-  if (sigaction(SIGBUS, &guard, &previous) != 0) return false;
-  sigjmp_buf jump;
-  if (sigsetjmp(jump, 1) != 0) {
-    bus_jump = nullptr;
-    sigaction(SIGBUS, &previous, nullptr);
-    return false;
-  }
-  bus_jump = &jump;
-  take(bytes, size);
-  bus_jump = nullptr;
-  sigaction(SIGBUS, &previous, nullptr);
-  return true;
-}
+// The piece File::read_all reads and hands on at a time.
+constexpr std::size_t READ_ALL_BUFFER = 256 * 1024;
 
 class PosixFile : public File {
  public:
@@ -101,34 +70,36 @@ class PosixFile : public File {
   }
 
   bool read_all(const std::function<void(const void*, std::size_t)>& take) override {
+    // Read, not mapped: mapped pages cost the undo more than read()'s copy
+    // at 5,000,000 users (a fault and a mapping for each page of 4 KiB the
+    // run's writes left), and a file cut short while mapped is a SIGBUS.
+    // The buffer stays in the processor's cache, where the hash goes at
+    // three times the speed it takes bytes from memory; each piece goes to
+    // `take` whole (bench/README.md has the sizes tried).
     struct stat st;
-    off_t at = ::lseek(fd_, 0, SEEK_CUR);
-    if (at < 0 || ::fstat(fd_, &st) != 0 || !S_ISREG(st.st_mode)) return File::read_all(take);
-    // In windows of 2 MiB, each from a page boundary: the pages of a window
-    // count in the process's resident memory until it is unmapped, and in
-    // windows of 16 MiB an undo's peak was 19 MiB instead of 5, no faster.
-    constexpr off_t WINDOW = off_t{2} << 20;
-    const off_t page = static_cast<off_t>(::sysconf(_SC_PAGESIZE));
-    while (at < st.st_size) {
-      const off_t from = at - at % page;
-      const std::size_t length = static_cast<std::size_t>(std::min(WINDOW, st.st_size - from));
-      void* mapped = ::mmap(nullptr, length, PROT_READ, MAP_SHARED, fd_, from);
-      if (mapped == MAP_FAILED) break;  // the rest read as any file is
-      const std::size_t ahead = static_cast<std::size_t>(at - from);
-      const bool whole = take_mapped(static_cast<const char*>(mapped) + ahead, length - ahead, take);
-      ::munmap(mapped, length);
-      if (!whole) {
-        error_ = EIO;
-        return false;
-      }
-      at = from + static_cast<off_t>(length);
-    }
-    // Whatever was added since the size was taken, read as it comes.
-    if (::lseek(fd_, at, SEEK_SET) < 0) {
+    const off_t at = ::lseek(fd_, 0, SEEK_CUR);
+    if (at < 0 || ::fstat(fd_, &st) != 0) {
       error_ = errno;
       return false;
     }
-    return File::read_all(take);
+    std::vector<char> buffer(READ_ALL_BUFFER);
+    std::uint64_t read_so_far = 0;
+    for (;;) {
+      std::size_t got = 0;
+      if (!read(buffer.data(), buffer.size(), &got)) return false;
+      if (got == 0) break;
+      read_so_far += got;
+      take(buffer.data(), got);
+    }
+    // A plain file that ends before the size it had when the reading began
+    // was cut short by another program meanwhile: what was read is not the
+    // file, and is a read error as any. (What was added is read as it came.)
+    if (S_ISREG(st.st_mode) && at < st.st_size &&
+        read_so_far < static_cast<std::uint64_t>(st.st_size - at)) {
+      error_ = EIO;
+      return false;
+    }
+    return true;
   }
 
   bool write(const void* buffer, std::size_t size) override {

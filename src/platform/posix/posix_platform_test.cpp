@@ -839,9 +839,9 @@ TEST_F(PosixPlatformTest, HostClockIsNotTheRunsFixedOne) {
 
 namespace {
 
-// Every byte of a file larger than one mapped window, from where the file
-// stands, then what was added after its size was taken; the same bytes as
-// reading it.
+// Every byte of a file of many of read_all's pieces and one part of one,
+// from where the file stands, then what was added after its size was
+// taken; the same bytes as reading it.
 TEST_F(PosixPlatformTest, ReadAllTakesEveryByteFromThePositionOn) {
   std::string bytes((std::size_t{17} << 20) + 12345, '\0');
   for (std::size_t i = 0; i < bytes.size(); ++i) bytes[i] = static_cast<char>((i * 131 + (i >> 12)) & 0xFF);
@@ -866,27 +866,48 @@ TEST_F(PosixPlatformTest, ReadAllTakesEveryByteFromThePositionOn) {
   EXPECT_EQ(got, 0u);
 }
 
-// A file cut short by another program while its mapped bytes are taken is
-// a read error, not the end of the process.
+// A file cut short by another program while it is read is a read error,
+// wherever the cut falls: the bytes read are not the file. The process's
+// signal handling is left as it was: no handler is set on the way.
 TEST_F(PosixPlatformTest, ReadAllOfAFileCutShortMeanwhileIsAReadError) {
-  put("USERS.BBS", std::string(std::size_t{4} << 20, 'u'));
-  std::string error;
-  auto file = platform_.open_read("USERS.BBS", &error);
-  ASSERT_TRUE(file) << error;
-  struct sigaction before {};
-  ASSERT_EQ(sigaction(SIGBUS, nullptr, &before), 0);
-  std::size_t sum = 0;
-  const bool whole = file->read_all([&](const void* p, std::size_t n) {
-    ASSERT_EQ(::truncate("USERS.BBS", 0), 0);
-    const auto* bytes = static_cast<const volatile unsigned char*>(p);
-    for (std::size_t i = 0; i < n; i += 4096) sum += bytes[i];  // faults past the end
-  });
-  EXPECT_FALSE(whole);
-  EXPECT_EQ(file->error(), std::strerror(EIO));
-  // The process takes a SIGBUS of its own as it did before.
-  struct sigaction now {};
-  ASSERT_EQ(sigaction(SIGBUS, nullptr, &now), 0);
-  EXPECT_EQ(now.sa_handler, before.sa_handler);
+  const std::size_t size = (std::size_t{4} << 20) + 100;
+  for (const std::size_t cut_to : {std::size_t{0}, std::size_t{1} << 20, size - 1}) {
+    SCOPED_TRACE(testing::Message() << "cut to " << cut_to);
+    put("USERS.BBS", std::string(size, 'u'));
+    std::string error;
+    auto file = platform_.open_read("USERS.BBS", &error);
+    ASSERT_TRUE(file) << error;
+    struct sigaction before {};
+    ASSERT_EQ(sigaction(SIGBUS, nullptr, &before), 0);
+    std::size_t taken = 0;
+    const bool whole = file->read_all([&](const void*, std::size_t n) {
+      if (taken == 0) {
+        ASSERT_EQ(::truncate("USERS.BBS", static_cast<off_t>(cut_to)), 0);
+      }
+      taken += n;
+    });
+    EXPECT_FALSE(whole) << taken;
+    EXPECT_EQ(file->error(), std::strerror(EIO));
+    struct sigaction now {};
+    ASSERT_EQ(sigaction(SIGBUS, nullptr, &now), 0);
+    EXPECT_EQ(now.sa_handler, before.sa_handler);
+  }
+}
+
+// A file that ends where it ended when the reading began is whole, an
+// empty one too.
+TEST_F(PosixPlatformTest, ReadAllOfAWholeFileIsNoError) {
+  for (const std::size_t size : {std::size_t{0}, std::size_t{1}, std::size_t{128} << 10,
+                                 (std::size_t{128} << 10) + 1}) {
+    SCOPED_TRACE(testing::Message() << size << " bytes");
+    put("USERS.BBS", std::string(size, 'u'));
+    std::string error;
+    auto file = platform_.open_read("USERS.BBS", &error);
+    ASSERT_TRUE(file) << error;
+    std::size_t taken = 0;
+    EXPECT_TRUE(file->read_all([&](const void*, std::size_t n) { taken += n; })) << file->error();
+    EXPECT_EQ(taken, size);
+  }
 }
 
 }  // namespace
