@@ -317,6 +317,7 @@ TEST_F(StoreProgram, TheBackupsAreListedAtTheHostsTimeNotTheRunsDate) {
       << row << " (the host's clock said " << before << ")";
   EXPECT_EQ(stored.find("2026-12-20"), std::string::npos) << row;
   EXPECT_NE(row.find("run of 2026-12-20"), std::string::npos) << row;
+}
 
 // A BBS on drive C: whose CONFIG.BBS names C:\BBS\BULL\: the restore and its
 // preview make the same checks (the preview cannot promise what the

@@ -1,16 +1,18 @@
 // The host's clock against MAINT.UND's: a clock that went back stops the
-// next command, naming both, unless --force; --now never blocks a later run.
+// next command, naming both, unless --force; --now never blocks a later run;
+// a MAINT.UND that cannot be read stops the run as a clock that went back.
 #include "driver/commands/clock_check.h"
 
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <string>
+#include <vector>
 
 #include "bbsdata/undo_record.h"
 #include "bbsdata/utc_clock.h"
-#include "driver/swap/undo_record_file.h"
-
 #include "driver/commands/maintenance_run.h"
+#include "driver/swap/undo_record_file.h"
 #include "testing/fake_platform.h"
 #include "testing/sample_bbs.h"
 
@@ -64,6 +66,12 @@ TEST(ClockCheck, APastOrFutureNowNeverBlocksALaterRun) {
 
 namespace {
 
+void after_a_run(FakePlatform& fake) {
+  add_sample_bbs(fake, 20);
+  ASSERT_EQ(run_maintenance(fake, FULL_RUN), EXIT_DONE);
+  fake.fake_console() = FakeConsole{};
+}
+
 // 2026-10-25T01:00:00Z: Berlin's clocks go back from 03:00 CEST to 02:00 CET.
 constexpr std::int64_t CLOCKS_GO_BACK = 1792890000;
 
@@ -84,6 +92,49 @@ void make_record_local(FakePlatform& fake) {
 }
 
 }  // namespace
+
+// A MAINT.UND that is there but cannot be opened or read holds the clock
+// the check needs: the run stops before it creates a file, unless --force,
+// which goes past the check and says so (with --keep 0, which needs
+// nothing else of MAINT.UND, the run then goes through).
+TEST(ClockCheck, AnUnreadableRecordStopsTheRunUnlessForced) {
+  const long read = call_of(after_a_run, "read MAINT.UND");
+  struct Case {
+    const char* what;
+    std::function<void(FakePlatform&)> arm;
+    const char* error;
+  } cases[] = {
+      {"MAINT.UND cannot be opened",
+       [](FakePlatform& f) { f.fail_open("MAINT.UND", "Permission denied"); }, "Permission denied"},
+      {"MAINT.UND cannot be read",
+       [&](FakePlatform& f) { f.fail_call(f.calls() + read); }, "Input/output error"},
+  };
+  for (const Case& c : cases) {
+    for (bool force : {false, true}) {
+      SCOPED_TRACE(std::string(c.what) + (force ? ", --force --keep 0" : ""));
+      FakePlatform fake;
+      after_a_run(fake);
+      const auto before = snapshot(fake);
+      c.arm(fake);
+      std::vector<std::string> words = FULL_RUN;
+      if (force) words.insert(words.end(), {"--force", "--keep", "0"});
+      const std::size_t calls = fake.call_log().size();
+      EXPECT_EQ(run_maintenance(fake, words), force ? EXIT_DONE : EXIT_FAILED)
+          << fake.fake_console().err;
+      const std::string& err = fake.fake_console().err;
+      EXPECT_NE(err.find(std::string("\nUnable to read MAINT.UND (") + c.error +
+                         "), which tells when the last command was made: the check that the "
+                         "host's clock did not go back needs it." +
+                         (force ? " Going on, as --force asks.\n" : " Nothing was changed.\n")),
+                std::string::npos)
+          << err;
+      if (force) continue;
+      EXPECT_TRUE(snapshot(fake) == before);
+      for (std::size_t i = calls; i < fake.call_log().size(); ++i)
+        EXPECT_NE(fake.call_log()[i].rfind("create ", 0), 0u) << fake.call_log()[i];
+    }
+  }
+}
 
 // The clocks are compared as instants: the night the clocks go back, a run
 // at 02:50 CEST and another at 02:10 CET; a cron job an hour behind the

@@ -1,5 +1,6 @@
 // Tests that each repair word puts the files in step from every cut, leaves
-// other traces to the sysop, and does nothing when no swap is cut short.
+// other traces to the sysop, does nothing when no swap is cut short, and
+// reads a journal of any length.
 #include "driver/commands/repair_words.h"
 
 #include <gtest/gtest.h>
@@ -188,6 +189,58 @@ TEST(SwapRepair, GoingBackNeverPairsAUserFileWithCompanionsOfAnotherCount) {
   EXPECT_NE(fake.fake_console().err.find("whole and in step"), std::string::npos)
       << fake.fake_console().err;
   EXPECT_TRUE(snapshot(fake) == left);
+}
+
+}  // namespace
+
+namespace {
+
+// A run whose bulletins go to a directory of a long name in another script,
+// killed after its journal: each byte of the name is escaped in the journal,
+// which grows past the blocks it is read in, and each word still heals.
+TEST(SwapRepair, ALongJournalOfABulletinDirectoryInAnotherScriptHealsWithBothWords) {
+  std::string directory;
+  for (int level = 0; level < 3; ++level) {
+    std::string component;
+    for (int i = 0; i < 120; ++i) component += "\xc3\xa4";  // ä
+    directory += component + "/";
+  }
+  auto put = [&](FakePlatform& fake) {
+    add_sample_bbs(fake, 40);
+    for (std::size_t at = directory.find('/'); at != std::string::npos;
+         at = directory.find('/', at + 1))
+      fake.add_directory(directory.substr(0, at + 1));
+  };
+  std::vector<std::string> words = FULL_RUN;
+  words.insert(words.end(), {"--bulletin-dir", directory});
+  FakePlatform clean;
+  put(clean);
+  const auto before = snapshot(clean);
+  const std::size_t start = clean.call_log().size();
+  ASSERT_EQ(run_maintenance(clean, words), EXIT_DONE) << clean.fake_console().err;
+  const auto after = snapshot(clean);
+  long first_step = 0;
+  for (std::size_t i = start; i < clean.call_log().size() && !first_step; ++i)
+    if (clean.call_log()[i] == "replace MAINT.JN$ MAINT.JNL") first_step = static_cast<long>(i - start) + 3;
+  ASSERT_GT(first_step, 0);
+  for (const char* word : {"--go-back", "--finish-swap"}) {
+    SCOPED_TRACE(word);
+    FakePlatform fake;
+    put(fake);
+    (void)cut(fake, words, first_step, false);
+    ASSERT_GT(fake.contents("MAINT.JNL").size(), 8192u);
+    // The repair is told the bulletin directory as the run was.
+    EXPECT_EQ(run_maintenance(fake, {"talmerune", word, "--bulletin-dir", directory}), EXIT_DONE)
+        << fake.fake_console().err;
+    EXPECT_FALSE(fake.exists("MAINT.JNL"));
+    const bool back = std::string(word) == "--go-back";
+    for (const char* name : BBS_FILES)
+      EXPECT_TRUE(in(snapshot(fake), name) == in(back ? before : after, name)) << name;
+    EXPECT_TRUE(in(snapshot(fake), directory + "talmer.asc") ==
+                in(back ? before : after, directory + "talmer.asc"));
+    fake.fake_console() = FakeConsole{};
+    EXPECT_EQ(run_maintenance(fake, words), EXIT_DONE) << fake.fake_console().err;
+  }
 }
 
 }  // namespace

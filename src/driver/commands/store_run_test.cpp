@@ -2,12 +2,15 @@
 // nothing, a link under a .BAK name is removed as a name with a warning and
 // the rest stored, MAINT.OLD that is no directory stops the run with
 // nothing changed, a --keep below what is stored keeps them and says so;
-// the next run puts right what a cut left; the preview tells it all.
+// the next run puts right what a cut left; the preview tells it all;
+// --backups says whether the .BAK files are in step, and a version past
+// --keep goes without the sysop's own files in its folder.
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <functional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "driver/commands/maintenance_run.h"
@@ -280,4 +283,105 @@ TEST(StoreRun, AStoreThisAccountCannotWriteStopsTheRunBeforeItsPass) {
   EXPECT_TRUE(snapshot(fake) == before);
   for (std::size_t i = calls; i < fake.call_log().size(); ++i)
     EXPECT_EQ(fake.call_log()[i].rfind("create", 0), std::string::npos) << fake.call_log()[i];
+}
+
+namespace {
+
+// A change a row makes to the .BAK files: `name` cut short by `bytes`.
+std::function<void(FakePlatform&)> cut_down(const char* name, std::size_t bytes) {
+  return [name, bytes](FakePlatform& f) {
+    const std::string had = f.contents(name);
+    f.add_file(name, had.substr(0, had.size() - bytes));
+  };
+}
+
+const std::vector<std::string> BACKUPS = {"talmerune", "--backups"};
+const std::vector<std::string> KEEP_1 = words_with({"--keep", "1", "--force"});
+// The two versions three nights store, as the rows name them: "<oldest>"
+// and "<newer>" stand for their folders.
+const std::string OLDEST = "<oldest>";
+const std::string NEWER = "<newer>";
+
+struct StoreCase {
+  const char* what;
+  std::function<void(FakePlatform&)> change;  // after three nights' runs
+  std::vector<std::string> words;
+  int status;
+  std::string said;  // on standard output or the error stream
+  std::vector<std::pair<std::string, std::string>> stand;  // each name with its bytes
+  std::vector<std::string> gone;
+};
+
+const StoreCase STORE_CASES[] = {
+    {"the backups as the last swap left them", [](FakePlatform&) {}, BACKUPS, EXIT_DONE,
+     "  match MAINT.UND\n", {}, {}},
+    {"USERS.BAK changed, still in step",
+     [](FakePlatform& f) {
+       std::string users = f.contents("USERS.BAK");
+       users[100] = static_cast<char>(users[100] ^ 1);
+       f.add_file("USERS.BAK", users);
+     },
+     BACKUPS, EXIT_DONE, "  in step, not the ones MAINT.UND names\n", {}, {}},
+    {"USERS.BAK ending in a partial record",
+     [](FakePlatform& f) { f.add_file("USERS.BAK", f.contents("USERS.BAK") + "x"); }, BACKUPS,
+     EXIT_DONE, "  NOT in step: no whole version\n", {}, {}},
+    {"LASTREAD.BAK a record short", cut_down("LASTREAD.BAK", 400), BACKUPS, EXIT_DONE,
+     "  NOT in step: no whole version\n", {}, {}},
+    {"COMBINED.BAK a record short", cut_down("COMBINED.BAK", 200), BACKUPS, EXIT_DONE,
+     "  NOT in step: no whole version\n", {}, {}},
+    {"COMBINED.BAK a record long",
+     [](FakePlatform& f) {
+       f.add_file("COMBINED.BAK", f.contents("COMBINED.BAK") + std::string(200, 'c'));
+     },
+     BACKUPS, EXIT_DONE, "  NOT in step: no whole version\n", {}, {}},
+    {"versions past --keep", [](FakePlatform&) {}, KEEP_1, EXIT_DONE, "", {},
+     {OLDEST + "/USERS.BAK", OLDEST + "/VERSION.REC", NEWER + "/USERS.BAK"}},
+    {"a file of the sysop's in a version past --keep",
+     [](FakePlatform& f) {
+       std::string why;
+       f.add_file(stored_path(list_store(f, &why)->versions.back().folder, "NOTES.TXT"), "mine");
+     },
+     KEEP_1,
+     EXIT_NOT_ROTATED,
+     "\n" + OLDEST + " went past --keep: the version in it is removed, but NOTES.TXT, which "
+     "TALMERUNE never puts there, stays; move it away, then remove the folder.\n",
+     {{OLDEST + "/NOTES.TXT", "mine"}},
+     {OLDEST + "/USERS.BAK", OLDEST + "/TALMER.ASC", OLDEST + "/VERSION.REC",
+      OLDEST + "/VERSION.DEL", NEWER + "/USERS.BAK"}},
+};
+
+}  // namespace
+
+// What the store says of the .BAK files and does with its folders, by what
+// it finds: --backups calls the three files in step only when each holds as
+// many records as USERS.BAK has users, and a version that goes past --keep
+// takes with it only the files the program put in its folder.
+TEST(StoreRun, WhatTheStoreFindsItTellsAndKeeps) {
+  for (const StoreCase& c : STORE_CASES) {
+    SCOPED_TRACE(c.what);
+    FakePlatform fake;
+    add_sample_bbs(fake, 30);
+    for (int night = 0; night < 3; ++night) ASSERT_EQ(run_maintenance(fake, FULL_RUN), EXIT_DONE);
+    std::string why;
+    const auto listing = list_store(fake, &why);
+    ASSERT_TRUE(listing && listing->versions.size() == 2u) << why;
+    auto named = [&](std::string text) {
+      for (const auto& [mark, folder] : {std::pair{OLDEST, listing->versions[1].folder},
+                                         std::pair{NEWER, listing->versions[0].folder}})
+        for (std::size_t at; (at = text.find(mark)) != std::string::npos;)
+          text.replace(at, mark.size(), stored_path(folder));
+      return text;
+    };
+    c.change(fake);
+    fake.fake_console() = FakeConsole{};
+    EXPECT_EQ(run_maintenance(fake, c.words), c.status) << fake.fake_console().err;
+    const std::string told = fake.fake_console().out + fake.fake_console().err;
+    EXPECT_NE(told.find(named(c.said)), std::string::npos) << told;
+    for (const auto& [name, bytes] : c.stand) {
+      EXPECT_TRUE(fake.exists(named(name))) << named(name);
+      EXPECT_EQ(fake.contents(named(name)), bytes) << named(name);
+    }
+    for (const std::string& name : c.gone) EXPECT_FALSE(fake.exists(named(name))) << named(name);
+    EXPECT_TRUE(fake.violations().empty());
+  }
 }

@@ -12,6 +12,7 @@
 #include "driver/bbs_directory/dos_names.h"
 #include "driver/swap/undo_record_file.h"
 #include "platform/host_paths.h"
+#include "platform/shown_text.h"
 #include "platform/synced_file.h"
 
 namespace {
@@ -120,6 +121,38 @@ void take_out_shared_sequences(StoreListing& listing) {
       listing.damaged.push_back(version);
     }
   std::erase_if(listing.versions, shared);
+}
+
+// A folder whose record never went in place, but whose draft vouches for
+// the user files in it, each under its name with its bytes: the rename of
+// the record failed and the command went on (it was told and passed over).
+// The version is whole but for its record's name, which goes in place (the
+// .BAK names hold the next version by now: the files cannot go back there).
+// Nothing when the folder is no such version; else whether the record went
+// in place (told either way).
+std::optional<bool> put_record_in_place(Platform& platform, const std::string& folder) {
+  std::string why, error;
+  const auto record = read_record(platform, stored_path(folder, VERSION_RECORD_DRAFT), &why);
+  if (!record) return std::nullopt;
+  bool any = false;
+  for (std::size_t i = 0; i < 3; ++i) {
+    if (!record->user_files[i]) continue;
+    const auto found = digest_of_file(platform, stored_path(folder, STORED_USER_FILES[i]), &error,
+                                      record->user_files[i]->kind);
+    if (!found || !(*found == *record->user_files[i])) return std::nullopt;
+    any = true;
+  }
+  if (!any) return std::nullopt;
+  const bool ok = platform.rename_noreplace(stored_path(folder, VERSION_RECORD_DRAFT),
+                                            stored_path(folder, VERSION_RECORD_NAME), &error) &&
+                  sync(platform, stored_path(folder), &error);
+  platform.console().write_err(
+      ok ? "\nThe record of " + stored_path(folder) + " had not gone in place: it is, and the "
+               "version is whole.\n"
+         : "\nUnable to put the record of " + stored_path(folder) + " in place (" + error +
+               "): rename " + VERSION_RECORD_DRAFT + " there to " + VERSION_RECORD_NAME +
+               " by hand, then run again.\n");
+  return ok;
 }
 
 }  // namespace
@@ -359,14 +392,26 @@ bool remove_stored_version(Platform& platform, const std::string& folder) {
   bool ok = platform.rename_replacing(stored_path(folder, VERSION_RECORD_NAME),
                                       stored_path(folder, VERSION_RECORD_GOING), &error) &&
             sync(platform, path, &error);
+  std::string theirs;  // what the sysop put in the folder: never removed
   if (ok) {
     const auto names = platform.list_directory(path);
     ok = names.has_value();
     for (std::size_t i = 0; ok && i < names->size(); ++i)
-      if ((*names)[i] != VERSION_RECORD_GOING && is_stored_name((*names)[i]))
+      if (!is_stored_name((*names)[i]))
+        append_shown(theirs += theirs.empty() ? "" : ", ", (*names)[i], false);
+      else if ((*names)[i] != VERSION_RECORD_GOING)
         ok = platform.remove(stored_path(folder, (*names)[i]), &error);
-    ok = ok && platform.remove(stored_path(folder, VERSION_RECORD_GOING), &error) &&
-         platform.remove_directory(path, &error) && sync(platform, STORE_DIRECTORY, &error);
+    ok = ok && platform.remove(stored_path(folder, VERSION_RECORD_GOING), &error);
+    if (ok && !theirs.empty()) {
+      if (sync(platform, path, &error)) {
+        platform.console().write_err("\n" + path + " went past --keep: the version in it is "
+                                     "removed, but " + theirs + ", which TALMERUNE never puts "
+                                     "there, stays; move it away, then remove the folder.\n");
+        return false;
+      }
+      ok = false;
+    }
+    ok = ok && platform.remove_directory(path, &error) && sync(platform, STORE_DIRECTORY, &error);
   }
   if (!ok)
     platform.console().write_err("\nUnable to remove the oldest version, " + host_path_shown(path) +
@@ -392,6 +437,10 @@ bool heal_store(Platform& platform, const BbsNames& names) {
     // of its own drafts: it stays for the sysop (--backups shows it).
     if (!std::all_of(inside->begin(), inside->end(), is_stored_name)) continue;
     const bool going = std::find(inside->begin(), inside->end(), VERSION_RECORD_GOING) != inside->end();
+    if (const auto recorded = going ? std::nullopt : put_record_in_place(platform, folder)) {
+      whole = *recorded && whole;
+      continue;
+    }
     std::string error;
     bool ok = true;
     if (!going) {

@@ -263,6 +263,25 @@ std::optional<std::string> sync_directories(Platform& platform, const SwapJourna
   return std::nullopt;
 }
 
+// The directories of the files the steps put in place, synced before the
+// journal that names them, so that a power cut after it cannot take a draft
+// away (a bulletin's, in its own directory); the names in "." go to the
+// disk with the journal's own.
+std::optional<std::string> sync_draft_directories(Platform& platform, const SwapJournal& journal) {
+  std::set<std::string> directories;
+  for (const JournalStep& s : journal.steps)
+    if (s.kind != Kind::remove) directories.insert(directory_of_path(s.from));
+  directories.erase(".");
+  for (const std::string& directory : directories) {
+    std::string error;
+    if (platform.entry_kind(directory) == EntryKind::directory &&
+        !platform.sync_directory(directory, &error))
+      return "\nUnable to write the new names in " + shown(directory) + " to the disk: " + error +
+             ".";
+  }
+  return std::nullopt;
+}
+
 // The steps of a journal already on the disk, then the directories synced
 // and the journal removed.
 SwapOutcome make_steps(Platform& platform, const BbsNames& names, const SwapJournal& journal,
@@ -457,7 +476,9 @@ SwapOutcome make_journaled_steps(Platform& platform, const BbsNames& names,
     outcome.text = *held;
     return outcome;
   }
-  if (auto failure = write_journal(platform, names, journal)) {
+  auto failure = sync_draft_directories(platform, journal);
+  if (!failure) failure = write_journal(platform, names, journal);
+  if (failure) {
     SwapOutcome outcome;
     outcome.end = SwapEnd::not_begun;
     outcome.text = *failure;
