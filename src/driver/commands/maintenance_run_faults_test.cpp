@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "driver/commands/maintenance_run.h"
+#include "testing/host_form.h"
 #include "testing/sample_bbs.h"
 #include "testing/fake_platform.h"
 
@@ -372,7 +373,7 @@ TEST(MaintenanceRunFaults, AHeldReportOrRecordStopsTheSwapBeforeItsFirstRename) 
     EXPECT_TRUE(snapshot(fake) == before);
     // Nor is the store it had made for the backups left behind.
     EXPECT_EQ(fake.entry_kind("MAINT.OLD"), EntryKind::none);
-    EXPECT_NE(fake.fake_console().err.find(std::string(held) +
+    EXPECT_NE(fake.fake_console().err.find(host_form(held) +
                                            " cannot be replaced now (The process cannot access "
                                            "the file); another program has it open"),
               std::string::npos)

@@ -12,6 +12,7 @@
 
 #include "driver/commands/maintenance_run.h"
 #include "driver/store/version_store.h"
+#include "testing/host_form.h"
 #include "testing/fake_platform.h"
 #include "testing/sample_bbs.h"
 
@@ -310,7 +311,7 @@ void check_row(const Case& c) {
   fake.fake_console() = FakeConsole{};
   EXPECT_EQ(run_maintenance(fake, c.word), c.status) << fake.fake_console().err;
   const std::string& err = fake.fake_console().err;
-  EXPECT_NE(err.find(with_folder(c.said, fake)), std::string::npos) << err;
+  EXPECT_NE(err.find(host_form(with_folder(c.said, fake))), std::string::npos) << err;
   EXPECT_EQ(fake.exists("MAINT.JNL"), c.journal_stays);
   if (c.files == 'U') {
     EXPECT_TRUE(snapshot(fake) == found) << "files changed";

@@ -9,6 +9,7 @@
 #include "driver/commands/maintenance_run.h"
 #include "driver/store/version_store.h"
 #include "driver/swap/journaled_swap.h"
+#include "testing/host_form.h"
 #include "testing/fake_platform.h"
 #include "testing/sample_bbs.h"
 
@@ -163,7 +164,7 @@ TEST(JournalPaths, ALinkSwappedInForTheBulletinDirectoryTakesNoStepOutOfIt) {
   EXPECT_TRUE(fake.exists("BULL.OLD/talmer.as$"));  // the draft stays where it was made
   EXPECT_NE(in(after, "USERS.BBS"), in(before, "USERS.BBS"));  // the swap went through
   EXPECT_EQ(in(after, "USERS.BAK"), in(before, "USERS.BBS"));
-  EXPECT_NE(fake.fake_console().err.find("Unable to rename BULL/talmer.as$ to BULL/talmer.asc"),
+  EXPECT_NE(fake.fake_console().err.find(host_form("Unable to rename BULL/talmer.as$ to BULL/talmer.asc")),
             std::string::npos)
       << fake.fake_console().err;
   EXPECT_TRUE(fake.violations().empty());

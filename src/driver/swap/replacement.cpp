@@ -5,6 +5,7 @@
 #include "bbsdata/bbs_files.h"
 #include "driver/command_line/exit_status.h"
 #include "driver/swap/journaled_swap.h"
+#include "platform/host_paths.h"
 #include "platform/shown_text.h"
 
 namespace {
@@ -12,10 +13,12 @@ namespace {
 using Kind = JournalStep::Kind;
 using Phase = JournalStep::Phase;
 
+// A path as a message shows it: no control byte raw, and written as the
+// host writes a path.
 std::string shown(const std::string& path) {
   std::string text;
   append_shown(text, path, false);
-  return text;
+  return host_path_shown(text);
 }
 
 // "A, B and C".

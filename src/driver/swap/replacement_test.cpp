@@ -11,6 +11,7 @@
 
 #include "bbsdata/file_digest.h"
 #include "driver/command_line/exit_status.h"
+#include "testing/host_form.h"
 #include "testing/fake_platform.h"
 
 namespace {
@@ -98,7 +99,7 @@ TEST(Replacement, ItsJournalListsThePartFirstThenTheUserFilesThenTheRest) {
       "rename USERS.BBS to USERS.BAK",      "rename USERS.BA$ to USERS.BBS",
       "rename LASTREAD.BBS to LASTREAD.BAK", "rename LASTREAD.BA$ to LASTREAD.BBS",
       "rename COMBINED.BBS to COMBINED.BAK", "rename COMBINED.BA$ to COMBINED.BBS",
-      "rename BULL/talmer.as$ to BULL/talmer.asc", "rename MAINT.UN$ to MAINT.UND"};
+      host_form("rename BULL/talmer.as$ to BULL/talmer.asc"), "rename MAINT.UN$ to MAINT.UND"};
   EXPECT_EQ(steps, expected);
 }
 
@@ -160,7 +161,7 @@ TEST(Replacement, EachEndCleansUpAndSaysWhatHappened) {
     const std::string& err = d.fake.fake_console().err;
     std::size_t from = 0;
     for (const char* text : c.said) {
-      from = err.find(text, from);
+      from = err.find(host_form(text), from);
       EXPECT_NE(from, std::string::npos) << text << "\nin: " << err;
       if (from == std::string::npos) break;
     }
