@@ -12,6 +12,7 @@
 #include "bbsdata/undo_record.h"
 #include "bbsdata/utc_clock.h"
 #include "driver/commands/maintenance_run.h"
+#include "driver/store/version_store.h"
 #include "driver/swap/undo_record_file.h"
 #include "testing/fake_platform.h"
 #include "testing/sample_bbs.h"
@@ -134,6 +135,29 @@ TEST(ClockCheck, AnUnreadableRecordStopsTheRunUnlessForced) {
         EXPECT_NE(fake.call_log()[i].rfind("create ", 0), 0u) << fake.call_log()[i];
     }
   }
+}
+
+// Past the clock check with --force, a MAINT.UND that cannot be opened
+// stops no run that keeps its backups: they go into the store as no record
+// vouched for them, and the sysop is told.
+TEST(ClockCheck, AForcedRunStoresTheBackupsAnUnreadableRecordCannotVouchFor) {
+  FakePlatform fake;
+  after_a_run(fake);
+  fake.fail_open("MAINT.UND", "Permission denied");
+  std::vector<std::string> words = FULL_RUN;
+  words.push_back("--force");
+  EXPECT_EQ(run_maintenance(fake, words), EXIT_DONE) << fake.fake_console().err;
+  EXPECT_NE(fake.fake_console().err.find(
+                "\nWarning: MAINT.UND cannot be opened (Permission denied): there is no record "
+                "of a completed swap to undo; as --force asks, the backups go into MAINT.OLD as "
+                "no record vouched for them.\n"),
+            std::string::npos)
+      << fake.fake_console().err;
+  std::string why;
+  const auto listing = list_store(fake, &why);
+  ASSERT_TRUE(listing) << why;
+  ASSERT_EQ(listing->versions.size(), 1u);
+  EXPECT_EQ(listing->versions[0].record->state, VersionRecord::State::unrecorded);
 }
 
 // The clocks are compared as instants: the night the clocks go back, a run

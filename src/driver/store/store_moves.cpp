@@ -49,13 +49,19 @@ std::optional<StorePlan> plan_store(Platform& platform, const BbsNames& names,
   }
   // No record at all (a first run) vouches for nothing. One that is there
   // but cannot be read is a disk failing before the first change: the
-  // command stops, as for any other read.
+  // command stops, as for any other read, unless the sysop said --force
+  // (as past the clock check, which read it first): then it vouches for
+  // nothing, and the .BAK files are stored as no record vouched for them.
   const bool has_record = platform.entry_kind(names.undo_record) == EntryKind::file;
   std::optional<UndoRecord> record;
   if (has_record) record = read_undo_record(platform, names, &why);
   if (has_record && !record && why.find(" is not a record") == std::string::npos) {
-    console.write_err("\nUnable to read " + why + ".\n");
-    return std::nullopt;
+    if (!force) {
+      console.write_err("\n" + why + ": the backups cannot be told from it.\n");
+      return std::nullopt;
+    }
+    console.write_err("\nWarning: " + why + "; as --force asks, the backups go into " +
+                      STORE_DIRECTORY + " as no record vouched for them.\n");
   }
   std::string error;
   const auto backup = read_backup_version(platform, names, record, &error);
