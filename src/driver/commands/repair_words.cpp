@@ -9,6 +9,7 @@
 #include "driver/command_line/exit_status.h"
 #include "driver/commands/run_messages.h"
 #include "driver/commands/run_start.h"
+#include "driver/store/version_store.h"
 #include "driver/swap/replacement.h"
 #include "driver/swap/swap_journal.h"
 #include "driver/swap/interrupted_rotation.h"
@@ -89,10 +90,16 @@ int run_swap_repair(Platform& platform, const CommandLine& line) {
     const int status =
         repair_from_journal(platform, names, *journal.journal, line.go_back, line.dry_run,
                             line.quiet);
+    // The journal gone, the store's own traces go as at any start: the
+    // folder a command cut short had begun (no record) or a removal.
+    if (!line.dry_run && !read_journal(platform, names).present) (void)heal_store(platform, names);
     const int ended = finish_with(console, status, "");
     platform.release_stop_signals();
     return ended;
   }
-  if (!line.dry_run) remove_stale_drafts(platform, names);
+  if (!line.dry_run) {
+    remove_stale_drafts(platform, names);
+    (void)heal_store(platform, names);
+  }
   return heal_without_journal(platform, line, names);
 }

@@ -10,6 +10,8 @@
 namespace {
 
 constexpr std::string_view FIRST_LINE = "TALMERUNE journal 2";
+// A repair's journal, which keeps the steps of the command it heals.
+constexpr std::string_view FIRST_LINE_3 = "TALMERUNE journal 3";
 // An earlier release's journal: its checksums are XXH64 in bare digits.
 constexpr std::string_view FIRST_LINE_1 = "TALMERUNE journal 1";
 constexpr std::string_view LINE_END = "\r\n";
@@ -106,6 +108,31 @@ bool is_command_word(std::string_view word) {
   return true;
 }
 
+std::string step_line(const char* word, const JournalStep& s) {
+  return std::string(word) + " " + kind_word(s.kind) + " " + phase_word(s.phase) + " " +
+         encode(s.from) + " " + encode(s.to);
+}
+
+// The words after "step" or "command-step": kind, phase, from, to.
+std::optional<JournalStep> parse_step(const std::vector<std::string_view>& w) {
+  if (w.size() != 5) return std::nullopt;
+  JournalStep s;
+  if (w[1] == "rename") s.kind = JournalStep::Kind::rename;
+  else if (w[1] == "replace") s.kind = JournalStep::Kind::replace;
+  else if (w[1] == "remove") s.kind = JournalStep::Kind::remove;
+  else return std::nullopt;
+  if (w[2] == "first") s.phase = JournalStep::Phase::first;
+  else if (w[2] == "user") s.phase = JournalStep::Phase::user;
+  else if (w[2] == "last") s.phase = JournalStep::Phase::last;
+  else return std::nullopt;
+  const auto from = decode(w[3]), to = decode(w[4]);
+  if (!from || from->empty() || !to || (s.kind == JournalStep::Kind::remove) != to->empty())
+    return std::nullopt;
+  s.from = *from;
+  s.to = *to;
+  return s;
+}
+
 std::uint64_t check_of(std::string_view bytes) {
   Xxh64 hash;
   hash.update(bytes.data(), bytes.size());
@@ -113,6 +140,10 @@ std::uint64_t check_of(std::string_view bytes) {
 }
 
 }  // namespace
+
+const std::vector<JournalStep>& command_steps_of(const SwapJournal& journal) {
+  return journal.command_steps.empty() ? journal.steps : journal.command_steps;
+}
 
 std::string format_journal(const SwapJournal& journal) {
   std::string text;
@@ -124,18 +155,18 @@ std::string format_journal(const SwapJournal& journal) {
   // written as that release wrote it.
   bool named = false;
   for (const JournalVersion& v : journal.versions) named = named || v.digest.kind != ChecksumKind::xxh64;
-  line(std::string(named ? FIRST_LINE : FIRST_LINE_1));
+  const bool heals = !journal.command_steps.empty();
+  line(std::string(heals ? FIRST_LINE_3 : named ? FIRST_LINE : FIRST_LINE_1));
   line("command " + journal.command);
   line("made-by " + journal.made_by);
   for (const JournalVersion& v : journal.versions)
     line(std::string("version ") + USER_FILES[v.file].bbs + (v.after ? " after " : " before ") +
          encode(v.start) + " " + encode(v.end) + " " + std::to_string(v.digest.size) + " " +
          (named ? checksum_text(v.digest) : hex16_text(v.digest.hash)));
-  for (const JournalStep& s : journal.steps)
-    line(std::string("step ") + kind_word(s.kind) + " " + phase_word(s.phase) + " " +
-         encode(s.from) + " " + encode(s.to));
+  for (const JournalStep& s : journal.steps) line(step_line("step", s));
   for (const std::string& name : journal.names) line("name " + encode(name));
   for (const std::string& name : journal.may_replace) line("may-replace " + encode(name));
+  for (const JournalStep& s : journal.command_steps) line(step_line("command-step", s));
   line("check " + hex16_text(check_of(text)));
   return text;
 }
@@ -158,9 +189,9 @@ std::optional<SwapJournal> parse_journal(std::string_view bytes, std::string* wh
     const std::string_view line = bytes.substr(at, end - at);
     const std::vector<std::string_view> w = words_of(line);
     if (number == 1) {
-      if (line != FIRST_LINE && line != FIRST_LINE_1)
+      if (line != FIRST_LINE && line != FIRST_LINE_1 && line != FIRST_LINE_3)
         return refuse(number, "this is no journal of this version");
-      named = line == FIRST_LINE;
+      named = line != FIRST_LINE_1;
     } else if (w[0] == "command" && w.size() == 2 && number == 2 && is_command_word(w[1])) {
       journal.command = std::string(w[1]);
     } else if (w[0] == "made-by" && w.size() == 2 && number == 3 && is_command_word(w[1])) {
@@ -189,23 +220,10 @@ std::optional<SwapJournal> parse_journal(std::string_view bytes, std::string* wh
       v.end = *finish;
       v.digest = digest;
       journal.versions.push_back(v);
-    } else if (w[0] == "step" && w.size() == 5) {
-      JournalStep s;
-      if (w[1] == "rename") s.kind = JournalStep::Kind::rename;
-      else if (w[1] == "replace") s.kind = JournalStep::Kind::replace;
-      else if (w[1] == "remove") s.kind = JournalStep::Kind::remove;
-      else return refuse(number, "the step is not readable");
-      const auto from = decode(w[3]), to = decode(w[4]);
-      if (w[2] == "first") s.phase = JournalStep::Phase::first;
-      else if (w[2] == "user") s.phase = JournalStep::Phase::user;
-      else if (w[2] == "last") s.phase = JournalStep::Phase::last;
-      else return refuse(number, "the step is not readable");
-      if (!from || from->empty() || !to ||
-          (s.kind == JournalStep::Kind::remove) != to->empty())
-        return refuse(number, "the step is not readable");
-      s.from = *from;
-      s.to = *to;
-      journal.steps.push_back(s);
+    } else if (w[0] == "step" || w[0] == "command-step") {
+      const std::optional<JournalStep> s = parse_step(w);
+      if (!s) return refuse(number, "the step is not readable");
+      (w[0] == "step" ? journal.steps : journal.command_steps).push_back(*s);
     } else if (w[0] == "name" && w.size() == 2) {
       const auto name = decode(w[1]);
       if (!name || name->empty()) return refuse(number, "the name is not readable");
