@@ -114,7 +114,7 @@ std::string name_problems(Platform& platform, const BbsNames& names,
 // Where the bulletins go: the sysop's --bulletin-dir, or CONFIG.BBS's DOS
 // path found on this host.
 std::optional<std::string> bulletin_directory(Platform& platform, const CommandLine& line,
-                                              const std::string& dos_path) {
+                                              const std::string& dos_path, bool tell = true) {
   if (line.bulletin_dir) return as_directory_prefix(*line.bulletin_dir);
   const std::optional<std::string> here = platform.real_path(".");
   const HostDirectory found = resolve_dos_directory(
@@ -122,7 +122,7 @@ std::optional<std::string> bulletin_directory(Platform& platform, const CommandL
       [&](const std::string& directory) { return platform.list_directory(directory); },
       [&](const std::string& path) { return platform.real_path(path); }, here.value_or(""));
   if (found.ok()) return found.path;
-  platform.console().write_err(found.error + WHAT_TO_DO + "\n");
+  if (tell) platform.console().write_err(found.error + WHAT_TO_DO + "\n");
   return std::nullopt;
 }
 
@@ -331,20 +331,23 @@ StartResult check_and_open(Platform& platform, const CommandLine& line, bool for
 }
 
 std::optional<std::string> find_bulletin_directory(Platform& platform, const CommandLine& line,
-                                                   const BbsNames& names) {
+                                                   const BbsNames& names, bool tell) {
   FileInfo config_info;
-  std::unique_ptr<File> config_file = open_source(platform, names.config, &config_info);
+  std::string error;
+  std::unique_ptr<File> config_file =
+      tell ? open_source(platform, names.config, &config_info) : platform.open_read(names.config, &error);
   if (!config_file) return std::nullopt;
   std::string dos_path;
   {
     InStream config(*config_file, 1024);
     dos_path = read_bulletin_directory(config);
     if (config.failed()) {
-      platform.console().write_err("\nUnable to read " + names.config + ": " + config.error() +
-                                   "\n");
+      if (tell)
+        platform.console().write_err("\nUnable to read " + names.config + ": " + config.error() +
+                                     "\n");
       return std::nullopt;
     }
   }
   (void)config_file->close();
-  return bulletin_directory(platform, line, dos_path);
+  return bulletin_directory(platform, line, dos_path, tell);
 }

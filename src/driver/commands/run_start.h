@@ -109,6 +109,6 @@ std::string shown_name(const std::string& name);
 
 /// Where the bulletins go, as a run finds it (CONFIG.BBS, --drive,
 /// --bulletin-dir): empty or ending with a separator. Nothing, with the
-/// sysop told why, when it cannot be found.
+/// sysop told why (unless not `tell`), when it cannot be found.
 std::optional<std::string> find_bulletin_directory(Platform& platform, const CommandLine& line,
-                                                   const BbsNames& names);
+                                                   const BbsNames& names, bool tell = true);

@@ -128,11 +128,21 @@ std::optional<Replacement> Replacement::healing(Platform& platform, const BbsNam
   Replacement repair(names, journal->command);
   // Going back, the drafts of the steps not made go once the journal is
   // gone: a going back cut short and then finished still puts them in place.
-  if (go_back)
-    for (const JournalStep& s : command_steps_of(*journal))
-      if (s.phase == JournalStep::Phase::last && s.kind != Kind::remove &&
-          platform.entry_kind(s.from) == EntryKind::file)
-        repair.drafts_.push_back(s.from);
+  // So do the rewritten user files, back under their draft names.
+  std::vector<std::string> drafts;
+  for (const JournalStep& s : command_steps_of(*journal))
+    if (s.phase == JournalStep::Phase::last && s.kind != Kind::remove) drafts.push_back(s.from);
+  for (const JournalVersion& v : journal->versions)
+    if (v.after && v.start == names.draft[v.file]) drafts.push_back(v.start);
+  // Those there now, or there once the steps are made.
+  auto made = [&](const std::string& path) {
+    for (const JournalStep& s : journal->steps)
+      if (s.to == path) return true;
+    return false;
+  };
+  for (const std::string& draft : drafts)
+    if (go_back && (platform.entry_kind(draft) == EntryKind::file || made(draft)))
+      repair.drafts_.push_back(draft);
   repair.healing_ = std::move(*journal);
   repair.list_steps_ = true;
   return repair;
