@@ -69,6 +69,10 @@ TEST(LateWrite, ACallersRecordWrittenDuringTheSwapIsInTheBbsFilesAndTheRunExitsO
   ASSERT_GT(calls.size(), 12u);
   const std::string record[3] = {user_record(sample_user(900), 9000u), random_bytes(400, 11),
                                  random_bytes(200, 12)};
+  // The last look before the first rename ends with this call.
+  std::size_t last_look = 0;
+  while (last_look < names.size() && names[last_look] != "info COMBINED.BBS") ++last_look;
+  ASSERT_LT(last_look, names.size());
   for (std::size_t k = 0; k < calls.size(); ++k) {
     SCOPED_TRACE("written just before " + names[k]);
     FakePlatform fake;
@@ -88,6 +92,12 @@ TEST(LateWrite, ACallersRecordWrittenDuringTheSwapIsInTheBbsFilesAndTheRunExitsO
     EXPECT_EQ(run_maintenance(fake, RUN_KEEPING_ONE), EXIT_FAILED);
     const std::string& err = fake.fake_console().err;
     EXPECT_NE(err.find("A caller wrote during the run: the BBS should take no callers"),
+              std::string::npos)
+        << err;
+    // Before the first rename the run stops with nothing changed; after it
+    // every step is taken back.
+    EXPECT_NE(err.find(k <= last_look ? "stopped before anything was put in place"
+                                      : "The renames that went through are taken back"),
               std::string::npos)
         << err;
     for (std::size_t i = 0; i < 3; ++i) {
