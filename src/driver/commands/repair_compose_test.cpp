@@ -1,7 +1,7 @@
 // Cuts and repairs in any order: a run at the store's limit and a restore,
-// each killed at every rename, removal and replacement of its swap; then
-// each repair word killed at each of its own; then either word, and, for
-// some of them, a third cut between. Every sequence ends with the three
+// each killed at every rename, removal and replacement of its swap (with
+// and without the power going out there); then each repair word killed at
+// each of its own; then either word, and, for each, a third cut between. Every sequence ends with the three
 // user files one whole version, no journal, every folder of the store
 // whole (its record matching its files) or not there, the reports and
 // MAINT.UND in place when the command's version is, no draft left when
@@ -98,9 +98,10 @@ struct Step {
   long cut = 0;
 };
 
-void play(FakePlatform& fake, const std::vector<Step>& steps) {
+// `power`: the power goes out at each cut too.
+void play(FakePlatform& fake, const std::vector<Step>& steps, bool power) {
   two_nights(fake);
-  for (const Step& s : steps) (void)cut(fake, s.words, s.cut, false);
+  for (const Step& s : steps) (void)cut(fake, s.words, s.cut, power && s.cut != 0);
 }
 
 // What the clean command leaves.
@@ -153,19 +154,21 @@ TEST(RepairCompose, AnyOrderOfCutsAndRepairWordsEndsWithOneWholeVersion) {
     ends.after = files_at(clean, BBS_FILES);
     for (const char* report : REPORTS) ends.reports_after.push_back(clean.contents(report));
     ASSERT_GT(command_cuts.size(), 8u);
-    for (const long first : command_cuts) {
+    for (const long first : command_cuts)
+    for (const bool power : {false, true}) {
       const bool journaled = first > journal;
       for (const Words& word : {GO_BACK, FINISH}) {
         FakePlatform probe;
-        play(probe, {{words, first}});
+        play(probe, {{words, first}}, power);
         const std::vector<long> word_cuts = renames_of(probe, word);
         for (std::size_t k = 0; k <= word_cuts.size(); ++k) {
           const long second = k < word_cuts.size() ? word_cuts[k] : 0;
           for (const Words& last : {GO_BACK, FINISH}) {
-            SCOPED_TRACE("cut at call " + std::to_string(first) + ", then " + word[1] +
+            SCOPED_TRACE(std::string(power ? "power cut" : "killed") + " at call " +
+                         std::to_string(first) + ", then " + word[1] +
                          " cut at call " + std::to_string(second) + ", then " + last[1]);
             FakePlatform fake;
-            play(fake, {{words, first}, {word, second}, {last, 0}});
+            play(fake, {{words, first}, {word, second}, {last, 0}}, power);
             expect_whole(fake, ends, journaled);
             ++sequences;
             if (HasFatalFailure() || HasNonfatalFailure()) return;
@@ -175,14 +178,16 @@ TEST(RepairCompose, AnyOrderOfCutsAndRepairWordsEndsWithOneWholeVersion) {
           if (second == 0) continue;
           const Words& other = word == GO_BACK ? FINISH : GO_BACK;
           FakePlatform third;
-          play(third, {{words, first}, {word, second}});
+          play(third, {{words, first}, {word, second}}, power);
           const std::vector<long> other_cuts = renames_of(third, other);
           if (other_cuts.empty()) continue;
-          SCOPED_TRACE("cut at call " + std::to_string(first) + ", " + word[1] + " at " +
+          SCOPED_TRACE(std::string(power ? "power cut" : "killed") + " at call " +
+                       std::to_string(first) + ", " + word[1] + " at " +
                        std::to_string(second) + ", " + other[1] + " at its middle rename");
           FakePlatform fake;
           play(fake, {{words, first}, {word, second},
-                      {other, other_cuts[other_cuts.size() / 2]}, {word, 0}});
+                      {other, other_cuts[other_cuts.size() / 2]}, {word, 0}},
+               power);
           expect_whole(fake, ends, journaled);
           ++sequences;
         }

@@ -483,6 +483,14 @@ SwapOutcome make_journaled_steps(Platform& platform, const BbsNames& names,
     outcome.text = *held;
     return outcome;
   }
+  // A command's drafts are on the disk under their names before the
+  // journal says they are there: a draft's file was synced, and now the
+  // directory of every one (the bulletins' among them; "." with the
+  // journal).
+  if (auto failure = user_failure_goes_back ? sync_directories(platform, journal) : std::nullopt) {
+    outcome.text = *failure;
+    return outcome;
+  }
   if (auto failure = write_journal(platform, names, journal)) {
     outcome.text = *failure;
     return outcome;
