@@ -119,9 +119,9 @@ void expect_whole(FakePlatform& fake, const Ends& ends, bool journaled) {
   const bool after = bbs == ends.after;
   ASSERT_TRUE(after || bbs == ends.before) << "the BBS's files are no whole version";
   for (std::size_t i = 0; i < 4; ++i)
-    if (after) EXPECT_TRUE(fake.contents(REPORTS[i]) == ends.reports_after[i]) << REPORTS[i];
+    EXPECT_TRUE(!after || fake.contents(REPORTS[i]) == ends.reports_after[i]) << REPORTS[i];
   for (const char* draft : DRAFTS)
-    if (journaled || draft[0] != 'B') EXPECT_FALSE(fake.exists(draft)) << draft;
+    EXPECT_TRUE((!journaled && draft[0] == 'B') || !fake.exists(draft)) << draft;
   std::string why;
   const auto listing = list_store(fake, &why);
   ASSERT_TRUE(listing) << why;

@@ -109,7 +109,8 @@ int run_swap_repair(Platform& platform, const CommandLine& line) {
                             line.quiet);
     // The journal gone, the store's own traces go as at any start: the
     // folder a command cut short had begun (no record) or a removal.
-    if (!line.dry_run && !read_journal(platform, names).present) (void)heal_store(platform, names);
+    if (!line.dry_run && !read_journal(platform, names).present)
+      (void)heal_store(platform, names, false);
     const int ended = finish_with(console, status, "");
     platform.release_stop_signals();
     return ended;

@@ -82,9 +82,9 @@ bool prepare_store(Platform& platform, StorePlan& plan, const std::vector<std::s
   };
   if (platform.entry_kind(STORE_DIRECTORY) == EntryKind::none) {
     what = "making it";
-    if (!platform.make_directory(STORE_DIRECTORY, &error) ||
-        !platform.sync_directory(".", &error))
-      return fail();
+    if (!platform.make_directory(STORE_DIRECTORY, &error)) return fail();
+    plan.made_store = true;
+    if (!platform.sync_directory(".", &error)) return fail();
   }
   const LocalTime host = platform.read_host_clock();
   std::uint64_t sequence = plan.listing.next_sequence;
@@ -156,12 +156,15 @@ std::vector<JournalVersion> store_versions(const StorePlan& plan, const BbsNames
 }
 
 void abandon_store(Platform& platform, const StorePlan& plan) {
-  if (plan.folder.empty()) return;
   std::string ignored;
-  for (const char* name : STORED_REPORTS)
-    (void)platform.remove(stored_path(plan.folder, name), &ignored);
-  (void)platform.remove(stored_path(plan.folder, VERSION_RECORD_DRAFT), &ignored);
-  (void)platform.remove_directory(stored_path(plan.folder), &ignored);
+  if (!plan.folder.empty()) {
+    for (const char* name : STORED_REPORTS)
+      (void)platform.remove(stored_path(plan.folder, name), &ignored);
+    (void)platform.remove(stored_path(plan.folder, VERSION_RECORD_DRAFT), &ignored);
+    (void)platform.remove_directory(stored_path(plan.folder), &ignored);
+  }
+  // A store made for this command alone goes with it: nothing was changed.
+  if (plan.made_store) (void)platform.remove_directory(STORE_DIRECTORY, &ignored);
 }
 
 bool finish_store(Platform& platform, const StorePlan& plan) {
