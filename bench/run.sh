@@ -13,11 +13,19 @@
 # the ratios to the floors, the processor time and the peak resident memory
 # of each, and the read and write calls of one run under strace.
 #
+# Then, at BENCH_LARGE users (5,000,000 by default), only the preview and
+# the undo against their floors, on a base a run has maintained once: the
+# undo there reads about 7.6 GB of files, which must stay in the page cache
+# to be timed at all, so the size is skipped, and says so, where the
+# machine has less memory (or disk) to give. Last, the ratios of the
+# preview and the undo at every size, in one table.
+#
 # Usage: bench/run.sh [N...]        (default: 10000 100000 1000000)
 # Environment: BENCH_RUNS (turns, default 7), BENCH_OUT (the scratch
 # directory, default bench/out), BENCH_WORDS (the option words of the run,
 # which must hold Log), BENCH_BUILD (the build directory, default
-# build-bench).
+# build-bench), BENCH_LARGE (the size of the last part, default 5000000;
+# empty for none).
 set -euo pipefail
 cd "$(dirname "$0")/.."
 top=$PWD
@@ -83,8 +91,61 @@ put_back_run() {
 }
 remove_floor_files() { rm -f ./*.FLO ./*.FLR FLOOR.UND FLOOR.JNL 'FLOOR.JN$'; }
 
+# Median wall seconds, median processor seconds, largest peak KiB of the
+# turns in NAME.times.
+stats() {
+  awk '{ print $1 }' "$1.times" | median >w
+  awk '{ print $2 + $3 }' "$1.times" | median >c
+  awk '$5 != 0 { bad = 1 } END { exit bad }' "$1.times" ||
+    { echo "$1 exited with a failure status" >&2; exit 1; }
+  echo "$(cat w) $(cat c) $(awk '{ print $4 }' "$1.times" | sort -n | tail -1)"
+}
+
+# The table rows of `pairs` (program, floor, the command's name) for users
+# N, with a pipe and /dev/null, into ./rows; with a pipe into ./memory.
+table_rows() {
+  local n=$1 how pair pw pc pm fw fc fm
+  shift
+  local pairs=("$@")
+  for how in pipe null; do
+    for pair in "${pairs[@]}"; do
+      # shellcheck disable=SC2086
+      set -- $pair
+      read -r pw pc pm <<<"$(stats "$1-$how")"
+      read -r fw fc fm <<<"$(stats "$2-$how")"
+      shift 2
+      awk -v n="$n" -v what="$*" -v how="$how" -v pw="$pw" -v pc="$pc" -v fw="$fw" -v fc="$fc" 'BEGIN {
+        printf "| %s | %s | %s | %.3f s | %.2f s | %.3f s | %.2f s | %.2f |\n",
+          n, what, how == "pipe" ? "a pipe" : "/dev/null", pw / 1e9, pc, fw / 1e9, fc, pw / fw
+      }' >>rows
+      if [ "$how" = pipe ]; then echo "| $n | $* | $pm KiB | $fm KiB |" >>memory; fi
+    done
+  done
+}
+
+# The undo's turns on the base a run left: each undo leaves the other
+# version to undo again. Its floor reads and swaps hard links of the same
+# six files, so that it leaves the undo's files as they are.
+undo_turns() {
+  local f i how
+  for f in "${user_files[@]}"; do ln -f "$f.BBS" "$f.FBB"; ln -f "$f.BAK" "$f.FBK"; done
+  local undo_floor=("$floor" swap . USERS.FBB USERS.FBK LASTREAD.FBB LASTREAD.FBK
+    COMBINED.FBB COMBINED.FBK -- USERS.FBB USERS.FBK LASTREAD.FBB LASTREAD.FBK
+    COMBINED.FBB COMBINED.FBK -- FLOOR.UND)
+  for ((i = 1; i <= runs; i++)); do
+    for how in pipe null; do
+      timed "floor-undo-$how" "$how" "${undo_floor[@]}"
+      # The .BAK files the undo reads, warm as the .BBS files are.
+      cat ./*.BAK >/dev/null
+      timed "undo-$how" "$how" "$program" --undo
+    done
+  done
+  echo "   $runs turns of the undo" >&2
+}
+
 summary_rows=()
 memory_rows=()
+ratio_rows=()
 for n in "${sizes[@]}"; do
   dir=$out/$n
   rm -rf "$dir"
@@ -147,46 +208,13 @@ for n in "${sizes[@]}"; do
     rm -rf FLOOR.OLD
     remove_floor_files
 
-    # The undo: a run leaves the base to undo, and each undo leaves the
-    # other version to undo again. Its floor reads and swaps hard links of
-    # the same six files, so that it leaves the undo's files as they are.
+    # The undo, on the base a run leaves.
     "$program" "${log_words[@]}" >/dev/null
-    for f in "${user_files[@]}"; do ln -f "$f.BBS" "$f.FBB"; ln -f "$f.BAK" "$f.FBK"; done
-    undo_floor=("$floor" swap . USERS.FBB USERS.FBK LASTREAD.FBB LASTREAD.FBK
-      COMBINED.FBB COMBINED.FBK -- USERS.FBB USERS.FBK LASTREAD.FBB LASTREAD.FBK
-      COMBINED.FBB COMBINED.FBK -- FLOOR.UND)
-    for ((i = 1; i <= runs; i++)); do
-      for how in pipe null; do
-        timed "floor-undo-$how" "$how" "${undo_floor[@]}"
-        timed "undo-$how" "$how" "$program" --undo
-      done
-    done
-    echo "   $runs turns of the undo" >&2
+    undo_turns
 
-    # Median wall seconds, median processor seconds, largest peak KiB.
-    stats() {
-      awk '{ print $1 }' "$1.times" | median >w
-      awk '{ print $2 + $3 }' "$1.times" | median >c
-      awk '$5 != 0 { bad = 1 } END { exit bad }' "$1.times" ||
-        { echo "$1 exited with a failure status" >&2; exit 1; }
-      echo "$(cat w) $(cat c) $(awk '{ print $4 }' "$1.times" | sort -n | tail -1)"
-    }
-    for how in pipe null; do
-      for pair in "run-log floor-log Run with Log" "run-nolog floor-nolog Run without Log" \
-                  "run-nightly floor-nightly Nightly run with Log" \
-                  "preview floor-read Preview" "undo floor-undo Undo"; do
-        # shellcheck disable=SC2086
-        set -- $pair
-        read -r pw pc pm <<<"$(stats "$1-$how")"
-        read -r fw fc fm <<<"$(stats "$2-$how")"
-        shift 2
-        awk -v n="$n" -v what="$*" -v how="$how" -v pw="$pw" -v pc="$pc" -v fw="$fw" -v fc="$fc" 'BEGIN {
-          printf "| %s | %s | %s | %.3f s | %.2f s | %.3f s | %.2f s | %.2f |\n",
-            n, what, how == "pipe" ? "a pipe" : "/dev/null", pw / 1e9, pc, fw / 1e9, fc, pw / fw
-        }' >>rows
-        [ "$how" = pipe ] && echo "| $n | $* | $pm KiB | $fm KiB |" >>memory
-      done
-    done
+    table_rows "$n" "run-log floor-log Run with Log" "run-nolog floor-nolog Run without Log" \
+      "run-nightly floor-nightly Nightly run with Log" \
+      "preview floor-read Preview" "undo floor-undo Undo"
     echo "| $n | $(calls_of program.strace read) | $(calls_of program.strace write) |" >calls
     # The timings stay for a look afterwards; the user base goes, to give
     # the disk back.
@@ -197,7 +225,50 @@ for n in "${sizes[@]}"; do
   summary_rows+=("$(cat "$dir/rows")")
   memory_rows+=("$(cat "$dir/memory")")
   call_rows+=("$(cat "$dir/calls")")
+  ratio_rows+=("$(grep -E '^\| [0-9]+ \| (Preview|Undo) \|' "$dir/rows")")
 done
+
+# --- the preview and the undo at BENCH_LARGE users --------------------------
+large=${BENCH_LARGE-5000000}
+large_note=""
+if [ -n "$large" ]; then
+  # 758 bytes of user files a user; the undo reads two versions of them.
+  files_kib=$((large * 758 * 2 / 1024))
+  memory_kib=$(awk '$1 == "MemAvailable:" { print $2 }' /proc/meminfo)
+  mkdir -p "$out"
+  disk_kib=$(df -Pk "$out" | awk 'NR == 2 { print $4 }')
+  gb() { awk -v k="$1" 'BEGIN { printf "%.1f GB", k * 1024 / 1e9 }'; }
+  if [ "$memory_kib" -lt $((files_kib + 1048576)) ] || [ "$disk_kib" -lt $((files_kib + 2097152)) ]; then
+    large_note="At $large users the preview and the undo were not timed: the undo reads $(gb "$files_kib") of files, which must stay in the page cache, and this machine has $(gb "$memory_kib") of memory available and $(gb "$disk_kib") of disk in $out."
+    echo "== $large users: skipped. $large_note" >&2
+  else
+    dir=$out/$large
+    rm -rf "$dir"
+    mkdir -p "$dir"
+    echo "== $large users: generating the base in $dir (preview and undo only)" >&2
+    "$generator" --users "$large" --seed 1990 "$dir"
+    (
+      cd "$dir"
+      rm -f ./*.times rows memory
+      # A base maintained once, the .BAK files beside it for the undo.
+      "$program" "${log_words[@]}" >/dev/null
+      settle
+      for ((i = 1; i <= runs; i++)); do
+        for how in pipe null; do
+          timed "floor-read-$how" "$how" "$floor" read USERS.BBS LASTREAD.BBS COMBINED.BBS CONFIG.BBS
+          timed "preview-$how" "$how" "$program" --dry-run "${log_words[@]}"
+        done
+      done
+      echo "   $runs turns of the preview" >&2
+      undo_turns
+      table_rows "$large" "preview floor-read Preview" "undo floor-undo Undo"
+      rm -f ./*.BBS ./*.BAK ./*.FBB ./*.FBK talmer.asc talmer.ans RATIO.LOG MAINT.UND
+      remove_floor_files
+    )
+    ratio_rows+=("$(cat "$dir/rows")")
+    memory_rows+=("$(cat "$dir/memory")")
+  fi
+fi
 
 echo
 echo "Option words: $words; median of $runs turns; peak memory the largest of the turns."
@@ -209,6 +280,14 @@ echo
 echo "| Users | Command | Peak memory | Floor's |"
 echo "|---:|---|---:|---:|"
 printf '%s\n' "${memory_rows[@]}"
+echo
+echo "The preview and the undo against their floors at every size (at $large users on a"
+echo "base maintained once):"
+echo
+echo "| Users | Command | Standard output | Wall | Processor | Floor wall | Floor processor | Ratio |"
+echo "|---:|---|---|---:|---:|---:|---:|---:|"
+printf '%s\n' "${ratio_rows[@]}"
+[ -z "$large_note" ] || { echo; echo "$large_note"; }
 echo
 echo "System calls of one run with Log:"
 echo

@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # A short fuzzing pass of every fuzz target (fuzz/*_fuzz.cpp), under
 # AddressSanitizer and UndefinedBehaviorSanitizer, so that every change is
-# fuzzed: the option words, the last-call date text, MAINT.UND and a stored
+# fuzzed: the option words, the last-call date text, MAINT.JNL (its seeds the
+# journals of cut commands the program wrote), MAINT.UND and a stored
 # version's VERSION.REC, and whole runs over arbitrary BBS files. Each target starts from its seeds in fuzz/corpus/ and
 # runs for FUZZ_SECONDS (20 by default); all run side by side. Fails on any
 # finding, and prints the executions of each target.

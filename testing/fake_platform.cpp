@@ -21,6 +21,7 @@ const char* const NO_SUCH_FILE = "No such file or directory";
 const char* const INJECTED = "Input/output error";
 const char* const NO_SPACE = "No space left on device";
 const char* const DEAD = "Bad file descriptor";
+const char* const LINK_ON_WAY = "Too many levels of symbolic links";
 
 bool is_bbs_file(const std::string& name) {
   return name.size() >= 4 && name.compare(name.size() - 4, 4, ".BBS") == 0;
@@ -326,9 +327,56 @@ bool FakePlatform::directory_exists_for(const std::string& name) const {
   return directories_.count(directory) || directories_.count(name.substr(0, slash));
 }
 
+bool FakePlatform::link_on_way(const std::string& name) const {
+  for (std::string d = directory_of(name); !d.empty(); d = directory_of(d))
+    if (symlinks_.count(d) || symlinks_.count(d + "/")) return true;
+  return false;
+}
+
+bool FakePlatform::refuse_link_on_way(const std::string& name, std::string* error) const {
+  if (!link_on_way(name)) return false;
+  *error = LINK_ON_WAY;
+  return true;
+}
+
+void FakePlatform::swap_in_link(const std::string& directory, const std::string& moved_to,
+                                const std::string& target) {
+  const std::string prefix = directory + "/";
+  auto move_names = [&](auto& names) {
+    std::vector<std::string> inside;
+    for (const auto& entry : names)
+      if (entry.first.rfind(prefix, 0) == 0) inside.push_back(entry.first);
+    for (const std::string& name : inside) {
+      names[moved_to + "/" + name.substr(prefix.size())] = names[name];
+      names.erase(name);
+    }
+  };
+  move_names(files_);
+  move_names(symlinks_);
+  directories_.erase(directory);
+  directories_.erase(prefix);
+  directories_.insert(moved_to);
+  symlinks_[directory] = target;
+}
+
+std::optional<FileIdentity> FakePlatform::directory_identity(const std::string& directory) {
+  const std::string named = directory_named(directory);
+  if (link_on_way(named) || (!named.empty() && !is_directory(named))) return std::nullopt;
+  if (symlinks_.count(named)) return std::nullopt;
+  const std::optional<std::string> real = real_path(named.empty() ? "." : named);
+  if (!real) return std::nullopt;
+  return FileIdentity{1, std::hash<std::string>{}(*real)};
+}
+
 std::unique_ptr<File> FakePlatform::open_read(const std::string& name, std::string* error) {
   if (fail_injected("open", name, error)) return nullptr;
-  const std::string followed = symlinks_.count(name) ? symlinks_.at(name) : name;
+  if (refuse_link_on_way(name, error)) return nullptr;
+  // A link is never read through.
+  if (symlinks_.count(name)) {
+    *error = "a symbolic link, which the program never reads through";
+    return nullptr;
+  }
+  const std::string& followed = name;
   if (is_directory(followed)) {
     *error = "Is a directory";
     return nullptr;
@@ -348,6 +396,7 @@ std::unique_ptr<File> FakePlatform::open_read(const std::string& name, std::stri
 std::unique_ptr<File> FakePlatform::create(const std::string& name, std::string* error) {
   if (is_bbs_file(name)) note_violation("create " + name);
   if (fail_injected("create", name, error)) return nullptr;
+  if (refuse_link_on_way(name, error)) return nullptr;
   if (is_directory(name)) {
     *error = "Is a directory";
     return nullptr;
@@ -391,6 +440,7 @@ bool FakePlatform::rename_replacing(const std::string& from, const std::string& 
     *error = INJECTED;
     return false;
   }
+  if (refuse_link_on_way(from, error) || refuse_link_on_way(to, error)) return false;
   auto it = files_.find(from);
   if (it == files_.end()) {
     *error = NO_SUCH_FILE;
@@ -426,6 +476,7 @@ bool FakePlatform::remove(const std::string& name, std::string* error) {
     *error = INJECTED;
     return false;
   }
+  if (refuse_link_on_way(name, error)) return false;
   if (is_directory(name)) {
     *error = "Is a directory";
     return false;
@@ -449,6 +500,7 @@ bool FakePlatform::rename_noreplace(const std::string& from, const std::string& 
     *error = INJECTED;
     return false;
   }
+  if (refuse_link_on_way(from, error) || refuse_link_on_way(to, error)) return false;
   if (auto it = rename_failures_.find(from); it != rename_failures_.end()) {
     *error = it->second;
     return false;
@@ -501,6 +553,7 @@ bool FakePlatform::make_directory(const std::string& name, std::string* error) {
     *error = INJECTED;
     return false;
   }
+  if (refuse_link_on_way(name, error)) return false;
   const std::string made = directory_named(name);
   if (made.empty() || entry_kind(made) != EntryKind::none) {
     *error = "File exists";
@@ -549,6 +602,7 @@ bool FakePlatform::remove_directory(const std::string& name, std::string* error)
     *error = INJECTED;
     return false;
   }
+  if (refuse_link_on_way(name, error)) return false;
   const std::string removed = directory_named(name);
   if (removed.empty() || entry_kind(removed) != EntryKind::directory) {
     *error = entry_kind(removed) == EntryKind::none ? NO_SUCH_FILE : "Not a directory";
@@ -572,6 +626,7 @@ bool FakePlatform::reachable(const std::string& directory,
 }
 
 EntryKind FakePlatform::entry_kind(const std::string& name) {
+  if (link_on_way(name)) return EntryKind::other;
   if (symlinks_.count(name)) return EntryKind::link;
   if (specials_.count(name)) return EntryKind::other;
   if (is_directory(name)) return EntryKind::directory;
@@ -582,7 +637,7 @@ EntryKind FakePlatform::entry_kind(const std::string& name) {
 std::optional<std::vector<std::string>> FakePlatform::list_directory(
     const std::string& directory) {
   const std::string listed = directory_named(directory);
-  if (!listed.empty() && !is_directory(listed)) return std::nullopt;
+  if (link_on_way(listed) || (!listed.empty() && !is_directory(listed))) return std::nullopt;
   std::set<std::string> names;
   auto take = [&](std::string name) {
     while (name.size() > 1 && name.back() == '/') name.pop_back();
@@ -598,6 +653,7 @@ std::optional<std::vector<std::string>> FakePlatform::list_directory(
 
 bool FakePlatform::directory_writable(const std::string& directory, std::string* error) {
   const std::string named = directory_named(directory);
+  if (refuse_link_on_way(named + "/", error)) return false;
   if (!named.empty() && !is_directory(named)) {
     *error = entry_kind(named) == EntryKind::none ? NO_SUCH_FILE : "Not a directory";
     return false;
@@ -628,6 +684,7 @@ bool FakePlatform::sync_directory(const std::string& directory, std::string* err
     return false;
   }
   const std::string synced = directory_named(directory);
+  if (refuse_link_on_way(synced + "/", error)) return false;
   if (!synced.empty() && !is_directory(synced)) {
     *error = NO_SUCH_FILE;
     return false;
@@ -688,6 +745,7 @@ void FakePlatform::power_cut() {
 }
 
 std::optional<std::uint64_t> FakePlatform::file_size(const std::string& name) {
+  if (link_on_way(name)) return std::nullopt;
   auto it = files_.find(name);
   if (it == files_.end()) return std::nullopt;
   return it->second->bytes.size();

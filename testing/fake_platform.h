@@ -90,6 +90,12 @@ class FakePlatform : public Platform {
   void add_hard_link(const std::string& name, const std::string& existing);
   /// A symbolic link to `target` (which need not exist).
   void add_symlink(const std::string& name, const std::string& target);
+  /// What a DOS program can do between a check and the step after it:
+  /// `directory` is renamed to `moved_to`, and a link to `target` put
+  /// under its old name. As on the real system, every call that would
+  /// pass through the link fails ("Too many levels of symbolic links").
+  void swap_in_link(const std::string& directory, const std::string& moved_to,
+                    const std::string& target);
   /// A FIFO or a device: it exists, but is no regular file.
   void add_special(const std::string& name);
   void add_directory(const std::string& name);
@@ -209,6 +215,9 @@ class FakePlatform : public Platform {
   bool as_root = false;
   /// The owner and group `entry_owner` gives for a directory.
   void set_directory_owner(const std::string& directory, const FileInfo& info);
+  /// The directory's real_path, when it is a directory reached through no
+  /// link: two names of one real path are the same directory.
+  std::optional<FileIdentity> directory_identity(const std::string& directory) override;
   std::optional<std::vector<std::string>> list_directory(const std::string& directory) override;
   bool directory_writable(const std::string& directory, std::string* error) override;
   bool lock_directory(const std::string& directory, std::string* error) override;
@@ -246,6 +255,10 @@ class FakePlatform : public Platform {
 
  private:
   bool directory_exists_for(const std::string& name) const;
+  // Whether a directory on the way to `name` is a link: every call through
+  // one fails, as the platform's walk without links makes it.
+  bool link_on_way(const std::string& name) const;
+  bool refuse_link_on_way(const std::string& name, std::string* error) const;
   // Whether the directory and every one above it are in `directories`.
   static bool reachable(const std::string& directory, const std::set<std::string>& directories);
   // The directory a name is in, "" for the current one.

@@ -139,7 +139,7 @@ void expect_heals(const fs::path& cut, const std::vector<std::string>& before,
 void sweep(const std::function<void(const fs::path&)>& put, const std::vector<std::string>& words,
            const std::vector<std::string>& before, const std::vector<std::string>& after) {
   int cuts = 0;
-  for (const char* syscall : {"unlink", "renameat2", "rename", "fsync"}) {
+  for (const char* syscall : {"unlinkat", "renameat2", "renameat", "fsync"}) {
     for (int n = 1;; ++n) {
       SCOPED_TRACE(std::string("killed before ") + syscall + " " + std::to_string(n));
       ScratchDir dir;
@@ -158,6 +158,65 @@ void sweep(const std::function<void(const fs::path&)>& put, const std::vector<st
 }
 
 }  // namespace
+
+// A run whose bulletins go to C:\BULL\ (--drive given), killed between the
+// renames of the user files. --go-back without --drive cannot find the
+// bulletin directory: it heals the user files all the same, leaves the
+// bulletin drafts, and says what --drive would have placed them;
+// --finish-swap with --drive puts everything in place.
+TEST(Cuts, ARepairWithoutTheBulletinDirectoryHealsTheUserFiles) {
+  if (!have_strace()) GTEST_SKIP() << "strace cannot trace here";
+  Bbs bbs;
+  const std::vector<std::string> start(bbs.before, bbs.before + 3);
+  auto on_drive = [&](const ScratchDir& root) {
+    fs::create_directories(root / "c/BULL");
+    copy_directory(bbs.dir.path(), root / "c/BBS");
+    root.put("c/BBS/CONFIG.BBS", config_file("C:\\BULL\\"));
+    std::vector<std::string> words = RUN;
+    words.push_back("--drive");
+    words.push_back("C=" + (root / "c").string());
+    return words;
+  };
+  ScratchDir clean;
+  ASSERT_EQ(run_program(clean / "c/BBS", on_drive(clean)).status, 0);
+  const std::vector<std::string> rewritten = bbs_files(clean / "c/BBS");
+  auto cut_on_drive = [&](const ScratchDir& root) {
+    const std::vector<std::string> words = on_drive(root);
+    EXPECT_EQ(killed_at(root / "c/BBS", words, "renameat2", 5).status, 128 + 9);
+    EXPECT_TRUE(fs::exists(root / "c/BBS/MAINT.JNL"));
+    EXPECT_TRUE(fs::exists(root / "c/BULL/talmer.as$"));
+  };
+  {
+    ScratchDir root;
+    cut_on_drive(root);
+    const RunOutput r = run_program(root / "c/BBS", {"--go-back", "--quiet"});
+    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_TRUE(bbs_files(root / "c/BBS") == start);
+    EXPECT_FALSE(fs::exists(root / "c/BBS/MAINT.JNL"));
+    EXPECT_NE(r.err.find("talmer.as$"), std::string::npos) << r.err;
+    EXPECT_NE(r.err.find("talmer.an$"), std::string::npos) << r.err;
+    EXPECT_NE(r.err.find("--drive C=DIR"), std::string::npos) << r.err;
+    EXPECT_TRUE(fs::exists(root / "c/BULL/talmer.as$"));  // left for the next run
+    // The next run goes on from there, and writes the bulletins anew.
+    const RunOutput next = run_program(root / "c/BBS", {"Kil5", "--drive", "C=" + (root / "c").string()});
+    EXPECT_EQ(next.status, 0) << next.err;
+    EXPECT_TRUE(fs::exists(root / "c/BULL/talmer.asc"));
+    EXPECT_FALSE(fs::exists(root / "c/BULL/talmer.as$"));
+  }
+  {
+    ScratchDir root;
+    cut_on_drive(root);
+    const RunOutput r =
+        run_program(root / "c/BBS", {"--finish-swap", "--drive", "C=" + (root / "c").string()});
+    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_TRUE(bbs_files(root / "c/BBS") == rewritten);
+    EXPECT_FALSE(fs::exists(root / "c/BBS/MAINT.JNL"));
+    EXPECT_TRUE(fs::exists(root / "c/BULL/talmer.asc"));
+    EXPECT_TRUE(fs::exists(root / "c/BULL/talmer.ans"));
+    EXPECT_FALSE(fs::exists(root / "c/BULL/talmer.as$"));
+    EXPECT_FALSE(fs::exists(root / "c/BULL/talmer.an$"));
+  }
+}
 
 TEST(Cuts, AKilledRunUndoOrRepairHealsEitherWay) {
   if (!have_strace()) GTEST_SKIP() << "strace cannot trace here";
@@ -191,7 +250,7 @@ TEST(Cuts, AKilledRunUndoOrRepairHealsEitherWay) {
     ScratchDir probe;
     cut_run(probe.path());
     int cuts = 0;
-    for (const char* syscall : {"unlink", "renameat2", "rename"}) {
+    for (const char* syscall : {"unlinkat", "renameat2", "renameat"}) {
       for (int n = 1;; ++n) {
         SCOPED_TRACE(std::string("killed before ") + syscall + " " + std::to_string(n));
         ScratchDir dir;
@@ -252,8 +311,7 @@ void expect_whole(const fs::path& dir, const std::vector<std::string>& before,
   EXPECT_FALSE(fs::exists(dir / "MAINT.JNL"));
   const std::vector<std::string> now = bbs_files(dir);
   ASSERT_TRUE(now == before || now == after) << "the BBS's files are no whole version";
-  if (now == after)
-    EXPECT_TRUE(reports_of(dir) == reports_after);
+  EXPECT_TRUE(now != after || reports_of(dir) == reports_after);
   for (const char* draft : {"BULL/talmer.as$", "RATIO.LO$", "MAINT.UN$", "USERS.BA$"})
     EXPECT_FALSE(fs::exists(dir / draft)) << draft;
   const RunOutput listed = run_program(dir, {"--backups"});
@@ -284,7 +342,7 @@ TEST(Cuts, CutsAndRepairsInAnyOrderEndWhole) {
     ASSERT_TRUE(after != before);
     const std::string reports_after = reports_of(clean.path());
     int turn = 0;
-    for (const char* syscall : {"rename", "renameat2"}) {
+    for (const char* syscall : {"renameat", "renameat2"}) {
       for (int n = 1;; ++n) {
         ScratchDir probe;
         copy_directory(base.path(), probe.path());
@@ -375,7 +433,7 @@ TEST(Cuts, TheDirectoriesAreSyncedAfterTheirRenames) {
   const fs::path log = trace / "log";
   ASSERT_EQ(run_program(bbs.dir.path(), RUN, TEST_TIME, TRACED_ENV,
                         {"strace", "-f", "-y", "-o", log.string(), "-e",
-                         "trace=fsync,rename,renameat2,unlink"})
+                         "trace=fsync,renameat,renameat2,unlinkat"})
                 .status,
             0);
   std::vector<std::string> calls;
@@ -396,8 +454,8 @@ TEST(Cuts, TheDirectoriesAreSyncedAfterTheirRenames) {
   };
   EXPECT_TRUE(synced_after("\"COMBINED.BBS\", RENAME_NOREPLACE", here));
   EXPECT_TRUE(synced_after("talmer.ans\")", here + "/BULL"));
-  EXPECT_TRUE(synced_after("unlink(\"MAINT.JNL\")", here));
-  EXPECT_TRUE(synced_after("rename(\"MAINT.JN$\", \"MAINT.JNL\")", here));
+  EXPECT_TRUE(synced_after("\"MAINT.JNL\", 0)", here));  // unlinkat
+  EXPECT_TRUE(synced_after("\"MAINT.JNL\")", here));     // renameat from MAINT.JN$
 }
 
 // Another run at work holds the directory's lock: the run stops at once

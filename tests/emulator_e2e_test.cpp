@@ -152,7 +152,7 @@ TEST(Undo, RefusesBackupsThatAreNoWholeEarlierVersion) {
        "lastread.bak is not the backup the last swap left: it holds 8 records where that swap "
        "left 8 records, with other bytes"},
       {"a record that is not one", [](DosBbs& b) { b.dir.put("maint.und", "hello\r\n"); },
-       "maint.und is not a record of a swap"},
+       "maint.und is damaged: it is not a record of a swap"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);

@@ -259,13 +259,37 @@ void stripe_plain(std::uint64_t lanes[8], const unsigned char* p, const unsigned
   }
 }
 
-void stripes_plain(std::uint64_t lanes[8], const unsigned char* p, std::size_t count,
-                   const unsigned char* secret) {
-  for (std::size_t s = 0; s < count; ++s) stripe_plain(lanes, p + STRIPE * s, secret + 8 * s);
+// The lanes scrambled at the end of each block of sixteen stripes.
+void scramble(std::uint64_t lanes[8]) {
+  for (std::size_t i = 0; i < 8; ++i) {
+    std::uint64_t lane = lanes[i];
+    lane ^= lane >> 47;
+    lane ^= secret64(sizeof SECRET - STRIPE + 8 * i);
+    lanes[i] = lane * PRIME32_1;
+  }
 }
 
-using StripesFunction = void (*)(std::uint64_t*, const unsigned char*, std::size_t,
-                                 const unsigned char*);
+// `count` whole stripes at `p`, the first of them stripe `in_block` of its
+// block of sixteen, each with the secret of its place there, the lanes
+// scrambled after each block; returns the place of the stripe after them.
+// Each loop below takes a whole piece in one call, its lanes held in the
+// processor's registers from block to block: called a block (1 KiB) at a
+// time, the calls and the lanes' loads and stores took 11 % of an undo
+// (bench/README.md).
+std::size_t stripes_plain(std::uint64_t lanes[8], const unsigned char* p, std::size_t count,
+                          std::size_t in_block) {
+  for (std::size_t s = 0; s < count; ++s) {
+    stripe_plain(lanes, p + STRIPE * s, SECRET + 8 * in_block);
+    if (++in_block == STRIPES_PER_BLOCK) {
+      scramble(lanes);
+      in_block = 0;
+    }
+  }
+  return in_block;
+}
+
+using StripesFunction = std::size_t (*)(std::uint64_t*, const unsigned char*, std::size_t,
+                                        std::size_t);
 
 #if (defined(__x86_64__) || defined(_M_X64)) && (defined(__GNUC__) || defined(__clang__))
 // The same with the vector unit, two lanes to a 128-bit register (SSE2,
@@ -273,34 +297,50 @@ using StripesFunction = void (*)(std::uint64_t*, const unsigned char*, std::size
 // processor has it). This is where the time of hashing a user base goes:
 // on bytes in the cache the plain loop goes at 6.6 GB/s, SSE2 at 14 and
 // AVX2 at 26 (bench/README.md).
-void stripes_sse2(std::uint64_t lanes[8], const unsigned char* p, std::size_t count,
-                  const unsigned char* secret) {
+std::size_t stripes_sse2(std::uint64_t lanes[8], const unsigned char* p, std::size_t count,
+                         std::size_t in_block) {
   __m128i acc[4];
   for (int i = 0; i < 4; ++i) acc[i] = _mm_loadu_si128(reinterpret_cast<const __m128i*>(lanes) + i);
+  const __m128i prime = _mm_set1_epi32(static_cast<int>(PRIME32_1));
   for (std::size_t s = 0; s < count; ++s) {
     const auto* in = reinterpret_cast<const __m128i*>(p + STRIPE * s);
-    const auto* key = reinterpret_cast<const __m128i*>(secret + 8 * s);
+    const auto* key = reinterpret_cast<const __m128i*>(SECRET + 8 * in_block);
     for (int i = 0; i < 4; ++i) {
       const __m128i word = _mm_loadu_si128(in + i);
       const __m128i keyed = _mm_xor_si128(word, _mm_loadu_si128(key + i));
       const __m128i product = _mm_mul_epu32(keyed, _mm_shuffle_epi32(keyed, _MM_SHUFFLE(0, 3, 0, 1)));
       acc[i] = _mm_add_epi64(acc[i], _mm_add_epi64(_mm_shuffle_epi32(word, _MM_SHUFFLE(1, 0, 3, 2)), product));
     }
+    if (++in_block < STRIPES_PER_BLOCK) continue;
+    // scramble(), two lanes to a register: the product of a lane and the
+    // 32-bit prime from the products of its two halves.
+    in_block = 0;
+    const auto* last = reinterpret_cast<const __m128i*>(SECRET + sizeof SECRET - STRIPE);
+    for (int i = 0; i < 4; ++i) {
+      const __m128i lane = _mm_xor_si128(_mm_xor_si128(acc[i], _mm_srli_epi64(acc[i], 47)),
+                                         _mm_loadu_si128(last + i));
+      const __m128i low = _mm_mul_epu32(lane, prime);
+      const __m128i high = _mm_mul_epu32(_mm_srli_epi64(lane, 32), prime);
+      acc[i] = _mm_add_epi64(low, _mm_slli_epi64(high, 32));
+    }
   }
   for (int i = 0; i < 4; ++i) _mm_storeu_si128(reinterpret_cast<__m128i*>(lanes) + i, acc[i]);
+  return in_block;
 }
 
 #if !defined(_WIN32)
 // (Not on Windows: mingw-w64 does not keep the stack aligned for the
 // 256-bit registers a compiler may spill.)
-__attribute__((target("avx2"))) void stripes_avx2(std::uint64_t lanes[8], const unsigned char* p,
-                                                  std::size_t count, const unsigned char* secret) {
+__attribute__((target("avx2"))) std::size_t stripes_avx2(std::uint64_t lanes[8],
+                                                         const unsigned char* p,
+                                                         std::size_t count, std::size_t in_block) {
   __m256i acc[2];
   for (int i = 0; i < 2; ++i)
     acc[i] = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(lanes) + i);
+  const __m256i prime = _mm256_set1_epi32(static_cast<int>(PRIME32_1));
   for (std::size_t s = 0; s < count; ++s) {
     const auto* in = reinterpret_cast<const __m256i*>(p + STRIPE * s);
-    const auto* key = reinterpret_cast<const __m256i*>(secret + 8 * s);
+    const auto* key = reinterpret_cast<const __m256i*>(SECRET + 8 * in_block);
     for (int i = 0; i < 2; ++i) {
       const __m256i word = _mm256_loadu_si256(in + i);
       const __m256i keyed = _mm256_xor_si256(word, _mm256_loadu_si256(key + i));
@@ -309,8 +349,19 @@ __attribute__((target("avx2"))) void stripes_avx2(std::uint64_t lanes[8], const 
       acc[i] = _mm256_add_epi64(
           acc[i], _mm256_add_epi64(_mm256_shuffle_epi32(word, _MM_SHUFFLE(1, 0, 3, 2)), product));
     }
+    if (++in_block < STRIPES_PER_BLOCK) continue;
+    in_block = 0;  // scramble(), as in the SSE2 loop
+    const auto* last = reinterpret_cast<const __m256i*>(SECRET + sizeof SECRET - STRIPE);
+    for (int i = 0; i < 2; ++i) {
+      const __m256i lane = _mm256_xor_si256(_mm256_xor_si256(acc[i], _mm256_srli_epi64(acc[i], 47)),
+                                            _mm256_loadu_si256(last + i));
+      const __m256i low = _mm256_mul_epu32(lane, prime);
+      const __m256i high = _mm256_mul_epu32(_mm256_srli_epi64(lane, 32), prime);
+      acc[i] = _mm256_add_epi64(low, _mm256_slli_epi64(high, 32));
+    }
   }
   for (int i = 0; i < 2; ++i) _mm256_storeu_si256(reinterpret_cast<__m256i*>(lanes) + i, acc[i]);
+  return in_block;
 }
 #endif
 
@@ -349,15 +400,6 @@ StripesFunction stripes_for(StripeLoop loop) {
   }
 }
 
-void scramble(std::uint64_t lanes[8]) {
-  for (std::size_t i = 0; i < 8; ++i) {
-    std::uint64_t lane = lanes[i];
-    lane ^= lane >> 47;
-    lane ^= secret64(sizeof SECRET - STRIPE + 8 * i);
-    lanes[i] = lane * PRIME32_1;
-  }
-}
-
 }  // namespace
 
 bool stripe_loop_here(StripeLoop loop) { return stripes_for(loop) != nullptr; }
@@ -366,20 +408,9 @@ Xxh3::Xxh3(StripeLoop loop)
     : stripes_(stripes_for(loop) ? stripes_for(loop) : stripes_plain),
       lanes_{PRIME32_3, PRIME1, PRIME2, PRIME3, PRIME4, PRIME32_2, PRIME5, PRIME32_1} {}
 
-// `count` whole stripes at `p`, each with the secret of its place in its
-// block of sixteen, the lanes scrambled after each block.
+// `count` whole stripes at `p`, in one call of the loop.
 void Xxh3::take_stripes(const unsigned char* p, std::size_t count) {
-  while (count > 0) {
-    const std::size_t here = std::min(count, STRIPES_PER_BLOCK - stripe_in_block_);
-    stripes_(lanes_, p, here, SECRET + 8 * stripe_in_block_);
-    p += STRIPE * here;
-    count -= here;
-    stripe_in_block_ += here;
-    if (stripe_in_block_ == STRIPES_PER_BLOCK) {
-      scramble(lanes_);
-      stripe_in_block_ = 0;
-    }
-  }
+  if (count > 0) stripe_in_block_ = stripes_(lanes_, p, count, stripe_in_block_);
 }
 
 // Takes the whole stripes held, but never the last byte fed: the stripe

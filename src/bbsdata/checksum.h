@@ -74,8 +74,8 @@ class Xxh3 {
   void take_held_stripes(bool more_follows);
   void take_stripes(const unsigned char* p, std::size_t count);
 
-  using Stripes = void (*)(std::uint64_t*, const unsigned char*, std::size_t,
-                          const unsigned char*);
+  using Stripes = std::size_t (*)(std::uint64_t*, const unsigned char*, std::size_t,
+                                 std::size_t);
   Stripes stripes_;
   std::uint64_t lanes_[8];
   // Up to 240 bytes, the whole input, until there is more; after that the

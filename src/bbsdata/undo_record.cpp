@@ -17,11 +17,15 @@ constexpr std::string_view MADE_BY = "made-by ";
 constexpr std::string_view HOST_CLOCK = "host-clock ";
 
 // Version 5's host clock is UTC, "2026-12-20T04:30:00Z"; the earlier
-// versions' the host's local time, without the Z.
+// versions' the host's local time, without the Z. Either is one a host can
+// show: a real day of a year 1970 to 2999. A record that says its host's
+// clock stood anywhere else is damaged: it would stop every later command
+// for a clock gone back.
 bool is_host_clock_text(std::string_view text, bool utc) {
   if (utc != (!text.empty() && text.back() == 'Z')) return false;
   if (utc) text.remove_suffix(1);
-  return parse_clock_fields(text).has_value();
+  const std::optional<LocalTime> fields = parse_clock_fields(text);
+  return fields && fields->year >= 1970 && fields->year <= 2999;
 }
 
 constexpr std::string_view LINE_END = "\r\n";
@@ -149,14 +153,12 @@ std::string format_undo_record(const UndoRecord& record) {
   return out;
 }
 
-std::optional<UndoRecord> parse_undo_record(std::string_view bytes, std::string* why) {
-  if (bytes.size() > UNDO_RECORD_MAX_SIZE) {
-    refuse(why, "longer than any undo record");
-    return std::nullopt;
-  }
-  // Split into CR LF lines. A bare CR or LF is no line end, so it stays in
-  // its line and makes it malformed; bytes after the last CR LF mean a
-  // record cut short or added to.
+namespace {
+
+// The CR LF lines of `bytes`. A bare CR or LF is no line end, so it stays
+// in its line and makes it malformed; bytes after the last CR LF mean a
+// record cut short or added to.
+std::optional<std::vector<std::string_view>> undo_lines(std::string_view bytes, std::string* why) {
   std::vector<std::string_view> lines;
   std::string_view rest = bytes;
   while (!rest.empty()) {
@@ -165,17 +167,45 @@ std::optional<UndoRecord> parse_undo_record(std::string_view bytes, std::string*
       refuse(why, "line " + std::to_string(lines.size() + 1) + " does not end in CR LF");
       return std::nullopt;
     }
-    lines.push_back(rest.substr(0, end));
+    const std::string_view line = rest.substr(0, end);
+    if (line.find_first_of("\r\n") != std::string_view::npos) {
+      refuse(why, "line " + std::to_string(lines.size() + 1) + " holds a bare line end");
+      return std::nullopt;
+    }
+    lines.push_back(line);
     rest.remove_prefix(end + LINE_END.size());
   }
-  for (std::size_t i = 0; i < lines.size(); ++i) {
-    for (char c : lines[i]) {
-      if (c == '\r' || c == '\n') {
-        refuse(why, "line " + std::to_string(i + 1) + " holds a bare line end");
-        return std::nullopt;
-      }
-    }
+  return lines;
+}
+
+// "made-by WHAT WHEN" into the record.
+bool parse_made_by(std::string_view made, UndoRecord* record, std::string* why) {
+  if (made.substr(0, MADE_BY.size()) != MADE_BY)
+    return refuse(why, "line 2: not \"made-by\", what made it and when");
+  made.remove_prefix(MADE_BY.size());
+  const std::size_t blank = made.find(' ');
+  const std::string_view made_by = made.substr(0, blank);
+  const std::string_view when =
+      blank == std::string_view::npos ? std::string_view() : made.substr(blank + 1);
+  if (made_by != "run" && made_by != "undo" && made_by != "restore")
+    return refuse(why, "line 2: made by none of \"run\", \"undo\" and \"restore\"");
+  if (when.empty() || when.size() > UNDO_RECORD_MAX_WHEN || !is_visible(when))
+    return refuse(why, "line 2: the date and time is not 1 to 64 visible characters");
+  record->made_by = std::string(made_by);
+  record->when = std::string(when);
+  return true;
+}
+
+}  // namespace
+
+std::optional<UndoRecord> parse_undo_record(std::string_view bytes, std::string* why) {
+  if (bytes.size() > UNDO_RECORD_MAX_SIZE) {
+    refuse(why, "longer than any undo record");
+    return std::nullopt;
   }
+  const std::optional<std::vector<std::string_view>> read = undo_lines(bytes, why);
+  if (!read) return std::nullopt;
+  const std::vector<std::string_view>& lines = *read;
   if (lines.empty() || (lines[0] != FIRST_LINE_5 && lines[0] != FIRST_LINE &&
                         lines[0] != FIRST_LINE_3 && lines[0] != FIRST_LINE_2)) {
     refuse(why, "line 1: not \"TALMERUNE undo record 5\" (nor 4, 3 or 2)");
@@ -191,39 +221,20 @@ std::optional<UndoRecord> parse_undo_record(std::string_view bytes, std::string*
     refuse(why, std::to_string(lines.size()) + " lines, not " + std::to_string(8 + extra));
     return std::nullopt;
   }
-
   UndoRecord record;
-  std::string_view made = lines[1];
-  if (made.substr(0, MADE_BY.size()) != MADE_BY) {
-    refuse(why, "line 2: not \"made-by\", what made it and when");
-    return std::nullopt;
-  }
-  made.remove_prefix(MADE_BY.size());
-  const std::size_t blank = made.find(' ');
-  const std::string_view made_by = made.substr(0, blank);
-  const std::string_view when =
-      blank == std::string_view::npos ? std::string_view() : made.substr(blank + 1);
-  if (made_by != "run" && made_by != "undo" && made_by != "restore") {
-    refuse(why, "line 2: made by none of \"run\", \"undo\" and \"restore\"");
-    return std::nullopt;
-  }
-  if (when.empty() || when.size() > UNDO_RECORD_MAX_WHEN || !is_visible(when)) {
-    refuse(why, "line 2: the date and time is not 1 to 64 visible characters");
-    return std::nullopt;
-  }
-  record.made_by = std::string(made_by);
-  record.when = std::string(when);
+  if (!parse_made_by(lines[1], &record, why)) return std::nullopt;
   if (extra) {
     const std::string_view host = lines[2];
     if (host.substr(0, HOST_CLOCK.size()) != HOST_CLOCK ||
         !is_host_clock_text(host.substr(HOST_CLOCK.size()), utc)) {
-      refuse(why, utc ? "line 3: not \"host-clock\" and the host's date and time in UTC"
-                      : "line 3: not \"host-clock\" and the date and time of the host");
+      refuse(why, utc ? "line 3: not \"host-clock\" and the host's date and time in UTC, "
+                        "1970-01-01T00:00:00Z to 2999-12-31T23:59:60Z"
+                      : "line 3: not \"host-clock\" and a date and time a host's clock can "
+                        "show, 1970-01-01T00:00:00 to 2999-12-31T23:59:60");
       return std::nullopt;
     }
     record.host_clock = std::string(host.substr(HOST_CLOCK.size()));
   }
-
   const int first = 2 + static_cast<int>(extra);
   for (int i = 0; i < 3; ++i) {
     if (!parse_entry(lines[first + 2 * i], first + 1 + 2 * i, EXPECTED_NAMES[2 * i], named_hash,

@@ -245,15 +245,27 @@ TEST(UndoRecord, Version3CarriesTheHostsClockAndVersion2IsStillRead) {
   } refused[] = {
       {with("host-clock 2026-12-20T12:00:07\r\n", ""), "8 lines, not 9"},
       {with("host-clock 2026-12-20T12:00:07", "host-clock 2026-12-20"),
-       "line 3: not \"host-clock\" and the date and time of the host"},
+       "line 3: not \"host-clock\" and a date and time a host's clock can show, 1970-01-01T00:00:00 to 2999-12-31T23:59:60"},
       {with("host-clock", "host-time"),
-       "line 3: not \"host-clock\" and the date and time of the host"},
+       "line 3: not \"host-clock\" and a date and time a host's clock can show, 1970-01-01T00:00:00 to 2999-12-31T23:59:60"},
       {with("USERS.BBS 7584", "USERS.BAK 7584"), "line 4: not USERS.BBS"},
   };
   for (const auto& c : refused) {
     EXPECT_FALSE(parse_undo_record(c.bytes, &why));
     EXPECT_EQ(why, c.why);
   }
+  // A host's clock a host can show, and none other: a guest's far date
+  // would stop every later command for a clock gone back.
+  for (const char* clock : {"9999-12-31T23:59:59", "1969-12-31T23:59:59", "2026-13-01T00:00:00",
+                            "2026-02-29T00:00:00", "2026-04-31T00:00:00", "2026-12-00T00:00:00",
+                            "2026-12-20T24:00:00", "2026-12-20T12:60:00", "2026-12-20T12:00:61",
+                            "3000-01-01T00:00:00"}) {
+    SCOPED_TRACE(clock);
+    EXPECT_FALSE(parse_undo_record(with("2026-12-20T12:00:07", clock), &why));
+    EXPECT_EQ(why.rfind("line 3: ", 0), 0u) << why;
+  }
+  for (const char* clock : {"1970-01-01T00:00:00", "2024-02-29T23:59:60", "2999-12-31T23:59:59"})
+    EXPECT_TRUE(parse_undo_record(with("2026-12-20T12:00:07", clock), &why)) << clock << why;
 }
 
 }  // namespace
@@ -365,7 +377,9 @@ TEST(UndoRecord, Version5HoldsTheHostsClockInUtc) {
     bytes.replace(bytes.find(from), from.size(), to);
     return bytes;
   };
-  constexpr std::string_view NOT_UTC = "line 3: not \"host-clock\" and the host's date and time in UTC";
+  constexpr std::string_view NOT_UTC =
+      "line 3: not \"host-clock\" and the host's date and time in UTC, 1970-01-01T00:00:00Z to "
+      "2999-12-31T23:59:60Z";
   const struct {
     std::string bytes;
     std::string_view why;
@@ -376,7 +390,10 @@ TEST(UndoRecord, Version5HoldsTheHostsClockInUtc) {
       {with("2026-10-25T00:50:00Z", "2026-02-30T00:50:00Z"), NOT_UTC},
       {with("2026-10-25T00:50:00Z", "2026-10-25T25:50:00Z"), NOT_UTC},
       // The local time of version 4 carries no Z.
-      {with("record 5", "record 4"), "line 3: not \"host-clock\" and the date and time of the host"},
+      {with("record 5", "record 4"),
+       "line 3: not \"host-clock\" and a date and time a host's clock can show, "
+       "1970-01-01T00:00:00 to 2999-12-31T23:59:60"},
+      {with("2026-10-25T00:50:00Z", "1969-12-31T23:59:59Z"), NOT_UTC},
   };
   for (const auto& c : refused) {
     EXPECT_FALSE(parse_undo_record(c.bytes, &why));

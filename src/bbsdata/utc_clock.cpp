@@ -80,7 +80,7 @@ std::optional<LocalTime> parse_clock_fields(std::string_view text) {
   t.minute = number(14, 2);
   t.second = number(17, 2);
   if (t.month < 1 || t.month > 12 || t.day < 1 || t.day > days_in_month(t.year, t.month) ||
-      t.hour > 23 || t.minute > 59 || t.second > 59)
+      t.hour > 23 || t.minute > 59 || t.second > 60)
     return std::nullopt;
   return t;
 }

@@ -23,5 +23,5 @@ std::string utc_clock_text(std::int64_t seconds);
 
 /// The date and time of "2026-12-20T11:00:07" (the weekday left 0), when
 /// it is one on the calendar: a month 1 to 12, a day the month has, an hour
-/// 0 to 23, minutes and seconds 0 to 59.
+/// 0 to 23, minutes 0 to 59, seconds 0 to 60 (a leap second).
 std::optional<LocalTime> parse_clock_fields(std::string_view text);

@@ -39,7 +39,7 @@ TEST(UtcClock, ClockTextIsReadOnlyWhenItIsOnTheCalendar) {
   ASSERT_TRUE(read.has_value());
   EXPECT_EQ(utc_seconds_of(*read), 1709251199);
   for (const char* bad : {"2023-02-29T00:00:00", "2026-13-01T00:00:00", "2026-00-10T00:00:00",
-                          "2026-12-20T24:00:00", "2026-12-20T10:60:00", "2026-12-20T10:00:60",
+                          "2026-12-20T24:00:00", "2026-12-20T10:60:00", "2026-12-20T10:00:61",
                           "2026-12-20 10:00:00", "2026-12-20T10:00:0", "2026-12-20T10:00:00Z",
                           "+026-12-20T10:00:00", ""})
     EXPECT_FALSE(parse_clock_fields(bad).has_value()) << bad;

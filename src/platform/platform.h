@@ -20,6 +20,15 @@
 /// What a name stands for in a directory, a symbolic link not followed.
 enum class EntryKind { none, file, directory, link, other };
 
+/// Which file or directory a name stands for: the same pair is the same
+/// one, whatever the name it was reached by.
+struct FileIdentity {
+  std::uint64_t device = 0;
+  std::uint64_t inode = 0;
+
+  friend bool operator==(const FileIdentity&, const FileIdentity&) = default;
+};
+
 /// What the run needs to know of an open file.
 struct FileInfo {
   bool regular = false;    // a plain file: not a FIFO, a device or a directory
@@ -58,11 +67,12 @@ class File {
   }
 
   /// Hands every byte from the file's position to its end to `take`, a
-  /// piece at a time, the position then at the end. The POSIX file maps the
-  /// bytes in rather than copy them out of the page cache, which is most
-  /// of what brings an undo near its floor (bench/README.md);
-  /// any other file reads them into a buffer. False on a read error (error()
-  /// tells why), `take` perhaps having had some of the bytes.
+  /// piece at a time, the position then at the end. The POSIX file reads
+  /// pieces of a size that stays in the processor's cache while `take`
+  /// hashes them (bench/README.md), and a plain file that ends before the
+  /// size it had when the reading began (cut short meanwhile) is a read
+  /// error. False on a read error (error() tells why), `take` perhaps
+  /// having had some of the bytes.
   [[nodiscard]] virtual bool read_all(const std::function<void(const void*, std::size_t)>& take) {
     std::vector<char> buffer(64 * 1024);
     for (;;) {
@@ -170,18 +180,28 @@ class Console {
   virtual int columns() = 0;
 };
 
-/// The whole operating system as the run sees it.
 /// A stop signal that came while the stop signals were held.
 struct StopSignal {
   std::string name;
   int status = 0;
 };
 
+/// The whole operating system as the run sees it.
+///
+/// Every call that takes a path reaches it one directory at a time, from
+/// the current directory (or the root, for an absolute path), opening each
+/// directory on the way without following a link: a link where a
+/// directory should be fails the call ("a symbolic link stands where a
+/// directory should be..."), so that a link a DOS program puts in place of
+/// a directory, even between a check and the step after it, never leads a
+/// step elsewhere. Only real_path() follows links.
 class Platform {
  public:
   virtual ~Platform() = default;
 
-  /// Opens an existing regular file for binary reading, following a link.
+  /// Opens an existing regular file for binary reading, never through a
+  /// link: a symbolic link under the name is refused ("a symbolic link,
+  /// which the program never reads through").
   /// Opening never blocks: a FIFO, a device or a directory is refused
   /// ("Not a regular file", "Is a directory"). Returns null and sets
   /// `*error` to the system's text when it cannot be opened.
@@ -244,10 +264,11 @@ class Platform {
                               std::string* error) = 0;
 
   /// The size of a regular file, or nothing when there is none by that
-  /// name. Changes nothing; used to look for traces of an interrupted run.
+  /// name (a link is none). Changes nothing; used to look for traces of an interrupted run.
   [[nodiscard]] virtual std::optional<std::uint64_t> file_size(const std::string& name) = 0;
 
-  /// What `name` stands for, a link not followed. Changes nothing.
+  /// What `name` stands for, a link not followed; `other` when a link
+  /// stands where a directory should be on the way. Changes nothing.
   [[nodiscard]] virtual EntryKind entry_kind(const std::string& name) = 0;
 
   /// The permission bits, owner and group of `name` itself (a link not
@@ -267,6 +288,13 @@ class Platform {
   /// The names in a directory ("." the current one), without "." and "..",
   /// in no given order; nothing when it cannot be read.
   [[nodiscard]] virtual std::optional<std::vector<std::string>> list_directory(
+      const std::string& directory) = 0;
+
+  /// Which directory `directory` is ("." the current one), each directory
+  /// on the way opened without following a link; nothing when it is no
+  /// directory reached so. Changes nothing. Used to see that a directory a
+  /// journal names is the very one the command finds for its bulletins.
+  [[nodiscard]] virtual std::optional<FileIdentity> directory_identity(
       const std::string& directory) = 0;
 
   /// The absolute name of the current directory, for the messages that say

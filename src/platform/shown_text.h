@@ -32,3 +32,18 @@ constexpr std::size_t shown_room(std::size_t size) { return 3 * size + 8; }
 /// The same text written at `at`, which has shown_room(data.size()) bytes
 /// of room; returns its end.
 char* put_shown(char* at, std::string_view data, bool utf8);
+
+/// How many bytes put_shown_column reads from its text's first on, and the
+/// widest column it fills.
+constexpr std::size_t SHOWN_COLUMN_MAX = 40;
+constexpr std::size_t SHOWN_COLUMN_READ = 2 * SHOWN_COLUMN_MAX + 8;
+
+/// `text` as put_shown shows it, then blanks to `width` columns, one for
+/// each of the text's bytes (a name in its column): `text` holds at most
+/// `width` <= SHOWN_COLUMN_MAX bytes, and SHOWN_COLUMN_READ bytes from its
+/// start may be read (its field in a record has them). Its bytes are
+/// looked at once, side by side, for those the shown text replaces; the
+/// plain runs between them, and the blanks, are copied in blocks. `at` has
+/// shown_room(width) + SHOWN_COLUMN_MAX bytes of room. Returns the end of
+/// the blanks.
+char* put_shown_column(char* at, std::string_view text, std::size_t width, bool utf8);

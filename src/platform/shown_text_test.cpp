@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 #include <string_view>
 
@@ -155,6 +156,71 @@ TEST(ShownText, ALongTextIsShownWholeAcrossItsBlocks) {
   std::string boxes;
   for (int i = 0; i < 100; ++i) boxes += "\xe2\x95\x94\xe2\x95\x90";
   EXPECT_EQ(shown(box_letters, true), boxes);
+}
+
+// A name shown in its column, read where it lies in a record's field with
+// the bytes of the record after it: the same bytes as put_shown gives, then
+// blanks to the width, whatever bytes the name and the record after it hold.
+std::string column_of(std::string_view name, std::string_view after, std::size_t width, bool utf8) {
+  std::string field(SHOWN_COLUMN_READ, 'X');
+  field.replace(0, name.size(), name);
+  field.replace(name.size(), std::min(after.size(), field.size() - name.size()), after);
+  std::string out(shown_room(width) + SHOWN_COLUMN_MAX, '#');
+  const char* const end = put_shown_column(out.data(), std::string_view(field.data(), name.size()), width, utf8);
+  out.resize(static_cast<std::size_t>(end - out.data()));
+  return out;
+}
+
+TEST(ShownText, ANameInItsColumnAsItIsShownThenBlanks) {
+  struct Case {
+    const char* what;
+    std::string_view name;
+    bool utf8;
+    const char* column;
+  } cases[] = {
+      {"plain", "Ghost Rider", false, "Ghost Rider                        "},
+      {"empty", "", true, "                                   "},
+      {"escape, C", "Esc\x1b[2J\x7f", false, "Esc?[2J?                           "},
+      {"escape, UTF-8", "Esc\x1b[2J\x7f", true,
+       "Esc\u2190[2J\u2302                           "},
+      {"code page 437 letters, C", "Ren\x82 M\x81ller", false, "Ren\x82 M\x81ller                        "},
+      {"code page 437 letters, UTF-8", "Ren\x82 M\x81ller", true,
+       "Ren\u00e9 M\u00fcller                        "},
+      {"a NUL and a control at the ends", std::string_view("\0abc\x01", 5), true,
+       " abc\u263A                              "},
+      {"35 bytes, the last a control", "Maximilian Alexander v. Wuerttembe\x1b", false,
+       "Maximilian Alexander v. Wuerttembe?"},
+      {"35 bytes, 35 letters", "\x80\x81\x82\x83\x84\x85\x86\x87\x88\x89\x8a\x8b\x8c\x8d\x8e\x8f"
+       "\x90\x91\x92\x93\x94\x95\x96\x97\x98\x99\x9a\x9b\x9c\x9d\x9e\x9f\xa0\xa1\xa2", true,
+       "\u00c7\u00fc\u00e9\u00e2\u00e4\u00e0\u00e5\u00e7\u00ea\u00eb\u00e8\u00ef\u00ee\u00ec\u00c4\u00c5"
+       "\u00c9\u00e6\u00c6\u00f4\u00f6\u00f2\u00fb\u00f9\u00ff\u00d6\u00dc\u00a2\u00a3\u00a5\u20a7\u0192"
+       "\u00e1\u00ed\u00f3"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    // What follows the name in the record never shows, control bytes or not.
+    for (std::string_view after : {std::string_view("\x1b\x1b\x1b\x1b\xff\xff"), std::string_view("    ")})
+      EXPECT_EQ(column_of(c.name, after, 35, c.utf8), c.column);
+  }
+}
+
+TEST(ShownText, ANameInItsColumnIsWhatPutShownGivesForAnyBytes) {
+  // Names of every length up to the widest column, of bytes from a table
+  // that hits each kind (plain, control, DEL, high) at every place.
+  const std::string bytes = std::string("aZ ~\x1f\x7f\x80\xff\x01", 9) + std::string(1, '\0') + "\x9b\x20";
+  for (const bool utf8 : {false, true}) {
+    for (std::size_t size = 0; size <= SHOWN_COLUMN_MAX; ++size) {
+      for (std::size_t shift = 0; shift < bytes.size(); ++shift) {
+        std::string name;
+        for (std::size_t i = 0; i < size; ++i) name += bytes[(i * 7 + shift) % bytes.size()];
+        std::string expected;
+        append_shown(expected, name, utf8);
+        expected.append(SHOWN_COLUMN_MAX - size, ' ');
+        ASSERT_EQ(column_of(name, "\x1b", SHOWN_COLUMN_MAX, utf8), expected)
+            << size << " bytes from " << shift << (utf8 ? ", UTF-8" : "");
+      }
+    }
+  }
 }
 
 }  // namespace

@@ -66,3 +66,10 @@ char* put_flag_changes(char* at, const std::uint8_t before[4], const std::uint8_
   at = put_named(at, start, new_flags & ~old_flags, " on");
   return put_named(at, start, old_flags & ~new_flags, " off");
 }
+
+std::string flag_name(std::int16_t set, int bit) {
+  std::string text(1, static_cast<char>('A' + set));
+  return text + std::to_string(bit + 1);
+}
+
+bool names_a_flag(const FlagRef& flag) { return flag.bit >= 0 && flag.bit <= 7; }

@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <string>
 
+#include "policy/run_settings.h"
 #include "reports/text_line.h"
 
 /// The flags that differ between `before` and `after` (four bytes each, sets
@@ -27,3 +28,8 @@ constexpr std::size_t FLAG_CHANGES_MAX_SIZE = 32 * 8;
 /// The same text written at `at`, which has FLAG_CHANGES_MAX_SIZE bytes of
 /// room; returns its end.
 char* put_flag_changes(char* at, const std::uint8_t before[4], const std::uint8_t after[4]);
+
+/// "D4": the set letter and the flag number of a set index and a bit index.
+std::string flag_name(std::int16_t set, int bit);
+/// Whether `flag` names one of the eight flags of a set.
+bool names_a_flag(const FlagRef& flag);

@@ -138,6 +138,7 @@ TEST_F(DosPathHost, FindsEachDirectoryAsDosWould) {
 // the drive is refused.
 TEST_F(DosPathHost, APathStaysOnItsDrive) {
   std::map<std::string, std::string> links = {{"/srv/dos/c/bbs/Bull/", "/etc"},
+                                              {"/srv/dos/c/SIB/", "/srv/dos/c2/BULL"},
                                               {"/srv/dos/d/BULL/", "/srv/dos/d/BULL"}};
   RealPath real = [&](const std::string& path) -> std::optional<std::string> {
     if (auto it = links.find(path); it != links.end()) return it->second;
@@ -165,6 +166,10 @@ TEST_F(DosPathHost, APathStaysOnItsDrive) {
       {"C:\\BBS\\BULL\\", "/srv/dos/c/bbs", "", "which leads to /etc, outside /srv/dos/c"},
       {"BULL\\OLD\\", "/srv/dos/c/bbs", "", "which leads to /etc, outside /srv/dos/c"},
       {"D:\\BULL\\", "/srv/dos/c/bbs", "/srv/dos/d/BULL/", ""},
+      // A directory beside the drive's whose name begins with it is not on
+      // the drive: /srv/dos/c2 is not inside /srv/dos/c.
+      {"C:\\SIB\\", "/srv/dos/c/bbs", "", "which leads to /srv/dos/c2/BULL, outside /srv/dos/c"},
+      {"..\\OUTSIDE\\", "/srv/dos/c2/bbs", "", "climbs above the BBS directory"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(testing::Message() << "DOS path \"" << c.dos_path << "\" from " << c.bbs_directory);

@@ -68,8 +68,15 @@ std::string clock_went_back(Platform& platform, const BbsNames& names, bool forc
   }
   (void)file->close();
   bytes.resize(got);
-  const auto record = parse_undo_record(bytes, nullptr);
-  if (!record || record->host_clock.empty()) return std::string();
+  std::string reason;
+  const auto record = parse_undo_record(bytes, &reason);
+  // A damaged record is refused, never read for a clock: the check is not
+  // made, and the sysop hears why (the command's own record replaces it).
+  if (!record)
+    return "\nWarning: " + names.undo_record + " is no record this release can trust (" +
+           reason + "): it is refused as damaged, and the check that the host's clock did not "
+           "go back is not made.\n";
+  if (record->host_clock.empty()) return std::string();
   const std::optional<std::int64_t> then = recorded_instant(platform, *record);
   const std::int64_t now = platform.read_host_clock_utc();
   if (!then || now >= *then) return std::string();

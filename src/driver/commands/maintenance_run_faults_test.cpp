@@ -370,7 +370,7 @@ TEST(MaintenanceRunFaults, AHeldReportOrRecordStopsTheSwapBeforeItsFirstRename) 
                    starts_with(fake.call_log()[i], "replace "))
           << fake.call_log()[i];
     EXPECT_TRUE(snapshot(fake) == before);
-    // Nor is the store the run had made for the backups left behind.
+    // Nor is the store it had made for the backups left behind.
     EXPECT_EQ(fake.entry_kind("MAINT.OLD"), EntryKind::none);
     EXPECT_NE(fake.fake_console().err.find(std::string(held) +
                                            " cannot be replaced now (The process cannot access "

@@ -9,6 +9,7 @@
 #include "bbsdata/bbs_files.h"
 #include "driver/bbs_directory/directory_lock.h"
 #include "driver/command_line/exit_status.h"
+#include "driver/commands/repair_journal.h"
 #include "driver/commands/run_messages.h"
 #include "driver/commands/run_start.h"
 #include "driver/store/version_store.h"
@@ -20,6 +21,22 @@
 
 namespace {
 
+// Nothing to heal is no failure: a start script that runs --go-back before
+// the BBS goes on to start it, but only when the BBS's files are there for
+// it to start on.
+int nothing_cut_short(Platform& platform, const CommandLine& line, const BbsNames& names) {
+  Console& console = platform.console();
+  if (const std::string problems = bbs_start_problems(platform, names); !problems.empty())
+    return finish_with(console, EXIT_FAILED,
+                       "\nNo swap is cut short here, but the BBS cannot start:" + problems +
+                           " Nothing was changed.\n");
+  if (!line.quiet)
+    console.write_out("No swap is cut short here: there is nothing to " +
+                      std::string(line.go_back ? "go back from" : "finish") +
+                      ". Nothing was changed.\n");
+  return finish_with(console, EXIT_DONE);
+}
+
 // A swap of the earlier release, which kept no journal: its traces read by
 // find_interrupted_rotation, the renames checked by leaves_files_in_step,
 // then made one by one and the directory synced.
@@ -27,20 +44,7 @@ int heal_without_journal(Platform& platform, const CommandLine& line, const BbsN
   Console& console = platform.console();
   const InterruptedRotation cut = find_interrupted_rotation(platform, names);
   const auto& renames = line.go_back ? cut.go_back : cut.finish;
-  // Nothing to heal is no failure: a start script that runs --go-back
-  // before the BBS goes on to start it, but only when the BBS's files are
-  // there for it to start on.
-  if (renames.empty()) {
-    if (const std::string problems = bbs_start_problems(platform, names); !problems.empty())
-      return finish_with(console, EXIT_FAILED,
-                         "\nNo swap is cut short here, but the BBS cannot start:" + problems +
-                             " Nothing was changed.\n");
-    if (!line.quiet)
-      console.write_out("No swap is cut short here: there is nothing to " +
-                        std::string(line.go_back ? "go back from" : "finish") +
-                        ". Nothing was changed.\n");
-    return finish_with(console, EXIT_DONE);
-  }
+  if (renames.empty()) return nothing_cut_short(platform, line, names);
   if (!leaves_files_in_step(platform, names, renames))
     return finish_with(console, EXIT_FAILED,
                        cut.report + "\nThese renames would not leave " + names.bbs[0] +
@@ -102,19 +106,9 @@ int run_swap_repair(Platform& platform, const CommandLine& line) {
                            ": the program cannot tell from it where the BBS's files are. Look "
                            "at the files and the journal, put them right by hand, then remove " +
                            names.journal + ". Nothing was changed.\n");
-  if (journal.journal) {
-    if (!line.dry_run) platform.hold_stop_signals();
-    const int status =
-        repair_from_journal(platform, names, *journal.journal, line.go_back, line.dry_run,
-                            line.quiet);
-    // The journal gone, the store's own traces go as at any start: the
-    // folder a command cut short had begun (no record) or a removal.
-    if (!line.dry_run && !read_journal(platform, names).present)
-      (void)heal_store(platform, names, false);
-    const int ended = finish_with(console, status, "");
-    platform.release_stop_signals();
-    return ended;
-  }
+  if (journal.journal) return repair_journal_on_disk(platform, line, names, journal);
+  // The store's own traces go as at any start: the folder a command cut
+  // short had begun (no record), or a removal.
   if (!line.dry_run) {
     remove_drafts_left(platform, line, names);
     (void)heal_store(platform, names);

@@ -34,6 +34,10 @@ StartResult refuse(Console& console, const std::string& text) {
 }
 
 std::unique_ptr<File> open_source(Platform& platform, const std::string& name, FileInfo* info) {
+  if (platform.entry_kind(name) == EntryKind::link) {
+    platform.console().write_err(link_refusal_text(name) + WHAT_TO_DO + "\n");
+    return nullptr;
+  }
   std::string error;
   std::unique_ptr<File> file = platform.open_read(name, &error);
   if (file && !file->info(info)) {
@@ -111,18 +115,13 @@ std::string name_problems(Platform& platform, const BbsNames& names,
   return text;
 }
 
-// Where the bulletins go: the sysop's --bulletin-dir, or CONFIG.BBS's DOS
-// path found on this host.
+// Where the bulletins go, as bulletin_directory_of finds it; the sysop told
+// why when it cannot be found.
 std::optional<std::string> bulletin_directory(Platform& platform, const CommandLine& line,
-                                              const std::string& dos_path, bool tell = true) {
-  if (line.bulletin_dir) return as_directory_prefix(*line.bulletin_dir);
-  const std::optional<std::string> here = platform.real_path(".");
-  const HostDirectory found = resolve_dos_directory(
-      dos_path, "", line.drives,
-      [&](const std::string& directory) { return platform.list_directory(directory); },
-      [&](const std::string& path) { return platform.real_path(path); }, here.value_or(""));
-  if (found.ok()) return found.path;
-  if (tell) platform.console().write_err(found.error + WHAT_TO_DO + "\n");
+                                              const std::string& dos_path) {
+  std::string error;
+  if (auto found = bulletin_directory_of(platform, line, dos_path, &error)) return found;
+  platform.console().write_err(error + WHAT_TO_DO + "\n");
   return std::nullopt;
 }
 
@@ -141,7 +140,24 @@ void warn_of_short_config(Console& console, const BbsNames& names, std::uint64_t
                     ". If that is wrong, mend CONFIG.BBS or give --bulletin-dir DIR.\n");
 }
 
+// The directory `prefix` names, by a path with no link on the way: as it
+// is written when it has none (the usual "BULL/"), else its real path. The
+// platform goes through no link, so a link the sysop put on the way to
+// his bulletin directory (or the drive's) is taken out here, once.
+std::string without_links(Platform& platform, const std::string& prefix) {
+  if (prefix.empty() || platform.directory_identity(prefix)) return prefix;
+  const std::optional<std::string> real = platform.real_path(prefix);
+  if (!real) return prefix;  // not there: the checks report it
+  return as_directory_prefix(*real);
+}
+
 }  // namespace
+
+std::string link_refusal_text(const std::string& name) {
+  return "\n" + shown_name(name) +
+         " is a symbolic link: the program reads no file through a link, which may lead to any "
+         "file of the host. Put the file itself under that name, then run again.";
+}
 
 std::string shown_name(const std::string& name) {
   std::string text;
@@ -330,12 +346,26 @@ StartResult check_and_open(Platform& platform, const CommandLine& line, bool for
   return result;
 }
 
+std::optional<std::string> bulletin_directory_of(Platform& platform, const CommandLine& line,
+                                                 const std::string& dos_path,
+                                                 std::string* error) {
+  if (line.bulletin_dir) return without_links(platform, as_directory_prefix(*line.bulletin_dir));
+  const std::optional<std::string> here = platform.real_path(".");
+  const HostDirectory found = resolve_dos_directory(
+      dos_path, "", line.drives,
+      [&](const std::string& directory) { return platform.list_directory(directory); },
+      [&](const std::string& path) { return platform.real_path(path); }, here.value_or(""));
+  if (found.ok()) return without_links(platform, found.path);
+  *error = found.error;
+  return std::nullopt;
+}
+
 std::optional<std::string> find_bulletin_directory(Platform& platform, const CommandLine& line,
                                                    const BbsNames& names, bool tell) {
   FileInfo config_info;
   std::string error;
-  std::unique_ptr<File> config_file =
-      tell ? open_source(platform, names.config, &config_info) : platform.open_read(names.config, &error);
+  std::unique_ptr<File> config_file = tell ? open_source(platform, names.config, &config_info)
+                                           : platform.open_read(names.config, &error);
   if (!config_file) return std::nullopt;
   std::string dos_path;
   {
@@ -349,5 +379,6 @@ std::optional<std::string> find_bulletin_directory(Platform& platform, const Com
     }
   }
   (void)config_file->close();
-  return bulletin_directory(platform, line, dos_path, tell);
+  if (!tell) return bulletin_directory_of(platform, line, dos_path, &error);
+  return bulletin_directory(platform, line, dos_path);
 }

@@ -104,8 +104,21 @@ bool check_directory(Platform& platform, const CommandLine& line, BbsNames* name
 /// RATIO.LO$), as names only.
 void remove_stale_drafts(Platform& platform, const BbsNames& names);
 
+/// The refusal of a BBS file that is a symbolic link, naming it: no file is
+/// read through a link, which may lead to any file of the host. One
+/// paragraph beginning with a line feed.
+std::string link_refusal_text(const std::string& name);
+
 /// A name or path as a message shows it: its control bytes as '?'.
 std::string shown_name(const std::string& name);
+
+/// Where the bulletins go from CONFIG.BBS's DOS path `dos_path` and the
+/// command line (--drive, --bulletin-dir): empty or ending with a
+/// separator, by a path with no link on the way (the directory's real path
+/// when the path as found has one). Nothing, with the sysop's message in
+/// `*error`, when it cannot be found.
+std::optional<std::string> bulletin_directory_of(Platform& platform, const CommandLine& line,
+                                                 const std::string& dos_path, std::string* error);
 
 /// Where the bulletins go, as a run finds it (CONFIG.BBS, --drive,
 /// --bulletin-dir): empty or ending with a separator. Nothing, with the

@@ -8,7 +8,7 @@
 #include <string>
 #include <string_view>
 
-#include "driver/commands/dry_run.h"
+#include "reports/preview_layout.h"
 #include "driver/commands/user_pass.h"
 #include "platform/platform.h"
 

@@ -163,7 +163,8 @@ void abandon_store(Platform& platform, const StorePlan& plan) {
     (void)platform.remove(stored_path(plan.folder, VERSION_RECORD_DRAFT), &ignored);
     (void)platform.remove_directory(stored_path(plan.folder), &ignored);
   }
-  // A store made for this command alone goes with it: nothing was changed.
+  // A store made for this command alone goes with it: a command that stops
+  // leaves the directory as it found it.
   if (plan.made_store) (void)platform.remove_directory(STORE_DIRECTORY, &ignored);
 }
 

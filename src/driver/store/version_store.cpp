@@ -4,6 +4,7 @@
 #include "driver/store/version_store.h"
 
 #include <algorithm>
+#include <map>
 #include <cstdio>
 #include <memory>
 
@@ -57,6 +58,69 @@ bool is_stored_name(const std::string& name) {
          name == VERSION_RECORD_GOING;
 }
 
+// What makes a version whose record was read damaged: a record that does
+// not fit its folder (its NNN is the sequence's last three digits, its
+// date the day the record says it was stored), a
+// sequence after which the next version's could not be written and read
+// back, counts its own sizes contradict, or a file in the folder that is
+// not what the record says (a link, another size). Empty when none.
+std::string version_problem(Platform& platform, const std::string& folder,
+                            const VersionRecord& record) {
+  const std::string damaged = std::string(VERSION_RECORD_NAME) + " is damaged: ";
+  if (record.sequence == 0 || record.sequence >= VERSION_SEQUENCE_LIMIT)
+    return damaged + "its sequence " + std::to_string(record.sequence) +
+           " is none the store numbers its versions by";
+  if (std::to_string(1000 + record.sequence % 1000).substr(1) != folder.substr(9))
+    return damaged + "its sequence " + std::to_string(record.sequence) +
+           " is not that of the folder's name";
+  // The folder is named by the host's date when it was stored.
+  const std::string& stored = record.stored;
+  if (stored.size() < 10 || stored.substr(0, 4) + stored.substr(5, 2) + stored.substr(8, 2) !=
+                                folder.substr(0, 8))
+    return damaged + "it was stored on " + stored.substr(0, 10) +
+           ", not on the date of the folder's name";
+  const std::optional<FileDigest>& users = record.user_files[USERS];
+  if (users && record.users != users->size / USER_RECORD_SIZE)
+    return damaged + "it counts " + std::to_string(record.users) + " users in a " +
+           std::string(STORED_USER_FILES[USERS]) + " of " + std::to_string(users->size) +
+           " bytes";
+  if (record.state != VersionRecord::State::out_of_step)
+    for (std::size_t i = LAST_READ; i <= COMBINED; ++i)
+      if (record.user_files[i] &&
+          record.user_files[i]->size != record.users * USER_FILES[i].record_size)
+        return damaged + "its " + STORED_USER_FILES[i] + " is not in step with its " +
+               std::to_string(record.users) + " users, though it says they were";
+  for (std::size_t i = 0; i < 6; ++i) {
+    const std::optional<FileDigest>& file = i < 3 ? record.user_files[i] : record.reports[i - 3];
+    const char* name = i < 3 ? STORED_USER_FILES[i] : STORED_REPORTS[i - 3];
+    const std::string path = stored_path(folder, name);
+    const EntryKind kind = platform.entry_kind(path);
+    if (kind == EntryKind::link)
+      return std::string(name) + " is a symbolic link, which the program never reads through";
+    if (file && (kind != EntryKind::file || platform.file_size(path) != file->size))
+      return std::string(name) + (kind == EntryKind::none ? " is missing" : " is not the file "
+                                                                             "its record says");
+  }
+  return std::string();
+}
+
+// Two folders whose records claim one sequence: neither can be told the
+// version it says, and both are damaged.
+void take_out_shared_sequences(StoreListing& listing) {
+  std::map<std::uint64_t, int> holders;
+  for (const StoredVersion& version : listing.versions) ++holders[version.record->sequence];
+  auto shared = [&](const StoredVersion& version) {
+    return holders[version.record->sequence] > 1;
+  };
+  for (StoredVersion& version : listing.versions)
+    if (shared(version)) {
+      version.problem = std::string(VERSION_RECORD_NAME) + " is damaged: another folder's holds "
+                        "its sequence " + std::to_string(version.record->sequence) + " too";
+      listing.damaged.push_back(version);
+    }
+  std::erase_if(listing.versions, shared);
+}
+
 }  // namespace
 
 std::string stored_path(const std::string& folder, const std::string& file) {
@@ -96,19 +160,26 @@ std::optional<StoreListing> list_store(Platform& platform, std::string* why) {
   }
   listing.exists = true;
   for (const std::string& name : *names) {
-    if (!is_version_folder_name(name) ||
-        platform.entry_kind(stored_path(name)) != EntryKind::directory)
-      continue;
+    if (!is_version_folder_name(name)) continue;
     StoredVersion version;
     version.folder = name;
-    version.record = read_record(platform, stored_path(name, VERSION_RECORD_NAME), &version.problem);
-    if (version.record) {
-      listing.next_sequence = std::max(listing.next_sequence, version.record->sequence + 1);
-      listing.versions.push_back(std::move(version));
-    } else {
+    const EntryKind kind = platform.entry_kind(stored_path(name));
+    if (kind == EntryKind::link) {
+      version.problem = "the folder is a symbolic link, which the program never goes through";
       listing.damaged.push_back(std::move(version));
+      continue;
     }
+    if (kind != EntryKind::directory) continue;
+    version.record = read_record(platform, stored_path(name, VERSION_RECORD_NAME), &version.problem);
+    if (version.record) version.problem = version_problem(platform, name, *version.record);
+    if (version.record && version.problem.empty())
+      listing.versions.push_back(std::move(version));
+    else
+      listing.damaged.push_back(std::move(version));
   }
+  take_out_shared_sequences(listing);
+  for (const StoredVersion& version : listing.versions)
+    listing.next_sequence = std::max(listing.next_sequence, version.record->sequence + 1);
   std::sort(listing.versions.begin(), listing.versions.end(),
             [](const StoredVersion& a, const StoredVersion& b) {
               return a.record->sequence != b.record->sequence

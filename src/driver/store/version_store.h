@@ -29,6 +29,11 @@ constexpr const char* VERSION_RECORD_GOING = "VERSION.DEL";
 /// How many versions the store keeps unless --keep says otherwise.
 constexpr std::uint64_t DEFAULT_KEEP = 7;
 
+/// No version's sequence reaches this: the record of the next version
+/// after it could not be written and read back (bbsdata/version_record.h
+/// reads numbers below 2^63).
+constexpr std::uint64_t VERSION_SEQUENCE_LIMIT = 0x7FFFFFFFFFFFFFFFull;
+
 /// "MAINT.OLD/20261220.003/USERS.BAK".
 std::string stored_path(const std::string& folder, const std::string& file = std::string());
 
@@ -49,10 +54,16 @@ struct StoreListing {
   bool exists = false;
   /// Versions with a readable record, newest (highest sequence) first.
   std::vector<StoredVersion> versions;
-  /// Folders of a version whose record cannot be read: never counted,
-  /// never removed, shown for the sysop to look at.
+  /// Folders of a damaged version: its record cannot be read, does not fit
+  /// its folder or its files (a sequence not the folder's NNN or one no
+  /// next version could follow, counts its sizes contradict, a sequence
+  /// another folder holds too), or the folder or a file in it is a link.
+  /// Never counted toward --keep, never removed, never restored (not even
+  /// with --force), never setting the next sequence; shown for the sysop
+  /// to look at.
   std::vector<StoredVersion> damaged;
-  /// The sequence number the next version takes.
+  /// The sequence number the next version takes: one past the highest of
+  /// `versions`.
   std::uint64_t next_sequence = 1;
 };
 

@@ -5,6 +5,8 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
+
 #include "driver/swap/undo_record_file.h"
 #include "testing/fake_platform.h"
 #include "testing/sample_bbs.h"
@@ -20,7 +22,9 @@ void add_version(FakePlatform& fake, const std::string& folder, std::uint64_t se
   fake.add_directory(stored_path(folder));
   VersionRecord record;
   record.sequence = sequence;
-  record.stored = "2026-12-20T04:30:00";
+  // Stored on the day the folder is named by.
+  record.stored = folder.substr(0, 4) + "-" + folder.substr(4, 2) + "-" + folder.substr(6, 2) +
+                  "T04:30:00";
   record.users = users.size() / 158;
   record.set_aside_by = "run";
   record.set_aside_when = "2026-12-20T04:30:00";
@@ -183,4 +187,95 @@ TEST(VersionStore, WhatStandsUnderTheBakNamesDecidesTheMark) {
     EXPECT_EQ(backup->state, c.state);
     EXPECT_EQ(backup->not_files.size(), c.not_files);
   }
+}
+
+namespace {
+
+// A record or a file of a version as a guest forged it, and what
+// --backups then says of the version.
+struct ForgedVersion {
+  const char* what;
+  std::string folder;  // the forged version
+  std::function<void(FakePlatform&)> forge;
+  const char* told;
+};
+
+// The folder's record rewritten as `forge` changes it.
+void rewrite(FakePlatform& f, const std::string& folder,
+             const std::function<void(VersionRecord&)>& forge) {
+  const std::string path = stored_path(folder, VERSION_RECORD_NAME);
+  VersionRecord r = *parse_version_record(f.contents(path), nullptr);
+  forge(r);
+  f.rewrite_in_place(path, format_version_record(r));
+}
+
+std::vector<ForgedVersion> forged_versions() {
+  return {
+      {"a sequence no next version could follow", "20261220.807",
+       [](FakePlatform& f) {
+         rewrite(f, "20261220.807", [](VersionRecord& r) { r.sequence = 9223372036854775807ull; });
+       },
+       "its sequence 9223372036854775807 is none"},
+      {"a sequence not the folder's", "20261220.009",
+       [](FakePlatform& f) { rewrite(f, "20261220.009", [](VersionRecord& r) { r.sequence = 500; }); },
+       "is not that of the folder's name"},
+      {"another version's record in a folder of another day", "20270105.002",
+       [](FakePlatform& f) {
+         f.rewrite_in_place(stored_path("20270105.002", VERSION_RECORD_NAME),
+                            f.contents(stored_path("20261220.002", VERSION_RECORD_NAME)));
+       },
+       "not on the date of the folder's name"},
+      {"a count of users its files contradict", "20261220.009",
+       [](FakePlatform& f) { rewrite(f, "20261220.009", [](VersionRecord& r) { r.users = 99; }); },
+       "it counts 99 users"},
+      {"a stored file a link", "20261220.009",
+       [](FakePlatform& f) {
+         std::string error;
+         ASSERT_TRUE(f.remove(stored_path("20261220.009", "USERS.BAK"), &error));
+         f.add_symlink(stored_path("20261220.009", "USERS.BAK"), "/root/secret");
+       },
+       "USERS.BAK is a symbolic link"},
+      {"a stored file of another size", "20261220.009",
+       [](FakePlatform& f) {
+         f.rewrite_in_place(stored_path("20261220.009", "LASTREAD.BAK"), "short");
+       },
+       "LASTREAD.BAK is not the file its record says"},
+  };
+}
+
+}  // namespace
+
+// A guest's forged records and links in the store: each makes its version
+// damaged, listed apart; it sets no sequence and counts toward no --keep.
+TEST(VersionStore, AForgedOrLinkedVersionIsDamagedAndCountsForNothing) {
+  for (const ForgedVersion& c : forged_versions()) {
+    SCOPED_TRACE(c.what);
+    FakePlatform fake;
+    add_version(fake, "20261220.001", 1);
+    add_version(fake, "20261220.002", 2);
+    add_version(fake, c.folder, c.folder == "20261220.009" ? 9 : c.folder == "20261220.807" ? 807 : 3);
+    c.forge(fake);
+    std::string why;
+    const auto listing = list_store(fake, &why);
+    ASSERT_TRUE(listing) << why;
+    EXPECT_EQ(folders(*listing), (std::vector<std::string>{"20261220.002", "20261220.001"}));
+    ASSERT_EQ(listing->damaged.size(), 1u);
+    EXPECT_EQ(listing->damaged[0].folder, c.folder);
+    EXPECT_NE(listing->damaged[0].problem.find(c.told), std::string::npos)
+        << listing->damaged[0].problem;
+    EXPECT_EQ(listing->next_sequence, 3u);
+    // Two kept, one to come: the oldest genuine version goes, never the forged one.
+    EXPECT_EQ(choose_surplus(*listing, 1, 2, false).remove,
+              std::vector<std::string>{"20261220.001"});
+  }
+  // A folder that is a link is no version either.
+  FakePlatform fake;
+  add_version(fake, "20261220.001", 1);
+  fake.add_symlink(stored_path("20261220.002"), "/root");
+  std::string why;
+  const auto listing = list_store(fake, &why);
+  ASSERT_TRUE(listing) << why;
+  ASSERT_EQ(listing->damaged.size(), 1u);
+  EXPECT_NE(listing->damaged[0].problem.find("the folder is a symbolic link"), std::string::npos);
+  EXPECT_EQ(listing->next_sequence, 2u);
 }

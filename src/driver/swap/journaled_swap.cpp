@@ -11,6 +11,7 @@
 #include "bbsdata/file_digest.h"
 #include "driver/bbs_directory/dos_names.h"
 #include "driver/command_line/exit_status.h"
+#include "driver/swap/journal_paths.h"
 #include "platform/shown_text.h"
 
 namespace {
@@ -391,6 +392,9 @@ VersionsFound find_versions(Platform& platform, const SwapJournal& journal,
   };
   std::vector<Present> present;
   for (const std::string& path : search_paths(journal, names)) {
+    // A user file's version is never in the bulletin directory: nothing
+    // outside the BBS directory is read for one.
+    if (!may_hold_a_version(path)) continue;
     const std::optional<std::uint64_t> size = platform.file_size(path);
     if (!size) continue;
     bool wanted[2] = {false, false};

@@ -5,6 +5,7 @@
 #include <memory>
 
 #include "bbsdata/bbs_files.h"
+#include "driver/swap/journal_paths.h"
 #include "platform/synced_file.h"
 
 namespace {
@@ -108,31 +109,6 @@ bool is_command_word(std::string_view word) {
   return true;
 }
 
-std::string step_line(const char* word, const JournalStep& s) {
-  return std::string(word) + " " + kind_word(s.kind) + " " + phase_word(s.phase) + " " +
-         encode(s.from) + " " + encode(s.to);
-}
-
-// The words after "step" or "command-step": kind, phase, from, to.
-std::optional<JournalStep> parse_step(const std::vector<std::string_view>& w) {
-  if (w.size() != 5) return std::nullopt;
-  JournalStep s;
-  if (w[1] == "rename") s.kind = JournalStep::Kind::rename;
-  else if (w[1] == "replace") s.kind = JournalStep::Kind::replace;
-  else if (w[1] == "remove") s.kind = JournalStep::Kind::remove;
-  else return std::nullopt;
-  if (w[2] == "first") s.phase = JournalStep::Phase::first;
-  else if (w[2] == "user") s.phase = JournalStep::Phase::user;
-  else if (w[2] == "last") s.phase = JournalStep::Phase::last;
-  else return std::nullopt;
-  const auto from = decode(w[3]), to = decode(w[4]);
-  if (!from || from->empty() || !to || (s.kind == JournalStep::Kind::remove) != to->empty())
-    return std::nullopt;
-  s.from = *from;
-  s.to = *to;
-  return s;
-}
-
 std::uint64_t check_of(std::string_view bytes) {
   Xxh64 hash;
   hash.update(bytes.data(), bytes.size());
@@ -152,10 +128,11 @@ std::string format_journal(const SwapJournal& journal) {
     text += LINE_END;
   };
   // A journal of XXH64 sums alone (a repair of an earlier release's cut) is
-  // written as that release wrote it.
-  bool named = false;
-  for (const JournalVersion& v : journal.versions) named = named || v.digest.kind != ChecksumKind::xxh64;
+  // written as that release wrote it; one that keeps a command's steps
+  // names its hashes, as version 2 does.
   const bool heals = !journal.command_steps.empty();
+  bool named = heals;
+  for (const JournalVersion& v : journal.versions) named = named || v.digest.kind != ChecksumKind::xxh64;
   line(std::string(heals ? FIRST_LINE_3 : named ? FIRST_LINE : FIRST_LINE_1));
   line("command " + journal.command);
   line("made-by " + journal.made_by);
@@ -163,87 +140,158 @@ std::string format_journal(const SwapJournal& journal) {
     line(std::string("version ") + USER_FILES[v.file].bbs + (v.after ? " after " : " before ") +
          encode(v.start) + " " + encode(v.end) + " " + std::to_string(v.digest.size) + " " +
          (named ? checksum_text(v.digest) : hex16_text(v.digest.hash)));
-  for (const JournalStep& s : journal.steps) line(step_line("step", s));
+  auto step_line = [&](const char* word, const JournalStep& s) {
+    line(std::string(word) + " " + kind_word(s.kind) + " " + phase_word(s.phase) + " " +
+         encode(s.from) + " " + encode(s.to));
+  };
+  for (const JournalStep& s : journal.steps) step_line("step", s);
   for (const std::string& name : journal.names) line("name " + encode(name));
   for (const std::string& name : journal.may_replace) line("may-replace " + encode(name));
-  for (const JournalStep& s : journal.command_steps) line(step_line("command-step", s));
+  for (const JournalStep& s : journal.command_steps) step_line("command-step", s);
   line("check " + hex16_text(check_of(text)));
   return text;
 }
 
-std::optional<SwapJournal> parse_journal(std::string_view bytes, std::string* why) {
-  auto refuse = [&](std::size_t number, const std::string& reason) -> std::optional<SwapJournal> {
-    *why = "line " + std::to_string(number) + ": " + reason;
+namespace {
+
+// A journal as its lines are read: each path is taken only when it is one
+// of the names the program writes (journal_paths.h).
+struct JournalReader {
+  SwapJournal journal;
+  bool named = true;  // the hash of each checksum named, as version 2 does
+  std::size_t number = 0;
+  std::vector<JournalPathLine> paths;
+  std::string problem;
+
+  // The path `text` stands for, or nothing with the problem told.
+  std::optional<std::string> path(std::string_view text, bool version, bool may_be_empty) {
+    const auto path = decode(text);
+    if (!path || (path->empty() && !may_be_empty)) {
+      problem = "the path is not readable";
+      return std::nullopt;
+    }
+    if (path->empty()) return path;
+    problem = journal_path_problem(*path, version);
+    if (!problem.empty()) return std::nullopt;
+    paths.push_back({*path, number});
+    return path;
+  }
+
+  bool version(const std::vector<std::string_view>& w);
+  bool step(const std::vector<std::string_view>& w);
+  bool line(const std::vector<std::string_view>& w);
+};
+
+bool JournalReader::version(const std::vector<std::string_view>& w) {
+  JournalVersion v;
+  v.file = 3;
+  for (std::size_t i = 0; i < 3; ++i)
+    if (w[1] == USER_FILES[i].bbs) v.file = i;
+  const auto size = parse_size(w[5]);
+  FileDigest digest{size ? *size : 0, 0, ChecksumKind::xxh64};
+  bool hash = false;
+  if (named) {
+    hash = parse_checksum_text(w[6], &digest);
+  } else if (const auto bare = parse_hex16(w[6], true)) {
+    digest.hash = *bare;
+    hash = true;
+  }
+  problem = "the version is not readable";
+  if (v.file == 3 || (w[2] != "before" && w[2] != "after") || !size || !hash) return false;
+  const auto start = path(w[3], true, true);
+  if (!start) return false;
+  const auto finish = path(w[4], true, true);
+  if (!finish) return false;
+  v.after = w[2] == "after";
+  v.start = *start;
+  v.end = *finish;
+  v.digest = digest;
+  journal.versions.push_back(v);
+  return true;
+}
+
+bool JournalReader::step(const std::vector<std::string_view>& w) {
+  JournalStep s;
+  problem = "the step is not readable";
+  if (w[1] == "rename") s.kind = JournalStep::Kind::rename;
+  else if (w[1] == "replace") s.kind = JournalStep::Kind::replace;
+  else if (w[1] == "remove") s.kind = JournalStep::Kind::remove;
+  else return false;
+  if (w[2] == "first") s.phase = JournalStep::Phase::first;
+  else if (w[2] == "user") s.phase = JournalStep::Phase::user;
+  else if (w[2] == "last") s.phase = JournalStep::Phase::last;
+  else return false;
+  const bool removal = s.kind == JournalStep::Kind::remove;
+  if (removal != (w[4] == "-")) return false;
+  const auto from = path(w[3], false, false);
+  if (!from) return false;
+  const auto to = path(w[4], false, removal);
+  if (!to) return false;
+  s.from = *from;
+  s.to = *to;
+  (w[0] == "step" ? journal.steps : journal.command_steps).push_back(s);
+  return true;
+}
+
+// One line after the first; false with `problem` when it is not one of a
+// journal.
+bool JournalReader::line(const std::vector<std::string_view>& w) {
+  if (w[0] == "command" && w.size() == 2 && number == 2 && is_command_word(w[1])) {
+    journal.command = std::string(w[1]);
+  } else if (w[0] == "made-by" && w.size() == 2 && number == 3 && is_command_word(w[1])) {
+    journal.made_by = std::string(w[1]);
+  } else if (w[0] == "version" && w.size() == 7) {
+    return version(w);
+  } else if ((w[0] == "step" || w[0] == "command-step") && w.size() == 5) {
+    return step(w);
+  } else if ((w[0] == "name" || w[0] == "may-replace") && w.size() == 2) {
+    const auto name = path(w[1], false, false);
+    if (!name) return false;
+    (w[0] == "name" ? journal.names : journal.may_replace).push_back(*name);
+  } else {
+    problem = "the line is not readable";
+    return false;
+  }
+  return true;
+}
+
+}  // namespace
+
+std::optional<SwapJournal> parse_journal(std::string_view bytes, std::string* why,
+                                         std::vector<JournalPathLine>* paths) {
+  JournalReader reader;
+  auto refuse = [&](const std::string& reason) -> std::optional<SwapJournal> {
+    *why = "line " + std::to_string(reader.number) + ": " + reason;
     return std::nullopt;
   };
-  if (bytes.size() > JOURNAL_MAX_SIZE) return refuse(1, "the journal is too long");
-  SwapJournal journal;
-  std::size_t at = 0, number = 0;
+  if (bytes.size() > JOURNAL_MAX_SIZE) return ++reader.number, refuse("the journal is too long");
+  std::size_t at = 0;
   bool checked = false;
-  bool named = true;  // the hash of each checksum named, as version 2 does
   while (at < bytes.size()) {
-    ++number;
-    if (checked) return refuse(number, "there is more after the check");
+    ++reader.number;
+    if (checked) return refuse("there is more after the check");
     const std::size_t end = bytes.find(LINE_END, at);
-    if (end == std::string_view::npos) return refuse(number, "the line has no end");
+    if (end == std::string_view::npos) return refuse("the line has no end");
     const std::string_view line = bytes.substr(at, end - at);
     const std::vector<std::string_view> w = words_of(line);
-    if (number == 1) {
+    if (reader.number == 1) {
       if (line != FIRST_LINE && line != FIRST_LINE_1 && line != FIRST_LINE_3)
-        return refuse(number, "this is no journal of this version");
-      named = line != FIRST_LINE_1;
-    } else if (w[0] == "command" && w.size() == 2 && number == 2 && is_command_word(w[1])) {
-      journal.command = std::string(w[1]);
-    } else if (w[0] == "made-by" && w.size() == 2 && number == 3 && is_command_word(w[1])) {
-      journal.made_by = std::string(w[1]);
-    } else if (w[0] == "version" && w.size() == 7) {
-      JournalVersion v;
-      std::size_t file = 3;
-      for (std::size_t i = 0; i < 3; ++i)
-        if (w[1] == USER_FILES[i].bbs) file = i;
-      const auto start = decode(w[3]), finish = decode(w[4]);
-      const auto size = parse_size(w[5]);
-      FileDigest digest{size ? *size : 0, 0, ChecksumKind::xxh64};
-      bool hash = false;
-      if (named) {
-        hash = parse_checksum_text(w[6], &digest);
-      } else if (const auto bare = parse_hex16(w[6], true)) {
-        digest.hash = *bare;
-        hash = true;
-      }
-      if (file == 3 || (w[2] != "before" && w[2] != "after") || !start || !finish || !size ||
-          !hash)
-        return refuse(number, "the version is not readable");
-      v.file = file;
-      v.after = w[2] == "after";
-      v.start = *start;
-      v.end = *finish;
-      v.digest = digest;
-      journal.versions.push_back(v);
-    } else if (w[0] == "step" || w[0] == "command-step") {
-      const std::optional<JournalStep> s = parse_step(w);
-      if (!s) return refuse(number, "the step is not readable");
-      (w[0] == "step" ? journal.steps : journal.command_steps).push_back(*s);
-    } else if (w[0] == "name" && w.size() == 2) {
-      const auto name = decode(w[1]);
-      if (!name || name->empty()) return refuse(number, "the name is not readable");
-      journal.names.push_back(*name);
-    } else if (w[0] == "may-replace" && w.size() == 2) {
-      const auto name = decode(w[1]);
-      if (!name || name->empty()) return refuse(number, "the name is not readable");
-      journal.may_replace.push_back(*name);
-    } else if (w[0] == "check" && w.size() == 2 && number > 3) {
+        return refuse("this is no journal of this version");
+      reader.named = line != FIRST_LINE_1;
+    } else if (w[0] == "check" && w.size() == 2 && reader.number > 3) {
       const auto check = parse_hex16(w[1], true);
       if (!check || *check != check_of(bytes.substr(0, at)))
-        return refuse(number, "the check does not match: the journal is damaged");
+        return refuse("the check does not match: the journal is damaged");
       checked = true;
-    } else {
-      return refuse(number, "the line is not readable");
+    } else if (!reader.line(w)) {
+      return refuse(reader.problem);
     }
     at = end + LINE_END.size();
   }
-  if (!checked) return refuse(number + 1, "the journal ends before its check");
-  return journal;
+  ++reader.number;
+  if (!checked) return refuse("the journal ends before its check");
+  if (paths) *paths = std::move(reader.paths);
+  return std::move(reader.journal);
 }
 
 JournalFound read_journal(Platform& platform, const BbsNames& names) {
@@ -269,7 +317,7 @@ JournalFound read_journal(Platform& platform, const BbsNames& names) {
   }
   (void)file->close();
   std::string why;
-  found.journal = parse_journal(bytes, &why);
+  found.journal = parse_journal(bytes, &why, &found.paths);
   if (!found.journal) found.why = names.journal + " is not a whole journal (" + why + ")";
   return found;
 }

@@ -93,6 +93,14 @@ struct SwapJournal {
   friend bool operator==(const SwapJournal&, const SwapJournal&) = default;
 };
 
+/// A path of a journal and the line that names it.
+struct JournalPathLine {
+  std::string path;
+  std::size_t line = 0;
+
+  friend bool operator==(const JournalPathLine&, const JournalPathLine&) = default;
+};
+
 /// The steps of the command whose versions the journal holds: those of a
 /// repair's journal kept from the command it heals, else its own.
 const std::vector<JournalStep>& command_steps_of(const SwapJournal& journal);
@@ -100,15 +108,19 @@ const std::vector<JournalStep>& command_steps_of(const SwapJournal& journal);
 /// The journal's bytes.
 std::string format_journal(const SwapJournal& journal);
 
-/// Reads the journal's bytes; nothing, with the reason in `*why`, when they
-/// are not a whole journal of this version.
-std::optional<SwapJournal> parse_journal(std::string_view bytes, std::string* why);
+/// Reads the journal's bytes; nothing, with the reason in `*why` ("line N:
+/// ..."), when they are not a whole journal of this version, or when a path
+/// in it is none of the names this program writes there (journal_paths.h).
+/// `paths`, when given, receives every path with its line.
+std::optional<SwapJournal> parse_journal(std::string_view bytes, std::string* why,
+                                         std::vector<JournalPathLine>* paths = nullptr);
 
 /// What the start of a command finds.
 struct JournalFound {
   bool present = false;                // MAINT.JNL is there
   std::optional<SwapJournal> journal;  // and holds this journal
   std::string why;                     // why it cannot be read, when it cannot
+  std::vector<JournalPathLine> paths;  // every path it names, with its line
 };
 JournalFound read_journal(Platform& platform, const BbsNames& names);
 

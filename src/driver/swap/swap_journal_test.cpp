@@ -22,7 +22,8 @@ SwapJournal sample_journal() {
   j.steps.push_back({JournalStep::Kind::remove, JournalStep::Phase::first, "USERS.BAK", ""});
   j.steps.push_back({JournalStep::Kind::rename, JournalStep::Phase::user, "USERS.BBS", "USERS.BAK"});
   j.steps.push_back({JournalStep::Kind::replace, JournalStep::Phase::last,
-                     "/srv/dos/c/my bulletins/t\x1b[2J%\xb3.as$", "-"});
+                     "/srv/dos/c/my bulletins\x1b[2J%\xb3/talmer.as$",
+                     "/srv/dos/c/my bulletins\x1b[2J%\xb3/TALMER.ASC"});
   j.names.push_back("MAINT.OLD/20261220.001/USERS.BAK");
   j.may_replace.push_back("USERS.BAK");
   return j;

@@ -25,7 +25,8 @@ std::optional<UndoRecord> read_undo_record(Platform& platform, const BbsNames& n
   bytes.resize(got);
   std::string reason;
   std::optional<UndoRecord> record = parse_undo_record(bytes, &reason);
-  if (!record) *why = names.undo_record + " is not a record of a swap (" + reason + ")";
+  if (!record)
+    *why = names.undo_record + " is damaged: it is not a record of a swap (" + reason + ")";
   return record;
 }
 

@@ -12,13 +12,14 @@
 #include <dirent.h>
 #include <fcntl.h>
 #include <langinfo.h>
-#include <setjmp.h>
 #include <sys/file.h>
 #include <sys/ioctl.h>
-#include <sys/mman.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <vector>
+
+#include "platform/posix/directory_walk.h"
 #include "platform/posix/rename_without_replacing.h"
 #include "platform/shown_text.h"
 #include "platform/terminal_text.h"
@@ -27,39 +28,20 @@ namespace {
 
 std::string error_text(int error) { return std::strerror(error); }
 
-// Where a SIGBUS goes while mapped bytes are being taken: a mapped file that
-// another program cuts short (or a disk that fails to give a page back)
-// faults on the bytes no longer there, and the take stops there with a read
-// error instead of killing the process. The program has one thread.
-sigjmp_buf* bus_jump = nullptr;
+// The piece File::read_all reads and hands on at a time.
+constexpr std::size_t READ_ALL_BUFFER = 256 * 1024;
 
-extern "C" void on_bus_error(int) {
-  if (bus_jump != nullptr) siglongjmp(*bus_jump, 1);
-  std::signal(SIGBUS, SIG_DFL);
-  std::raise(SIGBUS);
+// A file under a link is never read: what the link leads to may be any
+// file of the host.
+const char* const LINK_REFUSED = "a symbolic link, which the program never reads through";
+
+// A walk that met a link where a directory should be says so.
+std::string walk_error_text(int error) {
+  return error == ELOOP ? "a symbolic link stands where a directory should be on the way, and "
+                          "the program never goes through one"
+                        : error_text(error);
 }
 
-// Hands `size` mapped bytes at `bytes` to `take`; false when they could not
-// all be read. Nothing between here and the bytes holds anything to clean
-// up, so the jump back skips nothing.
-bool take_mapped(const void* bytes, std::size_t size,
-                 const std::function<void(const void*, std::size_t)>& take) {
-  struct sigaction guard {}, previous {};
-  guard.sa_handler = on_bus_error;
-  sigemptyset(&guard.sa_mask);
-  if (sigaction(SIGBUS, &guard, &previous) != 0) return false;
-  sigjmp_buf jump;
-  if (sigsetjmp(jump, 1) != 0) {
-    bus_jump = nullptr;
-    sigaction(SIGBUS, &previous, nullptr);
-    return false;
-  }
-  bus_jump = &jump;
-  take(bytes, size);
-  bus_jump = nullptr;
-  sigaction(SIGBUS, &previous, nullptr);
-  return true;
-}
 
 class PosixFile : public File {
  public:
@@ -101,34 +83,36 @@ class PosixFile : public File {
   }
 
   bool read_all(const std::function<void(const void*, std::size_t)>& take) override {
+    // Read, not mapped: mapped pages cost the undo more than read()'s copy
+    // at 5,000,000 users (a fault and a mapping for each page of 4 KiB the
+    // run's writes left), and a file cut short while mapped is a SIGBUS.
+    // The buffer stays in the processor's cache, where the hash goes at
+    // three times the speed it takes bytes from memory; each piece goes to
+    // `take` whole (bench/README.md has the sizes tried).
     struct stat st;
-    off_t at = ::lseek(fd_, 0, SEEK_CUR);
-    if (at < 0 || ::fstat(fd_, &st) != 0 || !S_ISREG(st.st_mode)) return File::read_all(take);
-    // In windows of 2 MiB, each from a page boundary: the pages of a window
-    // count in the process's resident memory until it is unmapped, and in
-    // windows of 16 MiB an undo's peak was 19 MiB instead of 5, no faster.
-    constexpr off_t WINDOW = off_t{2} << 20;
-    const off_t page = static_cast<off_t>(::sysconf(_SC_PAGESIZE));
-    while (at < st.st_size) {
-      const off_t from = at - at % page;
-      const std::size_t length = static_cast<std::size_t>(std::min(WINDOW, st.st_size - from));
-      void* mapped = ::mmap(nullptr, length, PROT_READ, MAP_SHARED, fd_, from);
-      if (mapped == MAP_FAILED) break;  // the rest read as any file is
-      const std::size_t ahead = static_cast<std::size_t>(at - from);
-      const bool whole = take_mapped(static_cast<const char*>(mapped) + ahead, length - ahead, take);
-      ::munmap(mapped, length);
-      if (!whole) {
-        error_ = EIO;
-        return false;
-      }
-      at = from + static_cast<off_t>(length);
-    }
-    // Whatever was added since the size was taken, read as it comes.
-    if (::lseek(fd_, at, SEEK_SET) < 0) {
+    const off_t at = ::lseek(fd_, 0, SEEK_CUR);
+    if (at < 0 || ::fstat(fd_, &st) != 0) {
       error_ = errno;
       return false;
     }
-    return File::read_all(take);
+    std::vector<char> buffer(READ_ALL_BUFFER);
+    std::uint64_t read_so_far = 0;
+    for (;;) {
+      std::size_t got = 0;
+      if (!read(buffer.data(), buffer.size(), &got)) return false;
+      if (got == 0) break;
+      read_so_far += got;
+      take(buffer.data(), got);
+    }
+    // A plain file that ends before the size it had when the reading began
+    // was cut short by another program meanwhile: what was read is not the
+    // file, and is a read error as any. (What was added is read as it came.)
+    if (S_ISREG(st.st_mode) && at < st.st_size &&
+        read_so_far < static_cast<std::uint64_t>(st.st_size - at)) {
+      error_ = EIO;
+      return false;
+    }
+    return true;
   }
 
   bool write(const void* buffer, std::size_t size) override {
@@ -266,10 +250,17 @@ PosixPlatform::~PosixPlatform() {
 
 std::unique_ptr<File> PosixPlatform::open_read(const std::string& name, std::string* error) {
   // Opened without waiting: a FIFO put under a BBS name would otherwise hold
-  // the run at the open until something wrote to it.
-  int fd = ::open(name.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+  // the run at the open until something wrote to it. Never through a link:
+  // a link under a BBS name may lead to any file of the host.
+  std::string leaf;
+  const DirectoryHandle parent = open_parent_no_link(name, &leaf);
+  if (!parent.ok()) {
+    *error = walk_error_text(parent.error());
+    return nullptr;
+  }
+  int fd = ::openat(parent.fd(), leaf.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOFOLLOW);
   if (fd < 0) {
-    *error = error_text(errno);
+    *error = errno == ELOOP ? LINK_REFUSED : error_text(errno);
     return nullptr;
   }
   // Read from the descriptor, not the name: what is checked is what is read.
@@ -300,20 +291,27 @@ std::unique_ptr<File> PosixPlatform::create(const std::string& name, std::string
   // symbolic link would have its target emptied and written (a USERS.BAK
   // pointing at the live USERS.BBS, or at a file outside the BBS), and a
   // hard link would empty the file under its other names too.
+  std::string leaf;
+  const DirectoryHandle parent = open_parent_no_link(name, &leaf);
+  if (!parent.ok()) {
+    *error = walk_error_text(parent.error());
+    return nullptr;
+  }
   struct stat st;
-  if (::lstat(name.c_str(), &st) == 0) {
+  if (::fstatat(parent.fd(), leaf.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0) {
     if (S_ISDIR(st.st_mode)) {
       *error = error_text(EISDIR);
       return nullptr;
     }
-    if (::unlink(name.c_str()) != 0 && errno != ENOENT) {
+    if (::unlinkat(parent.fd(), leaf.c_str(), 0) != 0 && errno != ENOENT) {
       *error = error_text(errno);
       return nullptr;
     }
   }
   // Made anew or not at all: should anything take the name again in
   // between, the open fails rather than writes through it.
-  int fd = ::open(name.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
+  int fd = ::openat(parent.fd(), leaf.c_str(),
+                    O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
   if (fd < 0) {
     *error = error_text(errno);
     return nullptr;
@@ -321,7 +319,7 @@ std::unique_ptr<File> PosixPlatform::create(const std::string& name, std::string
   if (!give_away(fd)) {
     *error = error_text(errno);
     ::close(fd);
-    (void)::unlink(name.c_str());
+    (void)::unlinkat(parent.fd(), leaf.c_str(), 0);
     return nullptr;
   }
   return std::make_unique<PosixFile>(fd);
@@ -329,12 +327,20 @@ std::unique_ptr<File> PosixPlatform::create(const std::string& name, std::string
 
 bool PosixPlatform::rename_replacing(const std::string& from, const std::string& to,
                                      std::string* error) {
+  std::string from_leaf, to_leaf;
+  const DirectoryHandle from_dir = open_parent_no_link(from, &from_leaf);
+  const DirectoryHandle to_dir = open_parent_no_link(to, &to_leaf);
+  if (!from_dir.ok() || !to_dir.ok()) {
+    *error = walk_error_text(from_dir.ok() ? to_dir.error() : from_dir.error());
+    return false;
+  }
   struct stat st;
-  if (::lstat(to.c_str(), &st) == 0 && S_ISDIR(st.st_mode)) {
+  if (::fstatat(to_dir.fd(), to_leaf.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0 &&
+      S_ISDIR(st.st_mode)) {
     *error = error_text(EISDIR);
     return false;
   }
-  if (::rename(from.c_str(), to.c_str()) != 0) {
+  if (::renameat(from_dir.fd(), from_leaf.c_str(), to_dir.fd(), to_leaf.c_str()) != 0) {
     *error = error_text(errno);
     return false;
   }
@@ -342,12 +348,21 @@ bool PosixPlatform::rename_replacing(const std::string& from, const std::string&
 }
 
 bool PosixPlatform::remove(const std::string& name, std::string* error) {
+  std::string leaf;
+  const DirectoryHandle parent = open_parent_no_link(name, &leaf);
+  if (!parent.ok()) {
+    // A name in a directory that is not there is not there either.
+    if (parent.error() == ENOENT) return true;
+    *error = walk_error_text(parent.error());
+    return false;
+  }
   struct stat st;
-  if (::lstat(name.c_str(), &st) == 0 && S_ISDIR(st.st_mode)) {
+  if (::fstatat(parent.fd(), leaf.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0 &&
+      S_ISDIR(st.st_mode)) {
     *error = error_text(EISDIR);
     return false;
   }
-  if (::unlink(name.c_str()) != 0 && errno != ENOENT) {
+  if (::unlinkat(parent.fd(), leaf.c_str(), 0) != 0 && errno != ENOENT) {
     *error = error_text(errno);
     return false;
   }
@@ -356,28 +371,40 @@ bool PosixPlatform::remove(const std::string& name, std::string* error) {
 
 bool PosixPlatform::rename_noreplace(const std::string& from, const std::string& to,
                                      std::string* error) {
+  std::string from_leaf, to_leaf;
+  const DirectoryHandle from_dir = open_parent_no_link(from, &from_leaf);
+  const DirectoryHandle to_dir = open_parent_no_link(to, &to_leaf);
+  if (!from_dir.ok() || !to_dir.ok()) {
+    *error = walk_error_text(from_dir.ok() ? to_dir.error() : from_dir.error());
+    return false;
+  }
   int failure = 0;
-  if (rename_without_replacing(from.c_str(), to.c_str(), true, &failure)) return true;
+  if (rename_without_replacing_at(from_dir.fd(), from_leaf.c_str(), to_dir.fd(), to_leaf.c_str(),
+                                  true, &failure))
+    return true;
   *error = error_text(failure);
   return false;
 }
 
 bool PosixPlatform::make_directory(const std::string& name, std::string* error) {
+  std::string leaf;
+  const DirectoryHandle parent = open_parent_no_link(name, &leaf);
   // As the shell's mkdir makes it: the umask decides who may look in.
-  if (::mkdir(name.c_str(), 0777) != 0) {
-    *error = error_text(errno);
+  if (!parent.ok() || ::mkdirat(parent.fd(), leaf.c_str(), 0777) != 0) {
+    *error = parent.ok() ? error_text(errno) : walk_error_text(parent.error());
     return false;
   }
   if (!new_owner_ || ::geteuid() != 0) return true;
   // Given away through its own descriptor, never by a name that a link
   // put in its place since could send elsewhere.
-  const int fd = ::open(name.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+  const int fd =
+      ::openat(parent.fd(), leaf.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
   const bool given = fd >= 0 && give_away(fd);
   const int why = errno;
   if (fd >= 0) ::close(fd);
   if (!given) {
     *error = error_text(why);
-    (void)::rmdir(name.c_str());
+    (void)::unlinkat(parent.fd(), leaf.c_str(), AT_REMOVEDIR);
   }
   return given;
 }
@@ -392,7 +419,15 @@ void PosixPlatform::give_new_entries_to(const FileInfo& model) { new_owner_ = mo
 
 std::optional<FileInfo> PosixPlatform::entry_owner(const std::string& name) {
   struct stat st;
-  if (::lstat(name.c_str(), &st) != 0) return std::nullopt;
+  const DirectoryHandle directory = open_directory_no_link(name, false);
+  if (directory.ok()) {
+    if (::fstat(directory.fd(), &st) != 0) return std::nullopt;
+  } else {
+    std::string leaf;
+    const DirectoryHandle parent = open_parent_no_link(name, &leaf);
+    if (!parent.ok() || ::fstatat(parent.fd(), leaf.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0)
+      return std::nullopt;
+  }
   FileInfo info;
   info.regular = S_ISREG(st.st_mode);
   info.size = static_cast<std::uint64_t>(st.st_size);
@@ -403,12 +438,19 @@ std::optional<FileInfo> PosixPlatform::entry_owner(const std::string& name) {
 }
 
 bool PosixPlatform::remove_directory(const std::string& name, std::string* error) {
+  std::string leaf;
+  const DirectoryHandle parent = open_parent_no_link(name, &leaf);
+  if (!parent.ok()) {
+    *error = walk_error_text(parent.error());
+    return false;
+  }
   struct stat st;
-  if (::lstat(name.c_str(), &st) == 0 && !S_ISDIR(st.st_mode)) {
+  if (::fstatat(parent.fd(), leaf.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0 &&
+      !S_ISDIR(st.st_mode)) {
     *error = error_text(ENOTDIR);
     return false;
   }
-  if (::rmdir(name.c_str()) != 0) {
+  if (::unlinkat(parent.fd(), leaf.c_str(), AT_REMOVEDIR) != 0) {
     *error = error_text(errno);
     return false;
   }
@@ -416,35 +458,47 @@ bool PosixPlatform::remove_directory(const std::string& name, std::string* error
 }
 
 bool PosixPlatform::can_rename(const std::string& name, std::string* error) {
+  std::string leaf;
+  const DirectoryHandle parent = open_parent_no_link(name, &leaf);
   struct stat st;
-  if (::lstat(name.c_str(), &st) != 0) {
-    *error = error_text(errno);
+  if (!parent.ok() || ::fstatat(parent.fd(), leaf.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0) {
+    *error = parent.ok() ? error_text(errno) : walk_error_text(parent.error());
     return false;
   }
   return true;
 }
 
 bool PosixPlatform::sync_directory(const std::string& directory, std::string* error) {
-  int fd = ::open(directory.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-  if (fd < 0) {
+  const DirectoryHandle handle = open_directory_no_link(directory);
+  if (!handle.ok()) {
+    *error = walk_error_text(handle.error());
+    return false;
+  }
+  if (::fsync(handle.fd()) != 0) {
     *error = error_text(errno);
     return false;
   }
-  bool ok = ::fsync(fd) == 0;
-  if (!ok) *error = error_text(errno);
-  ::close(fd);
-  return ok;
+  return true;
 }
 
 std::optional<std::uint64_t> PosixPlatform::file_size(const std::string& name) {
+  std::string leaf;
+  const DirectoryHandle parent = open_parent_no_link(name, &leaf);
   struct stat st;
-  if (::stat(name.c_str(), &st) != 0 || !S_ISREG(st.st_mode)) return std::nullopt;
+  if (!parent.ok() || ::fstatat(parent.fd(), leaf.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0 ||
+      !S_ISREG(st.st_mode))
+    return std::nullopt;
   return static_cast<std::uint64_t>(st.st_size);
 }
 
 EntryKind PosixPlatform::entry_kind(const std::string& name) {
+  std::string leaf;
+  const DirectoryHandle parent = open_parent_no_link(name, &leaf);
+  if (!parent.ok())
+    return parent.error() == ENOENT || parent.error() == ENOTDIR ? EntryKind::none
+                                                                 : EntryKind::other;
   struct stat st;
-  if (::lstat(name.c_str(), &st) != 0)
+  if (::fstatat(parent.fd(), leaf.empty() ? "." : leaf.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0)
     return errno == ENOENT || errno == ENOTDIR ? EntryKind::none : EntryKind::other;
   if (S_ISREG(st.st_mode)) return EntryKind::file;
   if (S_ISDIR(st.st_mode)) return EntryKind::directory;
@@ -454,8 +508,14 @@ EntryKind PosixPlatform::entry_kind(const std::string& name) {
 
 std::optional<std::vector<std::string>> PosixPlatform::list_directory(
     const std::string& directory) {
-  DIR* dir = ::opendir(directory.c_str());
-  if (dir == nullptr) return std::nullopt;
+  DirectoryHandle handle = open_directory_no_link(directory);
+  if (!handle.ok()) return std::nullopt;
+  const int fd = ::dup(handle.fd());
+  DIR* dir = fd < 0 ? nullptr : ::fdopendir(fd);
+  if (dir == nullptr) {
+    if (fd >= 0) ::close(fd);
+    return std::nullopt;
+  }
   std::vector<std::string> names;
   for (;;) {
     errno = 0;
@@ -473,21 +533,24 @@ std::optional<std::vector<std::string>> PosixPlatform::list_directory(
 }
 
 bool PosixPlatform::directory_writable(const std::string& directory, std::string* error) {
-  struct stat st;
-  if (::stat(directory.c_str(), &st) != 0) {
-    *error = error_text(errno);
-    return false;
-  }
-  if (!S_ISDIR(st.st_mode)) {
-    *error = error_text(ENOTDIR);
+  const DirectoryHandle handle = open_directory_no_link(directory, false);
+  if (!handle.ok()) {
+    *error = walk_error_text(handle.error());
     return false;
   }
   // The effective ids decide, as they will for the creates of the run.
-  if (::faccessat(AT_FDCWD, directory.c_str(), W_OK | X_OK, AT_EACCESS) != 0) {
+  if (::faccessat(handle.fd(), ".", W_OK | X_OK, AT_EACCESS) != 0) {
     *error = error_text(errno);
     return false;
   }
   return true;
+}
+
+std::optional<FileIdentity> PosixPlatform::directory_identity(const std::string& directory) {
+  const DirectoryHandle handle = open_directory_no_link(directory, false);
+  struct stat st;
+  if (!handle.ok() || ::fstat(handle.fd(), &st) != 0) return std::nullopt;
+  return FileIdentity{static_cast<std::uint64_t>(st.st_dev), static_cast<std::uint64_t>(st.st_ino)};
 }
 
 bool PosixPlatform::lock_directory(const std::string& directory, std::string* error) {

@@ -80,6 +80,7 @@ class PosixPlatform : public Platform {
   EntryKind entry_kind(const std::string& name) override;
   std::optional<FileInfo> entry_owner(const std::string& name) override;
   void give_new_entries_to(const FileInfo& model) override;
+  std::optional<FileIdentity> directory_identity(const std::string& directory) override;
   std::optional<std::vector<std::string>> list_directory(const std::string& directory) override;
   bool directory_writable(const std::string& directory, std::string* error) override;
   /// An advisory lock (flock) on the directory itself, held by a descriptor

@@ -247,12 +247,13 @@ TEST_F(PosixPlatformTest, OpenReadTakesRegularFilesOnly) {
     const char* bytes;
   } cases[] = {
       {"a file", Before::file, "USERS.BBS", nullptr, "old bytes"},
-      {"a link to a file, followed", Before::link_to_other, "USERS.BBS", nullptr, "the other file"},
+      {"a link to a file, never followed", Before::link_to_other, "USERS.BBS",
+       "a symbolic link, which the program never reads through", nullptr},
       {"a directory", Before::directory, "USERS.BBS", "Is a directory", nullptr},
       {"a device", Before::nothing, "/dev/null", "Not a regular file", nullptr},
       {"nothing", Before::nothing, "USERS.BBS", "No such file or directory", nullptr},
-      {"a link to nowhere", Before::dangling_link, "USERS.BBS", "No such file or directory",
-       nullptr},
+      {"a link to nowhere", Before::dangling_link, "USERS.BBS",
+       "a symbolic link, which the program never reads through", nullptr},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
@@ -457,7 +458,8 @@ TEST_F(PosixPlatformTest, DirectoryWritableOnlyForADirectoryTheRunMayWriteIn) {
   } cases[] = {
       {".", nullptr},
       {"SUB", nullptr},
-      {"LINKED", nullptr},
+      {"LINKED", "a symbolic link stands where a directory should be on the way, and the "
+                 "program never goes through one"},
       {"MISSING", "No such file or directory"},
       {"USERS.BBS", "Not a directory"},
   };
@@ -824,6 +826,55 @@ TEST_F(PosixPlatformTest, DirectoriesAreMadeAndFilesMovedBetweenThem) {
   EXPECT_FALSE(fs::exists("MAINT.OLD/20261220.001"));
 }
 
+// A link where a directory should be, on the way to any name: no call goes
+// through it, whatever it would do there, and the directory it leads to is
+// as it was. Absolute paths are walked from the root the same way.
+TEST_F(PosixPlatformTest, NoCallGoesThroughALinkOnTheWay) {
+  fs::create_directory("HOST");
+  put("HOST/important.conf", "the host's own");
+  fs::create_directory("HOST/SUB");
+  fs::create_directory_symlink("HOST", "BULL");
+  put("DRAFT", "guest bytes");
+  const std::string host = fs::current_path().string() + "/HOST";
+  const std::string through = fs::current_path().string() + "/BULL";
+  for (const std::string& dir : {std::string("BULL"), through, std::string("BULL/SUB")}) {
+    SCOPED_TRACE(dir);
+    std::string error;
+    EXPECT_EQ(platform_.open_read(dir + "/important.conf", &error), nullptr);
+    EXPECT_NE(error.find("symbolic link"), std::string::npos) << error;
+    EXPECT_EQ(platform_.create(dir + "/new", &error), nullptr);
+    EXPECT_FALSE(platform_.rename_noreplace("DRAFT", dir + "/planted", &error));
+    EXPECT_FALSE(platform_.rename_replacing("DRAFT", dir + "/important.conf", &error));
+    EXPECT_FALSE(platform_.rename_noreplace(dir + "/important.conf", "PULLED", &error));
+    EXPECT_FALSE(platform_.rename_replacing(dir + "/important.conf", "PULLED", &error));
+    EXPECT_FALSE(platform_.remove(dir + "/important.conf", &error));
+    EXPECT_FALSE(platform_.make_directory(dir + "/MADE", &error));
+    EXPECT_FALSE(platform_.remove_directory(dir + "/SUB", &error));
+    EXPECT_FALSE(platform_.directory_writable(dir, &error));
+    EXPECT_FALSE(platform_.sync_directory(dir, &error));
+    EXPECT_EQ(platform_.file_size(dir + "/important.conf"), std::nullopt);
+    EXPECT_EQ(platform_.list_directory(dir), std::nullopt);
+    EXPECT_EQ(platform_.directory_identity(dir), std::nullopt);
+    EXPECT_NE(platform_.entry_kind(dir + "/important.conf"), EntryKind::file);
+  }
+  EXPECT_EQ(get("HOST/important.conf"), "the host's own");
+  EXPECT_EQ(get("DRAFT"), "guest bytes");
+  EXPECT_FALSE(fs::exists("PULLED"));
+  EXPECT_TRUE(fs::is_directory("HOST/SUB"));
+  std::vector<std::string> names;
+  for (const auto& entry : fs::directory_iterator("HOST")) names.push_back(entry.path().filename());
+  std::sort(names.begin(), names.end());
+  EXPECT_EQ(names, (std::vector<std::string>{"SUB", "important.conf"}));
+  // The directory itself, by its own names, is one and the same.
+  EXPECT_TRUE(platform_.directory_identity("HOST").has_value());
+  EXPECT_EQ(platform_.directory_identity("HOST"), platform_.directory_identity(host));
+  EXPECT_EQ(platform_.directory_identity("HOST/SUB/.."), platform_.directory_identity(host + "/"));
+  EXPECT_NE(platform_.directory_identity("HOST"), platform_.directory_identity("."));
+  std::string error;
+  EXPECT_TRUE(platform_.rename_noreplace("DRAFT", host + "/planted", &error)) << error;
+  EXPECT_EQ(platform_.file_size(host + "/planted"), 11u);
+}
+
 // The host's clock is the one --now leaves alone.
 TEST_F(PosixPlatformTest, HostClockIsNotTheRunsFixedOne) {
   LocalTime fixed;
@@ -839,9 +890,9 @@ TEST_F(PosixPlatformTest, HostClockIsNotTheRunsFixedOne) {
 
 namespace {
 
-// Every byte of a file larger than one mapped window, from where the file
-// stands, then what was added after its size was taken; the same bytes as
-// reading it.
+// Every byte of a file of many of read_all's pieces and one part of one,
+// from where the file stands, then what was added after its size was
+// taken; the same bytes as reading it.
 TEST_F(PosixPlatformTest, ReadAllTakesEveryByteFromThePositionOn) {
   std::string bytes((std::size_t{17} << 20) + 12345, '\0');
   for (std::size_t i = 0; i < bytes.size(); ++i) bytes[i] = static_cast<char>((i * 131 + (i >> 12)) & 0xFF);
@@ -866,27 +917,48 @@ TEST_F(PosixPlatformTest, ReadAllTakesEveryByteFromThePositionOn) {
   EXPECT_EQ(got, 0u);
 }
 
-// A file cut short by another program while its mapped bytes are taken is
-// a read error, not the end of the process.
+// A file cut short by another program while it is read is a read error,
+// wherever the cut falls: the bytes read are not the file. The process's
+// signal handling is left as it was: no handler is set on the way.
 TEST_F(PosixPlatformTest, ReadAllOfAFileCutShortMeanwhileIsAReadError) {
-  put("USERS.BBS", std::string(std::size_t{4} << 20, 'u'));
-  std::string error;
-  auto file = platform_.open_read("USERS.BBS", &error);
-  ASSERT_TRUE(file) << error;
-  struct sigaction before {};
-  ASSERT_EQ(sigaction(SIGBUS, nullptr, &before), 0);
-  std::size_t sum = 0;
-  const bool whole = file->read_all([&](const void* p, std::size_t n) {
-    ASSERT_EQ(::truncate("USERS.BBS", 0), 0);
-    const auto* bytes = static_cast<const volatile unsigned char*>(p);
-    for (std::size_t i = 0; i < n; i += 4096) sum += bytes[i];  // faults past the end
-  });
-  EXPECT_FALSE(whole);
-  EXPECT_EQ(file->error(), std::strerror(EIO));
-  // The process takes a SIGBUS of its own as it did before.
-  struct sigaction now {};
-  ASSERT_EQ(sigaction(SIGBUS, nullptr, &now), 0);
-  EXPECT_EQ(now.sa_handler, before.sa_handler);
+  const std::size_t size = (std::size_t{4} << 20) + 100;
+  for (const std::size_t cut_to : {std::size_t{0}, std::size_t{1} << 20, size - 1}) {
+    SCOPED_TRACE(testing::Message() << "cut to " << cut_to);
+    put("USERS.BBS", std::string(size, 'u'));
+    std::string error;
+    auto file = platform_.open_read("USERS.BBS", &error);
+    ASSERT_TRUE(file) << error;
+    struct sigaction before {};
+    ASSERT_EQ(sigaction(SIGBUS, nullptr, &before), 0);
+    std::size_t taken = 0;
+    const bool whole = file->read_all([&](const void*, std::size_t n) {
+      if (taken == 0) {
+        ASSERT_EQ(::truncate("USERS.BBS", static_cast<off_t>(cut_to)), 0);
+      }
+      taken += n;
+    });
+    EXPECT_FALSE(whole) << taken;
+    EXPECT_EQ(file->error(), std::strerror(EIO));
+    struct sigaction now {};
+    ASSERT_EQ(sigaction(SIGBUS, nullptr, &now), 0);
+    EXPECT_EQ(now.sa_handler, before.sa_handler);
+  }
+}
+
+// A file that ends where it ended when the reading began is whole, an
+// empty one too.
+TEST_F(PosixPlatformTest, ReadAllOfAWholeFileIsNoError) {
+  for (const std::size_t size : {std::size_t{0}, std::size_t{1}, std::size_t{128} << 10,
+                                 (std::size_t{128} << 10) + 1}) {
+    SCOPED_TRACE(testing::Message() << size << " bytes");
+    put("USERS.BBS", std::string(size, 'u'));
+    std::string error;
+    auto file = platform_.open_read("USERS.BBS", &error);
+    ASSERT_TRUE(file) << error;
+    std::size_t taken = 0;
+    EXPECT_TRUE(file->read_all([&](const void*, std::size_t n) { taken += n; })) << file->error();
+    EXPECT_EQ(taken, size);
+  }
 }
 
 }  // namespace

@@ -8,8 +8,13 @@
 #include <sys/stat.h>
 
 bool rename_without_replacing(const char* from, const char* to, bool flag_supported, int* error) {
+  return rename_without_replacing_at(AT_FDCWD, from, AT_FDCWD, to, flag_supported, error);
+}
+
+bool rename_without_replacing_at(int from_dir, const char* from, int to_dir, const char* to,
+                                 bool flag_supported, int* error) {
   if (flag_supported) {
-    if (::renameat2(AT_FDCWD, from, AT_FDCWD, to, RENAME_NOREPLACE) == 0) return true;
+    if (::renameat2(from_dir, from, to_dir, to, RENAME_NOREPLACE) == 0) return true;
     if (errno != EINVAL && errno != ENOSYS && errno != ENOTSUP) {
       *error = errno;
       return false;
@@ -18,7 +23,7 @@ bool rename_without_replacing(const char* from, const char* to, bool flag_suppor
   // The file system cannot refuse by itself. The directory lock keeps any
   // other run out, so a name seen free here is still free at the rename.
   struct stat st;
-  if (::lstat(to, &st) == 0) {
+  if (::fstatat(to_dir, to, &st, AT_SYMLINK_NOFOLLOW) == 0) {
     *error = EEXIST;
     return false;
   }
@@ -26,11 +31,11 @@ bool rename_without_replacing(const char* from, const char* to, bool flag_suppor
     *error = errno;
     return false;
   }
-  if (::lstat(from, &st) != 0) {
+  if (::fstatat(from_dir, from, &st, AT_SYMLINK_NOFOLLOW) != 0) {
     *error = errno;
     return false;
   }
-  if (::rename(from, to) != 0) {
+  if (::renameat(from_dir, from, to_dir, to) != 0) {
     *error = errno;
     return false;
   }

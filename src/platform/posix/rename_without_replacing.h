@@ -16,3 +16,8 @@
 /// rename is used at once. On failure `*error` holds the errno: EEXIST when
 /// `to` is taken.
 bool rename_without_replacing(const char* from, const char* to, bool flag_supported, int* error);
+
+/// The same, `from` and `to` each a name in the directory of its handle
+/// (`from_dir`, `to_dir`; AT_FDCWD for the current one).
+bool rename_without_replacing_at(int from_dir, const char* from, int to_dir, const char* to,
+                                 bool flag_supported, int* error);

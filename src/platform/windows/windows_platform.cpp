@@ -216,20 +216,57 @@ class WindowsFile : public File {
 
 }  // namespace
 
+namespace {
+
+const char* const REPARSE_ON_WAY =
+    "a link (reparse point) stands where a directory should be on the way, and the program "
+    "never goes through one";
+
+// Whether a directory on the way to `name` is a reparse point (a symbolic
+// link, a junction): the program never goes through one. Each directory
+// is looked at from the first below the root or the current directory.
+bool reparse_on_way(const std::string& name) {
+  for (std::size_t slash = name.find('/'); slash != std::string::npos;
+       slash = name.find('/', slash + 1)) {
+    const std::string directory = name.substr(0, slash);
+    if (directory.empty() || directory.back() == ':' || directory.back() == '/' ||
+        directory == "." || directory == ".." || directory.rfind("//", 0) == 0)
+      continue;
+    const DWORD attributes = GetFileAttributesW(wide_path(directory).c_str());
+    if (attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_REPARSE_POINT) != 0)
+      return true;
+  }
+  return false;
+}
+
+bool refuse_reparse_on_way(const std::string& name, std::string* error) {
+  if (!reparse_on_way(name)) return false;
+  *error = REPARSE_ON_WAY;
+  return true;
+}
+
+}  // namespace
+
 WindowsPlatform::~WindowsPlatform() {
   for (void* lock : locks_) CloseHandle(static_cast<HANDLE>(lock));
 }
 
 std::unique_ptr<File> WindowsPlatform::open_read(const std::string& name, std::string* error) {
+  if (refuse_reparse_on_way(name, error)) return nullptr;
   const std::wstring path = wide_path(name);
   const DWORD attributes = GetFileAttributesW(path.c_str());
+  if (attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_REPARSE_POINT) != 0) {
+    *error = "a link (reparse point), which the program never reads through";
+    return nullptr;
+  }
   if (attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY) != 0) {
     *error = "Is a directory";
     return nullptr;
   }
   DWORD code = 0;
   HANDLE handle = open_handle(path, GENERIC_READ, SHARE_ALL, OPEN_EXISTING,
-                              FILE_ATTRIBUTE_NORMAL | FILE_FLAG_SEQUENTIAL_SCAN, &code);
+                              FILE_ATTRIBUTE_NORMAL | FILE_FLAG_SEQUENTIAL_SCAN |
+                                  FILE_FLAG_OPEN_REPARSE_POINT, &code);
   if (handle == INVALID_HANDLE_VALUE) {
     *error = system_error_text(code);
     return nullptr;
@@ -244,6 +281,7 @@ std::unique_ptr<File> WindowsPlatform::open_read(const std::string& name, std::s
 }
 
 std::unique_ptr<File> WindowsPlatform::create(const std::string& name, std::string* error) {
+  if (refuse_reparse_on_way(name, error)) return nullptr;
   const std::wstring path = wide_path(name);
   const DWORD attributes = GetFileAttributesW(path.c_str());
   if (attributes != INVALID_FILE_ATTRIBUTES) {
@@ -272,6 +310,7 @@ std::unique_ptr<File> WindowsPlatform::create(const std::string& name, std::stri
 
 bool WindowsPlatform::rename_replacing(const std::string& from, const std::string& to,
                                        std::string* error) {
+  if (refuse_reparse_on_way(from, error) || refuse_reparse_on_way(to, error)) return false;
   const std::wstring source = wide_path(from), target = wide_path(to);
   const DWORD attributes = GetFileAttributesW(target.c_str());
   if (attributes != INVALID_FILE_ATTRIBUTES && is_plain_directory(attributes)) {
@@ -287,6 +326,7 @@ bool WindowsPlatform::rename_replacing(const std::string& from, const std::strin
 }
 
 bool WindowsPlatform::remove(const std::string& name, std::string* error) {
+  if (refuse_reparse_on_way(name, error)) return false;
   const std::wstring path = wide_path(name);
   const DWORD attributes = GetFileAttributesW(path.c_str());
   if (attributes == INVALID_FILE_ATTRIBUTES) {
@@ -309,6 +349,7 @@ bool WindowsPlatform::remove(const std::string& name, std::string* error) {
 
 bool WindowsPlatform::rename_noreplace(const std::string& from, const std::string& to,
                                        std::string* error) {
+  if (refuse_reparse_on_way(from, error) || refuse_reparse_on_way(to, error)) return false;
   const std::wstring source = wide_path(from), target = wide_path(to);
   const DWORD code = with_retries([&] {
     return MoveFileExW(source.c_str(), target.c_str(), MOVEFILE_WRITE_THROUGH) != 0;
@@ -318,6 +359,7 @@ bool WindowsPlatform::rename_noreplace(const std::string& from, const std::strin
 }
 
 bool WindowsPlatform::make_directory(const std::string& name, std::string* error) {
+  if (refuse_reparse_on_way(name, error)) return false;
   const std::wstring path = wide_path(name);
   const DWORD code = with_retries([&] { return CreateDirectoryW(path.c_str(), nullptr) != 0; });
   if (code != 0) *error = system_error_text(code);
@@ -340,6 +382,7 @@ std::optional<FileInfo> WindowsPlatform::entry_owner(const std::string& name) {
 }
 
 bool WindowsPlatform::remove_directory(const std::string& name, std::string* error) {
+  if (refuse_reparse_on_way(name, error)) return false;
   const std::wstring path = wide_path(name);
   const DWORD attributes = GetFileAttributesW(path.c_str());
   if (attributes != INVALID_FILE_ATTRIBUTES && !is_plain_directory(attributes)) {
@@ -366,19 +409,23 @@ bool WindowsPlatform::can_rename(const std::string& name, std::string* error) {
 bool WindowsPlatform::sync_directory(const std::string&, std::string*) { return true; }
 
 std::optional<std::uint64_t> WindowsPlatform::file_size(const std::string& name) {
+  if (reparse_on_way(name)) return std::nullopt;
   HANDLE handle = CreateFileW(wide_path(name).c_str(), FILE_READ_ATTRIBUTES, SHARE_ALL, nullptr,
-                              OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
+                              OPEN_EXISTING,
+                              FILE_FLAG_BACKUP_SEMANTICS | FILE_FLAG_OPEN_REPARSE_POINT, nullptr);
   if (handle == INVALID_HANDLE_VALUE) return std::nullopt;
   BY_HANDLE_FILE_INFORMATION data;
   const bool regular = GetFileInformationByHandle(handle, &data) &&
                        GetFileType(handle) == FILE_TYPE_DISK &&
-                       (data.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) == 0;
+                       (data.dwFileAttributes &
+                        (FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_REPARSE_POINT)) == 0;
   CloseHandle(handle);
   if (!regular) return std::nullopt;
   return (static_cast<std::uint64_t>(data.nFileSizeHigh) << 32) | data.nFileSizeLow;
 }
 
 EntryKind WindowsPlatform::entry_kind(const std::string& name) {
+  if (reparse_on_way(name)) return EntryKind::other;
   const DWORD attributes = GetFileAttributesW(wide_path(name).c_str());
   if (attributes == INVALID_FILE_ATTRIBUTES)
     return not_found(GetLastError()) ? EntryKind::none : EntryKind::other;
@@ -413,7 +460,25 @@ std::optional<std::vector<std::string>> WindowsPlatform::list_directory(
   return names;
 }
 
+std::optional<FileIdentity> WindowsPlatform::directory_identity(const std::string& directory) {
+  const std::string named = directory.empty() ? std::string(".") : directory;
+  if (reparse_on_way(named + "/")) return std::nullopt;
+  HANDLE handle = CreateFileW(wide_path(named).c_str(), FILE_READ_ATTRIBUTES, SHARE_ALL, nullptr,
+                              OPEN_EXISTING,
+                              FILE_FLAG_BACKUP_SEMANTICS | FILE_FLAG_OPEN_REPARSE_POINT, nullptr);
+  if (handle == INVALID_HANDLE_VALUE) return std::nullopt;
+  BY_HANDLE_FILE_INFORMATION data;
+  const bool plain = GetFileInformationByHandle(handle, &data) &&
+                     (data.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) != 0 &&
+                     (data.dwFileAttributes & FILE_ATTRIBUTE_REPARSE_POINT) == 0;
+  CloseHandle(handle);
+  if (!plain) return std::nullopt;
+  return FileIdentity{data.dwVolumeSerialNumber,
+                      (static_cast<std::uint64_t>(data.nFileIndexHigh) << 32) | data.nFileIndexLow};
+}
+
 bool WindowsPlatform::directory_writable(const std::string& directory, std::string* error) {
+  if (refuse_reparse_on_way(directory + "/", error)) return false;
   const DWORD attributes = GetFileAttributesW(wide_path(directory.empty() ? "." : directory).c_str());
   if (attributes == INVALID_FILE_ATTRIBUTES) {
     *error = system_error_text(GetLastError());

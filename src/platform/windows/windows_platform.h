@@ -61,6 +61,7 @@ class WindowsPlatform : public Platform {
   EntryKind entry_kind(const std::string& name) override;
   std::optional<FileInfo> entry_owner(const std::string& name) override;
   void give_new_entries_to(const FileInfo& model) override;
+  std::optional<FileIdentity> directory_identity(const std::string& directory) override;
   std::optional<std::vector<std::string>> list_directory(const std::string& directory) override;
   /// The directory exists and is one; whether a file may be made there is
   /// the directory's access rights' to say, which the creates then meet.

@@ -1,0 +1,499 @@
+// The preview's text: each user's verdict line and notes in their columns,
+// wrapped to the width, the column heads, the prose broken at blanks, and
+// the summary of the counts.
+#include "reports/preview_layout.h"
+
+#include <algorithm>
+#include <bit>
+#include <cstring>
+
+#include "bbsdata/record_format.h"
+#include "platform/shown_text.h"
+#include "reports/count_text.h"
+#include "reports/flag_text.h"
+#include "reports/text_format.h"
+
+namespace {
+
+// The user lines, laid out for a sysop who reads them on an 80-column
+// terminal or pipes them into `less`. A name takes up to 35 columns and is
+// never cut, which leaves no room for a verdict in words, the level, the
+// ratio, the bulletin row and the flags on one line of 80. So the first
+// line holds what every user has, in fixed columns a sysop can run his eye
+// down (number, name, a one-word verdict, ratio, level), and what only some
+// users have (why the verdict, the bulletin row, the flags switched) goes
+// below it as notes, indented under the name, so that a user with nothing
+// more to say keeps to one line. A terminal wider than 80 columns takes the
+// notes on the first line, after the ratio and level.
+constexpr std::size_t LINE_WIDTH = 80;
+constexpr std::size_t NUMBER_WIDTH = 6;  // up to 999,999 users in line
+constexpr std::size_t NAME_WIDTH = 35;
+constexpr std::size_t VERDICT_WIDTH = 7;  // "dropped"
+constexpr std::size_t RATIO_WIDTH = 8;    // 65535.00, the most two counts give
+constexpr int LEVEL_BEFORE_WIDTH = 6;     // -32768
+// The first line at its widest: " -> -32768" after the level.
+constexpr std::size_t FIRST_LINE_WIDTH = NUMBER_WIDTH + 2 + NAME_WIDTH + 2 + VERDICT_WIDTH + 1 +
+                                         RATIO_WIDTH + 1 + LEVEL_BEFORE_WIDTH + 10;
+// The notes stand under the name.
+constexpr std::size_t NOTE_INDENT = NUMBER_WIDTH + 2;
+
+std::string number_text(long long value) { return std::to_string(value); }
+
+// The four flag bytes taken as one number.
+bool flags_differ(const UserRecord& a, const UserRecord& b) {
+  static_assert(FLAG_SET_COUNT == 4);
+  std::uint32_t before = 0, after = 0;
+  std::memcpy(&before, a.image.data() + FLAGS_OFFSET, 4);
+  std::memcpy(&after, b.image.data() + FLAGS_OFFSET, 4);
+  return before != after;
+}
+
+/// The verdict in its column, blanks after it: "kept   ", "exempt " or
+/// "dropped", VERDICT_WIDTH bytes each.
+const char* verdict_column(const Assessment& a) {
+  if (a.dropped()) return "dropped";
+  if (a.exempt) return "exempt ";
+  return "kept   ";
+}
+
+// The longest lines of a user, for PreviewLayout::LINES_ROOM: the first
+// line with a number of 20 digits and a ratio of FIXED2_MAX_SIZE bytes;
+// the blanks before the notes column; each note at its longest (16-bit
+// numbers, every flag switched), each after a line feed and the indent.
+constexpr std::size_t LONGEST_FIRST_LINE = 20 + 2 + NAME_WIDTH + 2 + VERDICT_WIDTH + 1 +
+                                           FIXED2_MAX_SIZE + 1 + LEVEL_BEFORE_WIDTH + 4 + 6;
+constexpr std::size_t LONGEST_NOTES =
+    34 /* level -32768 at or below Kil-32768 */ +
+    72 /* -32768 days since the last call, past Del-32768, kept by attribute bit 4 */ +
+    30 /* has flag ... (Fvip...) */ + 25 /* bulletin row: no messages */ +
+    18 + FIXED2_MAX_SIZE /* bulletin row: bar ... */ + 7 + FLAG_CHANGES_MAX_SIZE /* flags: */;
+// What a note writes past its end at most: a Piece's whole block.
+constexpr std::size_t WRITTEN_PAST_THE_END = 48;
+static_assert(LONGEST_FIRST_LINE + (shown_room(NAME_WIDTH) - NAME_WIDTH) + FIRST_LINE_WIDTH + 2 +
+                  LONGEST_NOTES + 6 * (1 + NOTE_INDENT) + 1 + WRITTEN_PAST_THE_END <=
+              PreviewLayout::LINES_ROOM);
+
+// `value`'s digits, a minus before them, ending just before `end`; returns
+// where they start.
+char* put_int_before(char* end, long long value) {
+  const bool negative = value < 0;
+  const auto magnitude = negative ? 0 - static_cast<unsigned long long>(value)
+                                  : static_cast<unsigned long long>(value);
+  char* start = put_digits_before(end, magnitude);
+  if (negative) *--start = '-';
+  return start;
+}
+
+// The text from `start` to `end` at `at`, right-aligned in WIDTH columns:
+// the WIDTH bytes before `end` are blanks where the text does not reach.
+// A longer text goes whole. Returns the end of what it put.
+template <std::size_t WIDTH>
+char* put_right(char* at, const char* start, const char* end) {
+  const auto size = static_cast<std::size_t>(end - start);
+  if (size <= WIDTH) {
+    std::memcpy(at, end - WIDTH, WIDTH);
+    return at + WIDTH;
+  }
+  std::memcpy(at, start, size);
+  return at + size;
+}
+
+// How many decimal digits `value` has: at most one division for a 16-bit
+// number.
+std::size_t digit_count(std::uint64_t value) {
+  std::size_t count = 1;
+  for (; value >= 10000; value /= 10000) count += 4;
+  return count + (value >= 10) + (value >= 100) + (value >= 1000);
+}
+
+// `value` at `at`, a minus before it; returns its end. Its digits are
+// counted first and written straight into place. Put together elsewhere
+// and copied, the bytes just written would be read back at once, which the
+// processor cannot pass on from the narrow stores that wrote them until
+// they reach the cache: that stall took a quarter of the time of the
+// preview's lines (bench/README.md).
+char* put_number(char* at, long long value) {
+  const bool negative = value < 0;
+  const auto magnitude = negative ? 0 - static_cast<unsigned long long>(value)
+                                  : static_cast<unsigned long long>(value);
+  if (negative) *at++ = '-';
+  at += digit_count(magnitude);
+  put_digits_before(at, magnitude);
+  return at;
+}
+
+// The note from `note_start` to `end`, put after `before` on a line of its
+// own: the line so far goes out as it stands, the first line without the
+// blanks before its notes column when no note went on it. Returns the
+// note's new end.
+char* move_note_down(char* before, const char* note_start, const char* end) {
+  const auto size = static_cast<std::size_t>(end - note_start);
+  std::memmove(before + 1 + NOTE_INDENT, note_start, size);
+  *before = '\n';
+  std::memset(before + 1, ' ', NOTE_INDENT);
+  return before + 1 + NOTE_INDENT + size;
+}
+
+// Whether the name lies in its field of its record, where the bytes after
+// it may be read.
+bool name_in_record(const PreviewUser& user) {
+  return user.name.data() ==
+         reinterpret_cast<const char*>(user.before.image.data()) + USER_NAME_OFFSET + 1;
+}
+static_assert(USER_NAME_OFFSET + 1 + SHOWN_COLUMN_READ <= USER_RECORD_SIZE);
+static_assert(NAME_WIDTH <= SHOWN_COLUMN_MAX && NAME_WIDTH == USER_NAME_SIZE - 1);
+
+constexpr bool LITTLE_ENDIAN_HOST = std::endian::native == std::endian::little;
+
+// The eight decimal digits of `value` (below 10^8), the first in the
+// lowest byte, each 0 to 9: split in halves of four digits, each half in
+// pairs, each pair in digits, the lanes side by side in one word, with no
+// division and no table (a multiplication and a shift divide each lane by
+// 100 or by 10 exactly in its range).
+std::uint64_t eight_digits(std::uint64_t value) {
+  const std::uint64_t high = value / 10000;
+  const std::uint64_t fours = high | (value - high * 10000) << 32;
+  const std::uint64_t hundreds = ((fours * 5243) >> 19) & 0x0000007F0000007Full;
+  const std::uint64_t pairs = hundreds | (fours - hundreds * 100) << 16;
+  const std::uint64_t tens = ((pairs * 103) >> 10) & 0x000F000F000F000Full;
+  return tens | (pairs - tens * 10) << 8;
+}
+
+// The user's number right-aligned in its column and the two blanks after
+// it, at `at`; returns their end. Below 10^8, its digits made in a word
+// and written at once: through put_digits_before, a pair of digits at a
+// time, the divisions one after the other and the stores of each pair took
+// a tenth of the preview's time (bench/README.md).
+char* put_number_column(char* at, std::uint64_t number) {
+  constexpr std::uint64_t BLANKS = 0x2020202020202020ull;
+  if (number >= 100000000 || !LITTLE_ENDIAN_HOST) {
+    const std::size_t size = number < 1000000 ? NUMBER_WIDTH : digit_count(number);
+    std::memset(at, ' ', NUMBER_WIDTH);
+    put_digits_before(at + size, number);
+    at[size] = ' ';
+    at[size + 1] = ' ';
+    return at + size + 2;
+  }
+  const std::uint64_t digits = eight_digits(number);
+  // The zeros before the first digit that is not (all but the last for 0)
+  // are blanks.
+  const int zeros = std::min(std::countr_zero(digits) / 8, 7);
+  const std::uint64_t before = (std::uint64_t{1} << (8 * zeros)) - 1;
+  const std::uint64_t text = ((digits + 0x3030303030303030ull) & ~before) | (BLANKS & before);
+  if (zeros >= 2) {  // six columns or fewer: the last six, two blanks after
+    const std::uint64_t column = (text >> 16) | (BLANKS << 48);
+    std::memcpy(at, &column, 8);
+    return at + NUMBER_WIDTH + 2;
+  }
+  const std::uint64_t column = text >> (8 * zeros);
+  std::memcpy(at, &column, 8);
+  at += 8 - zeros;
+  *at++ = ' ';
+  *at++ = ' ';
+  return at;
+}
+
+template <std::size_t N>
+char* put_text(char* at, const char (&text)[N]) {
+  std::memcpy(at, text, N - 1);
+  return at + (N - 1);
+}
+
+}  // namespace
+
+std::size_t preview_width(int columns) {
+  return columns > static_cast<int>(LINE_WIDTH) ? static_cast<std::size_t>(columns) : LINE_WIDTH;
+}
+
+std::string wrapped(std::string_view text, std::size_t width, std::size_t indent) {
+  std::string out;
+  std::string line;
+  bool line_empty = true;  // nothing but the indent on it yet
+  std::size_t at = 0;
+  while (at <= text.size()) {
+    std::size_t end = text.find(' ', at);
+    if (end == std::string_view::npos) end = text.size();
+    const std::string_view word = text.substr(at, end - at);
+    at = end + 1;
+    if (word.empty()) continue;
+    if (!line_empty && line.size() + 1 + word.size() > width) {
+      out += line + "\n";
+      line.assign(indent, ' ');
+      line_empty = true;
+    }
+    if (!line_empty) line += ' ';
+    line += word;
+    line_empty = false;
+  }
+  return out + line + "\n";
+}
+
+
+std::string preview_heading(std::size_t width) {
+  std::string text(NUMBER_WIDTH - 1, ' ');
+  text += "#  ";
+  append_left(text, "User", NAME_WIDTH);
+  text += "  ";
+  append_left(text, "Verdict", VERDICT_WIDTH);
+  text += "    Ratio  Level";
+  if (width > LINE_WIDTH) {
+    text.append(FIRST_LINE_WIDTH - text.size(), ' ');
+    text += "  Notes";
+  }
+  return text + "\n";
+}
+
+PreviewLayout::Piece PreviewLayout::piece(const std::string& text) {
+  Piece made;
+  made.size = std::min(text.size(), sizeof made.text);
+  std::memcpy(made.text, text.data(), made.size);
+  return made;
+}
+
+PreviewLayout::PreviewLayout(const RunSettings& settings, std::size_t width)
+    : width_(width),
+      kil_text_(piece(" at or below Kil" + number_text(settings.kil))),
+      del_text_(piece(" days since the last call, past Del" + number_text(settings.del))),
+      exempt_note_(piece("has flag " + flag_name(settings.fvip.set, settings.fvip.bit) +
+                         " (Fvip" + flag_name(settings.fvip.set, settings.fvip.bit) + ")")) {}
+
+char* PreviewLayout::put_user_lines(char* out, const PreviewUser& user, bool utf8) const {
+  char* first_line = out;
+  char* const at = put_first_line(out, user, utf8, &first_line);
+  return put_notes(at, first_line, user);
+}
+
+char* PreviewLayout::put_first_line(char* out, const PreviewUser& user, bool utf8,
+                                    char** first_line) const {
+  const Assessment& a = user.assessment;
+  // The first line, its numbers right-aligned in their columns: each
+  // written last digit first before the end of its field of blanks, in
+  // place (see put_number); one that may not fit is put together apart.
+  char field[FIXED2_MAX_SIZE];
+  char* const field_end = field + sizeof field;
+  char* at = out;
+  at = put_number_column(at, user.number);
+  // The name shown, never obeyed; each of its bytes is one column, so the
+  // blanks after it are as many as it falls short of its column by, and
+  // the first line is as many columns wide as it would be with the name's
+  // bytes as they are stored: its start is counted that much later.
+  if (name_in_record(user)) {
+    // Looked at once, the plain runs copied in blocks: through put_shown
+    // and a fill of blanks, the name took an eighth of the preview's
+    // instructions (bench/README.md).
+    const char* const name_start = at;
+    at = put_shown_column(at, user.name, NAME_WIDTH, utf8);
+    *first_line = out + ((at - name_start) - static_cast<std::ptrdiff_t>(NAME_WIDTH));
+  } else {
+    const char* const name_start = at;
+    at = put_shown(at, user.name, utf8);
+    *first_line = out + ((at - name_start) - static_cast<std::ptrdiff_t>(user.name.size()));
+    if (user.name.size() < NAME_WIDTH) {
+      std::memset(at, ' ', NAME_WIDTH);
+      at += NAME_WIDTH - user.name.size();
+    }
+  }
+  at = put_text(at, "  ");
+  std::memcpy(at, verdict_column(a), VERDICT_WIDTH);
+  at += VERDICT_WIDTH;
+  *at++ = ' ';
+  if (a.ratio > -9999.0f && a.ratio < 99999.0f) {  // eight characters at most
+    std::memset(at, ' ', RATIO_WIDTH);
+    put_fixed2_before(at + RATIO_WIDTH, a.ratio);
+    at += RATIO_WIDTH;
+  } else {
+    std::memset(field_end - RATIO_WIDTH, ' ', RATIO_WIDTH);
+    at = put_right<RATIO_WIDTH>(at, put_fixed2_before(field_end, a.ratio), field_end);
+  }
+  *at++ = ' ';
+  std::memset(at, ' ', LEVEL_BEFORE_WIDTH);  // "-32768" at most
+  put_int_before(at + LEVEL_BEFORE_WIDTH, a.level_before);
+  at += LEVEL_BEFORE_WIDTH;
+  if (a.level_after != a.level_before) at = put_number(put_text(at, " -> "), a.level_after);
+  return at;
+}
+
+char* PreviewLayout::put(char* to, const Piece& piece) {
+  std::memcpy(to, piece.text, sizeof piece.text);
+  return to + piece.size;
+}
+
+// The lines the notes go on. On 80 columns they start below the first
+// line, which may take 78 of them; a wider terminal starts them on the
+// first line, in a column of their own, the blanks up to it going out only
+// with a note that fits there. Each note is written after its "; " (or
+// those blanks) at once, begin() to end(); one that then runs past the
+// width moves to a line of its own.
+struct PreviewLayout::NoteLines {
+  NoteLines(char* out, const char* first_line, std::size_t width) : at(out), width(width) {
+    line_start = first_line;
+    if (width > LINE_WIDTH) {
+      const auto line_size = static_cast<std::size_t>(out - first_line);
+      to_column = FIRST_LINE_WIDTH + 2 - std::min(line_size, FIRST_LINE_WIDTH);
+    } else {
+      *at++ = '\n';
+      line_start = at;
+      std::memset(at, ' ', NOTE_INDENT);
+      at += NOTE_INDENT;
+      fresh = true;
+    }
+  }
+  void begin() {
+    before_note = at;
+    if (to_column > 0) {
+      std::memset(at, ' ', to_column);
+      at += to_column;
+      to_column = 0;
+    } else if (!fresh) {
+      at = put_text(at, "; ");
+    }
+    note_start = at;
+  }
+  void end() {
+    if (!fresh && static_cast<std::size_t>(at - line_start) > width) {
+      line_start = before_note + 1;
+      at = move_note_down(before_note, note_start, at);
+    }
+    fresh = false;
+  }
+
+  char* at;                // where the next note goes
+  std::size_t width;
+  const char* line_start;  // the line the notes are going on, counted in columns
+  bool fresh = false;      // that line is a line of notes with none on it yet
+  std::size_t to_column = 0;  // blanks still owed before the notes column
+  char* note_start = nullptr;
+  char* before_note = nullptr;
+};
+
+char* PreviewLayout::put_notes(char* at, const char* first_line, const PreviewUser& user) const {
+  // The notes, in the order a sysop asks: why the verdict, then what the
+  // run writes for the user besides the record. Each goes where it fits:
+  // after a "; " on the line being filled, or on a new line under the
+  // name (NoteLines). A user with nothing more to say ends his line here.
+  const Assessment& a = user.assessment;
+  if (!a.dropped() && !a.spared_by_attribute && !a.exempt && a.row == BulletinRow::none &&
+      !flags_differ(user.before, user.after)) {
+    *at++ = '\n';
+    return at;
+  }
+  NoteLines notes(at, first_line, width_);
+  put_verdict_notes(notes, a);
+  put_record_notes(notes, user);
+  *notes.at++ = '\n';
+  return notes.at;
+}
+
+void PreviewLayout::put_verdict_notes(NoteLines& notes, const Assessment& a) const {
+  if (a.deleted_low_level) {
+    notes.begin();
+    notes.at = put(put_number(put_text(notes.at, "level "), a.level_before), kil_text_);
+    notes.end();
+  }
+  if (a.deleted_inactive || (a.spared_by_attribute && !a.dropped())) {
+    notes.begin();
+    notes.at = put(put_number(notes.at, a.days_since_last_call), del_text_);
+    if (!a.deleted_inactive) notes.at = put_text(notes.at, ", kept by attribute bit 4");
+    notes.end();
+  }
+  if (a.exempt && !a.dropped()) {
+    notes.begin();
+    notes.at = put(notes.at, exempt_note_);
+    notes.end();
+  }
+}
+
+void PreviewLayout::put_record_notes(NoteLines& notes, const PreviewUser& user) const {
+  const Assessment& a = user.assessment;
+  if (a.row == BulletinRow::no_messages) {
+    notes.begin();
+    notes.at = put_text(notes.at, "bulletin row: no messages");
+    notes.end();
+  }
+  if (a.row == BulletinRow::bar) {
+    notes.begin();
+    notes.at = put_text(notes.at, "bulletin row: bar ");
+    char field[FIXED2_MAX_SIZE];
+    char* const field_end = field + sizeof field;
+    const char* const start = put_fixed2_before(field_end, a.bar_value);
+    const auto size = static_cast<std::size_t>(field_end - start);
+    std::memcpy(notes.at, start, size);
+    notes.at += size;
+    notes.end();
+  }
+  if (flags_differ(user.before, user.after)) {
+    notes.begin();
+    notes.at = put_flag_changes(put_text(notes.at, "flags: "), user.before.image.data() + FLAGS_OFFSET,
+                                user.after.image.data() + FLAGS_OFFSET);
+    notes.end();
+  }
+}
+
+std::string preview_user_lines(const PreviewUser& user, const RunSettings& settings,
+                               std::size_t width) {
+  std::string text(PreviewLayout::LINES_ROOM + shown_room(user.name.size()), ' ');
+  const char* const end = PreviewLayout(settings, width).put_user_lines(text.data(), user, false);
+  text.resize(static_cast<std::size_t>(end - text.data()));
+  return text;
+}
+
+void tally_user(PreviewTally& tally, const PreviewUser& user) {
+  tally_user(tally, user.before, user.after, user.assessment);
+}
+
+void tally_user(PreviewTally& tally, const UserRecord& before, const UserRecord& after,
+                const Assessment& a) {
+  ++tally.read;
+  if (a.dropped()) {
+    ++tally.dropped;
+    if (a.deleted_low_level) ++tally.dropped_for_level;
+    if (a.deleted_inactive) ++tally.dropped_for_inactivity;
+    if (a.deleted_low_level && a.deleted_inactive) ++tally.dropped_for_both;
+    return;
+  }
+  if (a.spared_by_attribute) ++tally.protected_by_attribute;
+  if (a.exempt) {
+    ++tally.exempt;
+    return;
+  }
+  ++tally.kept;
+  if (a.level_after > a.level_before) ++tally.levels_raised;
+  if (a.level_after < a.level_before) ++tally.levels_lowered;
+  if (flags_differ(before, after)) ++tally.flags_changed;
+  if (a.row == BulletinRow::bar) ++tally.bar_rows;
+  if (a.row == BulletinRow::no_messages) ++tally.no_messages_rows;
+}
+
+std::string preview_summary(const PreviewTally& tally, const RunSettings& settings) {
+  // The counts right-aligned in nine columns, as far as 999,999,999: a user
+  // base of a million callers still reads in line.
+  std::string text;
+  auto line = [&](const char* label, std::uint64_t count, const std::string& note) {
+    append_left(text, label, 16);
+    const std::string number = grouped(count);
+    if (number.size() < 9) text.append(9 - number.size(), ' ');
+    text += number;
+    if (!note.empty()) text += "  (" + note + ")";
+    text += "\n";
+  };
+  const std::string fvip = names_a_flag(settings.fvip)
+                               ? "flag " + flag_name(settings.fvip.set, settings.fvip.bit)
+                               : "Fvip names no flag";
+  line("Users read", tally.read, "");
+  line("Kept", tally.kept, "");
+  line("Exempt", tally.exempt, fvip);
+  line("Dropped", tally.dropped,
+       "for level " + grouped(tally.dropped_for_level) + ", for inactivity " +
+           grouped(tally.dropped_for_inactivity) + ", " + grouped(tally.dropped_for_both) +
+           " of them for both");
+  line("Levels raised", tally.levels_raised, "");
+  line("Levels lowered", tally.levels_lowered, "");
+  line("Flags changed", tally.flags_changed, "");
+  line("Past Del, kept", tally.protected_by_attribute, "attribute bit 4");
+  std::string mark;
+  append_int(mark, static_cast<std::int16_t>(settings.ram * 5), 0);
+  line("Bulletin rows", tally.bar_rows + tally.no_messages_rows,
+       grouped(tally.bar_rows) + " bars, the mark at cell " + mark + "; " +
+           grouped(tally.no_messages_rows) + " without messages");
+  return text;
+}

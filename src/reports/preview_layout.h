@@ -1,0 +1,128 @@
+// The preview's text (--dry-run): the lines of each user in their columns,
+// their notes wrapped to the width, the column heads, prose broken at
+// blanks, and the summary of what the users add up to.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "bbsdata/user_record.h"
+#include "policy/run_settings.h"
+#include "policy/assessment.h"
+#include "reports/text_line.h"
+
+
+/// One user as the preview sees it: the record before and after the
+/// assessment, all of it in place in the pass. A name that lies in
+/// `before`'s name field (as the pass hands it on) is looked at in its
+/// field at once (put_shown_column); any other through put_shown.
+struct PreviewUser {
+  std::uint64_t number = 0;  // 1 for the first record of USERS.BBS
+  std::string_view name;
+  const UserRecord& before;
+  const UserRecord& after;
+  const Assessment& assessment;
+};
+
+/// The width the preview is laid out for: 80 columns, or the terminal's
+/// when `columns` (Console::columns(), 0 off a terminal) says it is wider.
+std::size_t preview_width(int columns);
+
+/// `text` broken at blanks into lines of at most `width` columns, each
+/// ending with a line feed, the lines after the first indented by `indent`
+/// blanks. A word longer than a line stands whole on a line of its own.
+std::string wrapped(std::string_view text, std::size_t width, std::size_t indent);
+
+/// The column heads of the user lines, ending with a line feed; a layout
+/// wider than 80 columns heads the notes column too.
+std::string preview_heading(std::size_t width);
+
+/// The user's lines, each ending with a line feed. The first holds the
+/// number, the name (35 columns, never cut), the verdict ("kept", "exempt"
+/// or "dropped"), the ratio and the level (before, and "-> after" when it
+/// changes): 78 columns at most for any base of under a million users. The
+/// notes follow, joined by "; ": why the user is dropped, exempt or kept
+/// past Del, the bulletin row, the flags switched ("flags: D4 on, C5 off").
+/// They go on lines of their own indented under the name, as many as fit
+/// in `width` each; in a layout wider than 80 columns they start on the
+/// first line, in a column of their own, as far as they fit there. The name
+/// is shown as a console without UTF-8 shows it: a control byte as '?'.
+std::string preview_user_lines(const PreviewUser& user, const RunSettings& settings,
+                               std::size_t width);
+
+/// The same lines for the users of one preview, laid out for its settings
+/// and width: the texts that depend on them alone are made once, and each
+/// user's lines are written straight into a buffer that serves user after
+/// user, the name as the console shows it (put_shown_column), so that many
+/// users' lines go to the console at once. Against the lines appended to
+/// a TextLine field by field and the notes built apart and then placed, it
+/// took the preview at 1,000,000 users from 0.34 s to 0.28 s
+/// (bench/README.md).
+class PreviewLayout {
+ public:
+  PreviewLayout(const RunSettings& settings, std::size_t width);
+
+  /// The room one user's lines may take, a name of at most 35 bytes (as a
+  /// user record holds) and every field and note at its longest: under
+  /// 1,000 bytes, a few blocks written whole past the end included.
+  static constexpr std::size_t LINES_ROOM = 1024;
+
+  /// Writes the user's lines at `out`, which has LINES_ROOM bytes of room
+  /// (and three more for each byte of a name past 35), the name as
+  /// put_shown shows it with `utf8`; returns their end.
+  char* put_user_lines(char* out, const PreviewUser& user, bool utf8) const;
+
+ private:
+  // A text of the layout's own, copied as a block of its whole room.
+  struct Piece {
+    char text[48] = {};
+    std::size_t size = 0;
+  };
+  static Piece piece(const std::string& text);
+  static char* put(char* to, const Piece& piece);
+  struct NoteLines;
+
+  // The first line, up to the end of the level; `*first_line` is where it
+  // starts when counted in columns (the name's bytes as they are stored).
+  char* put_first_line(char* out, const PreviewUser& user, bool utf8, char** first_line) const;
+  // The notes after the first line that starts, so counted, at
+  // `first_line`, and the line end.
+  char* put_notes(char* at, const char* first_line, const PreviewUser& user) const;
+  // Why the user is dropped or exempt or kept past Del; then the bulletin
+  // row and the flags switched.
+  void put_verdict_notes(NoteLines& notes, const Assessment& a) const;
+  void put_record_notes(NoteLines& notes, const PreviewUser& user) const;
+
+  std::size_t width_;
+  Piece kil_text_;      // " at or below Kil5"
+  Piece del_text_;      // " days since the last call, past Del30"
+  Piece exempt_note_;   // "has flag D1 (FvipD1)"
+};
+
+/// What the users of the pass add up to.
+struct PreviewTally {
+  std::uint64_t read = 0;
+  std::uint64_t kept = 0;  // written and assessed (not exempt)
+  std::uint64_t exempt = 0;
+  std::uint64_t dropped = 0;
+  std::uint64_t dropped_for_level = 0;
+  std::uint64_t dropped_for_inactivity = 0;
+  std::uint64_t dropped_for_both = 0;
+  std::uint64_t protected_by_attribute = 0;  // past Del, kept by attribute bit 4
+  std::uint64_t levels_raised = 0;
+  std::uint64_t levels_lowered = 0;
+  std::uint64_t flags_changed = 0;
+  std::uint64_t bar_rows = 0;
+  std::uint64_t no_messages_rows = 0;
+};
+
+void tally_user(PreviewTally& tally, const PreviewUser& user);
+/// The same for a user given as its record before and after the assessment.
+void tally_user(PreviewTally& tally, const UserRecord& before, const UserRecord& after,
+                const Assessment& assessment);
+
+/// The summary lines, each ending with a line feed.
+std::string preview_summary(const PreviewTally& tally, const RunSettings& settings);
