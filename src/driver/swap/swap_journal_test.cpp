@@ -82,6 +82,12 @@ TEST(SwapJournal, ARepairsJournalKeepsTheStepsOfTheCommandItHeals) {
   std::string line_damaged = bytes;
   line_damaged.replace(line_damaged.find("command-step replace"), 20, "command-step replace!");
   EXPECT_FALSE(parse_journal(line_damaged, &why));
+  // Its paths are held to the program's own names as a step's are.
+  SwapJournal hostile = repair;
+  hostile.command_steps.push_back(
+      {JournalStep::Kind::replace, JournalStep::Phase::last, "MAINT.UN$", "../../etc/passwd"});
+  EXPECT_FALSE(parse_journal(format_journal(hostile), &why));
+  EXPECT_NE(why.find("line "), std::string::npos) << why;
 }
 
 TEST(SwapJournal, ADamagedOrShortJournalIsRefused) {
