@@ -129,15 +129,16 @@ std::optional<std::string> write_the_run(Platform& platform, RunStart& start,
   return failure;
 }
 
-// The name of a BBS file whose size or time of change of its bytes is not
-// what it was at the start, seen through the file the run opened then,
+// A BBS file whose size or time of change of its bytes is not what it was
+// at the start, seen through the file the run opened then,
 // whatever name it has now (the change time is not looked at: a rename
 // moves it).
 std::optional<SourceChange> changed_source(const RunStart& start) {
   for (std::size_t i = 0; i < 3; ++i) {
     FileInfo now;
     const FileInfo& then = start.source_info[i];
-    if (!start.sources[i]->info(&now)) return SourceChange{start.names.bbs[i], start.sources[i]->error()};
+    if (!start.sources[i]->info(&now))
+      return SourceChange{start.names.bbs[i], start.sources[i]->error()};
     if (now.size != then.size || now.modified_ns != then.modified_ns)
       return SourceChange{start.names.bbs[i], std::string()};
   }

@@ -197,3 +197,52 @@ TEST(RepairCompose, AnyOrderOfCutsAndRepairWordsEndsWithOneWholeVersion) {
   RecordProperty("sequences", std::to_string(sequences));
   EXPECT_GT(sequences, 500);
 }
+
+namespace {
+
+// The call of `words` on `fake` that is its `n`-th beginning with
+// `prefix`, counted from its first call; 0 when there is none.
+long nth_call(FakePlatform& fake, const Words& words, const std::string& prefix, int n) {
+  const long start = fake.calls();
+  (void)run_maintenance(fake, words);
+  for (std::size_t i = static_cast<std::size_t>(start); i < fake.call_log().size(); ++i)
+    if (fake.call_log()[i].rfind(prefix, 0) == 0 && --n == 0) return static_cast<long>(i) + 1 - start;
+  return 0;
+}
+
+}  // namespace
+
+// The case told first: a run at the store's limit cut at its third rename
+// that never replaces (a backup into the store), the --go-back that heals
+// it cut at its first, then --finish-swap. The reports and MAINT.UND are
+// put in place (not removed), the new folder has its record, and --undo
+// takes the run back.
+TEST(RepairCompose, AGoingBackCutShortAndThenFinishedPutsEverythingInPlace) {
+  Words words = FULL_RUN;
+  words.insert(words.end(), {"--keep", "1"});
+  FakePlatform clean;
+  two_nights(clean);
+  const std::vector<std::string> before = files_at(clean, BBS_FILES);
+  const long third = nth_call(clean, words, "rename ", 3);
+  ASSERT_GT(third, 0);
+  FakePlatform probe;
+  play(probe, {{words, third}}, false);
+  const long first = nth_call(probe, GO_BACK, "rename ", 1);
+  ASSERT_GT(first, 0);
+
+  FakePlatform fake;
+  play(fake, {{words, third}, {GO_BACK, first}}, false);
+  ASSERT_TRUE(fake.exists("MAINT.JNL"));
+  EXPECT_EQ(run_maintenance(fake, FINISH), EXIT_DONE) << fake.fake_console().err;
+  EXPECT_TRUE(files_at(fake, BBS_FILES) == files_at(clean, BBS_FILES));
+  for (const char* report : REPORTS)
+    EXPECT_TRUE(fake.contents(report) == clean.contents(report)) << report;
+  std::string why;
+  const auto listing = list_store(fake, &why);
+  ASSERT_TRUE(listing) << why;
+  EXPECT_EQ(listing->versions.size(), 2u);
+  for (const StoredVersion& v : listing->versions) EXPECT_TRUE(check_version(fake, v).matches);
+  fake.fake_console() = FakeConsole{};
+  EXPECT_EQ(run_maintenance(fake, {"talmerune", "--undo"}), EXIT_DONE) << fake.fake_console().err;
+  EXPECT_TRUE(files_at(fake, BBS_FILES) == before);
+}
