@@ -1,11 +1,12 @@
 // Cuts and repairs in any order: a run at the store's limit and a restore,
 // each killed at every rename, removal and replacement of its swap (with
 // and without the power going out there); then each repair word killed at
-// each of its own; then either word, and, for each, a third cut between. Every sequence ends with the three
-// user files one whole version, no journal, every folder of the store
-// whole (its record matching its files) or not there, the reports and
-// MAINT.UND in place when the command's version is, no draft left when
-// the earlier one is, and a next run that goes through.
+// each of its own; then either word, and, for each, a third cut between.
+// Every sequence ends with the three user files one whole version, no
+// journal, every folder of the store whole (its record matching its files)
+// or not there, the reports and MAINT.UND in place when the command's
+// version is, no draft left when the earlier one is, and a next run that
+// goes through.
 #include <gtest/gtest.h>
 
 #include <functional>
