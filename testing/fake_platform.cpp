@@ -293,6 +293,18 @@ void FakePlatform::append_in_place(const std::string& name, const std::string& b
   rewrite_in_place(name, contents(name) + bytes);
 }
 
+FakePlatform::HeldFile FakePlatform::file_named(const std::string& name) const {
+  return files_.at(name);
+}
+
+void FakePlatform::append_to(const HeldFile& file, const std::string& bytes) {
+  file->bytes += bytes;
+  file->durable = file->bytes;
+  file->info.size = file->bytes.size();
+  ++file->info.modified_ns;
+  ++file->info.changed_ns;
+}
+
 void FakePlatform::rewrite_in_place(const std::string& name, const std::string& bytes) {
   FakeStoredFile& stored = *files_.at(name);
   stored.bytes = bytes;
@@ -452,6 +464,8 @@ bool FakePlatform::rename_replacing(const std::string& from, const std::string& 
   note({NameChange::rename, from, to, nullptr});
   files_[to] = it->second;
   files_.erase(from);
+  // As on a real file system, a rename changes the file's entry, not its bytes.
+  ++files_[to]->info.changed_ns;
   return true;
 }
 
@@ -511,6 +525,8 @@ bool FakePlatform::rename_noreplace(const std::string& from, const std::string& 
   note({NameChange::rename, from, to, nullptr});
   files_[to] = it->second;
   files_.erase(from);
+  // As on a real file system, a rename changes the file's entry, not its bytes.
+  ++files_[to]->info.changed_ns;
   return true;
 }
 

@@ -163,6 +163,13 @@ class FakePlatform : public Platform {
   /// `bytes` appended to `name` in place, as a BBS writing its file would:
   /// the same file, its times changed.
   void append_in_place(const std::string& name, const std::string& bytes);
+  /// The file `name` names now, as another program that opened it holds
+  /// it: the same file whatever names it is given later.
+  using HeldFile = std::shared_ptr<FakeStoredFile>;
+  HeldFile file_named(const std::string& name) const;
+  /// `bytes` appended to `file` by the program that holds it open (a DOS
+  /// program writing a record), under whatever name it has now.
+  void append_to(const HeldFile& file, const std::string& bytes);
   /// `name`'s bytes rewritten in place: the same file and size, its times
   /// changed.
   void rewrite_in_place(const std::string& name, const std::string& bytes);

@@ -11,6 +11,7 @@
 #include <sys/file.h>
 #include <unistd.h>
 
+#include <fstream>
 #include <functional>
 #include <map>
 #include <optional>
@@ -266,6 +267,108 @@ TEST(Cuts, AKilledRunUndoOrRepairHealsEitherWay) {
     }
     EXPECT_GT(cuts, 2);
   }
+}
+
+// Cuts and repairs in any order, on the real program: a run at the store's
+// limit and a restore, each killed at every rename; then each repair word
+// killed at one of its renames (taken in turn, so that the sweep stays
+// short: the sweep through the fake takes every one); then the other word.
+// Each sequence ends with the three files one whole version, no journal,
+// every stored version matching its record, the reports in place when the
+// command's version is, and a next run that goes through.
+namespace {
+
+// The Bbs above after a second night: one version stored, the backups of
+// the second run under the .BAK names, and a caller since whom the next
+// run drops.
+void second_night(const Bbs& bbs, const fs::path& to) {
+  copy_directory(bbs.dir.path(), to);
+  ASSERT_EQ(run_program(to, RUN).status, 0);
+  TestUser u;
+  u.name = "Late Caller";  // whom the next run drops
+  u.level = 3;
+  u.last_call = "12-15-26";
+  std::ofstream(to / "USERS.BBS", std::ios::app | std::ios::binary) << user_record(u, 900);
+  std::ofstream(to / "LASTREAD.BBS", std::ios::app | std::ios::binary) << random_bytes(400, 21);
+  std::ofstream(to / "COMBINED.BBS", std::ios::app | std::ios::binary) << random_bytes(200, 22);
+}
+
+// The reports the run put in place, and the size of MAINT.UND (which
+// holds the host's clock).
+std::string reports_of(const fs::path& dir) {
+  return read_file(dir / "BULL/talmer.asc") + read_file(dir / "RATIO.LOG") +
+         std::to_string(fs::exists(dir / "MAINT.UND") ? fs::file_size(dir / "MAINT.UND") : 0);
+}
+
+std::string stored_folder(const fs::path& dir) {
+  for (const auto& entry : fs::directory_iterator(dir / "MAINT.OLD"))
+    return entry.path().filename().string();
+  return std::string();
+}
+
+void expect_whole(const fs::path& dir, const std::vector<std::string>& before,
+                  const std::vector<std::string>& after, const std::string& reports_after) {
+  EXPECT_FALSE(fs::exists(dir / "MAINT.JNL"));
+  const std::vector<std::string> now = bbs_files(dir);
+  ASSERT_TRUE(now == before || now == after) << "the BBS's files are no whole version";
+  EXPECT_TRUE(now != after || reports_of(dir) == reports_after);
+  for (const char* draft : {"BULL/talmer.as$", "RATIO.LO$", "MAINT.UN$", "USERS.BA$"})
+    EXPECT_FALSE(fs::exists(dir / draft)) << draft;
+  const RunOutput listed = run_program(dir, {"--backups"});
+  EXPECT_EQ(listed.status, 0) << listed.err;
+  EXPECT_EQ(listed.out.find("cannot be put back"), std::string::npos) << listed.out;
+  EXPECT_EQ(listed.out.find("DO NOT match"), std::string::npos) << listed.out;
+  const RunOutput next = run_program(dir, RUN);
+  EXPECT_EQ(next.status, 0) << next.err;
+}
+
+}  // namespace
+
+TEST(Cuts, CutsAndRepairsInAnyOrderEndWhole) {
+  if (!have_strace()) GTEST_SKIP() << "strace cannot trace here";
+  Bbs bbs;
+  ScratchDir base;
+  second_night(bbs, base.path());
+  const std::vector<std::string> before = bbs_files(base.path());
+  int sequences = 0, cuts = 0;
+  for (const bool restore : {false, true}) {
+    SCOPED_TRACE(restore ? "a restore" : "a run at the store's limit");
+    std::vector<std::string> words = {"Kil5", "Log", "--keep", "1"};
+    if (restore) words = {"--restore", stored_folder(base.path())};
+    ScratchDir clean;
+    copy_directory(base.path(), clean.path());
+    ASSERT_EQ(run_program(clean.path(), words).status, 0);
+    const std::vector<std::string> after = bbs_files(clean.path());
+    ASSERT_TRUE(after != before);
+    const std::string reports_after = reports_of(clean.path());
+    int turn = 0;
+    for (const char* syscall : {"renameat", "renameat2"}) {
+      for (int n = 1;; ++n) {
+        ScratchDir probe;
+        copy_directory(base.path(), probe.path());
+        if (killed_at(probe.path(), words, syscall, n).status != 128 + 9) break;
+        ++cuts;
+        for (const char* word : {"--go-back", "--finish-swap"}) {
+          const char* other = std::string(word) == "--go-back" ? "--finish-swap" : "--go-back";
+          const int k = 1 + turn++ % 4;
+          SCOPED_TRACE(std::string("killed before ") + syscall + " " + std::to_string(n) +
+                       ", then " + word + " before its renameat2 " + std::to_string(k) +
+                       ", then " + other);
+          ScratchDir dir;
+          copy_directory(base.path(), dir.path());
+          ASSERT_EQ(killed_at(dir.path(), words, syscall, n).status, 128 + 9);
+          (void)killed_at(dir.path(), {word}, "renameat2", k);
+          const RunOutput healed = run_program(dir.path(), {other});
+          EXPECT_EQ(healed.status, 0) << healed.err;
+          expect_whole(dir.path(), before, after, reports_after);
+          ++sequences;
+        }
+      }
+    }
+  }
+  RecordProperty("cuts", cuts);
+  RecordProperty("sequences", sequences);
+  EXPECT_GT(sequences, 40);
 }
 
 // The summary line's last words: "exit 143".

@@ -122,12 +122,29 @@ std::optional<std::string> write_the_run(Platform& platform, RunStart& start,
   }
   if (!failure) failure = bbs_at_work(platform, start);
   if (!failure && platform.stop_signal_waiting()) failure = stop_signal_text(platform, false);
-  for (auto& source : start.sources) (void)source->close();
+  // The sources stay open through the swap: the replacement looks at them
+  // once more before its first rename and after its last sync.
   if (failure) {
     std::string ignored;
     (void)platform.remove(start.names.undo_draft, &ignored);
   }
   return failure;
+}
+
+// A BBS file whose size or time of change of its bytes is not what it was
+// at the start, seen through the file the run opened then,
+// whatever name it has now (the change time is not looked at: a rename
+// moves it).
+std::optional<SourceChange> changed_source(const RunStart& start) {
+  for (std::size_t i = 0; i < 3; ++i) {
+    FileInfo now;
+    const FileInfo& then = start.source_info[i];
+    if (!start.sources[i]->info(&now))
+      return SourceChange{start.names.bbs[i], start.sources[i]->error()};
+    if (now.size != then.size || now.modified_ns != then.modified_ns)
+      return SourceChange{start.names.bbs[i], std::string()};
+  }
+  return std::nullopt;
 }
 
 // The run's replacement: the backups into the store (or gone as names, when
@@ -136,6 +153,7 @@ std::optional<std::string> write_the_run(Platform& platform, RunStart& start,
 Replacement replacement_of(const RunStart& start, const RunOutputs& outputs, StoreMoves& store) {
   Replacement replacement(start.names, "run");
   replacement.add_part(store);
+  replacement.check_sources([&start] { return changed_source(start); });
   for (std::size_t i = 0; i < 3; ++i)
     replacement.put_draft(i, start.digests[i]->digest(), outputs.written(i));
   for (const auto& [draft, name] : outputs.report_moves()) replacement.put_report(draft, name);

@@ -8,6 +8,7 @@
 #include "driver/command_line/exit_status.h"
 #include "driver/commands/run_messages.h"
 #include "driver/commands/run_start.h"
+#include "driver/store/version_store.h"
 #include "driver/swap/journal_paths.h"
 #include "driver/swap/journaled_swap.h"
 #include "driver/swap/replacement.h"
@@ -85,6 +86,10 @@ int repair_journal_on_disk(Platform& platform, const CommandLine& line, const Bb
   const int status =
       repair_from_journal(platform, names, journal, line.go_back, line.dry_run, line.quiet);
   if (status == EXIT_DONE) console.write_err(unplaced_warning(confined.unplaced, *place));
+  // The journal gone, the store's own traces go as at any start: the
+  // folder the command had begun (no record, once gone back), or a removal.
+  if (!line.dry_run && !read_journal(platform, names).present)
+    (void)heal_store(platform, names, false);
   const int ended = finish_with(console, status, "");
   platform.release_stop_signals();
   return ended;

@@ -3,13 +3,16 @@
 // swap analysed, its renames checked by swap_repair and made one by one.
 #include "driver/commands/repair_words.h"
 
+#include <optional>
 #include <string>
 
+#include "bbsdata/bbs_files.h"
 #include "driver/bbs_directory/directory_lock.h"
 #include "driver/command_line/exit_status.h"
 #include "driver/commands/repair_journal.h"
 #include "driver/commands/run_messages.h"
 #include "driver/commands/run_start.h"
+#include "driver/store/version_store.h"
 #include "driver/swap/replacement.h"
 #include "driver/swap/swap_journal.h"
 #include "driver/swap/interrupted_rotation.h"
@@ -71,6 +74,21 @@ int heal_without_journal(Platform& platform, const CommandLine& line, const BbsN
   return finish_with(console, synced ? EXIT_DONE : EXIT_NOT_ROTATED, "");
 }
 
+// With no journal, the drafts a command (or a going back) left when it was
+// cut before its journal, or after it was removed: those beside the BBS's
+// files, and the bulletins' where CONFIG.BBS says they go.
+void remove_drafts_left(Platform& platform, const CommandLine& line, const BbsNames& names) {
+  remove_stale_drafts(platform, names);
+  const std::optional<std::string> bulletins =
+      find_bulletin_directory(platform, line, names, false);
+  if (!bulletins) return;
+  for (const char* draft : {ASC_BULLETIN_DRAFT, ANS_BULLETIN_DRAFT}) {
+    std::string error;
+    if (platform.entry_kind(*bulletins + draft) == EntryKind::file)
+      (void)platform.remove(*bulletins + draft, &error);
+  }
+}
+
 }  // namespace
 
 int run_swap_repair(Platform& platform, const CommandLine& line) {
@@ -89,6 +107,11 @@ int run_swap_repair(Platform& platform, const CommandLine& line) {
                            "at the files and the journal, put them right by hand, then remove " +
                            names.journal + ". Nothing was changed.\n");
   if (journal.journal) return repair_journal_on_disk(platform, line, names, journal);
-  if (!line.dry_run) remove_stale_drafts(platform, names);
+  // The store's own traces go as at any start: the folder a command cut
+  // short had begun (no record), or a removal.
+  if (!line.dry_run) {
+    remove_drafts_left(platform, line, names);
+    (void)heal_store(platform, names);
+  }
   return heal_without_journal(platform, line, names);
 }

@@ -409,21 +409,31 @@ std::optional<std::string> bulletin_directory_of(Platform& platform, const Comma
 }
 
 std::optional<std::string> find_bulletin_directory(Platform& platform, const CommandLine& line,
-                                                   const BbsNames& names) {
+                                                   const BbsNames& names, bool tell) {
   FileInfo config_info;
-  std::unique_ptr<File> config_file = open_source(platform, names.config, &config_info);
+  std::string error;
+  std::unique_ptr<File> config_file = tell ? open_source(platform, names.config, &config_info)
+                                           : platform.open_read(names.config, &error);
   if (!config_file) return std::nullopt;
   std::string dos_path;
   {
     InStream config(*config_file, 1024);
     dos_path = read_bulletin_directory(config);
     if (config.failed()) {
-      platform.console().write_err("\nUnable to read " + names.config + ": " + config.error() +
-                                   "\n");
+      if (tell)
+        platform.console().write_err("\nUnable to read " + names.config + ": " + config.error() +
+                                     "\n");
       return std::nullopt;
     }
   }
   (void)config_file->close();
+  if (!tell) {
+    const std::optional<std::string> directory =
+        bulletin_directory_of(platform, line, dos_path, &error);
+    if (!directory || !bulletin_problems(platform, line, dos_path, *directory).empty())
+      return std::nullopt;
+    return directory;
+  }
   const std::optional<std::string> directory = bulletin_directory(platform, line, dos_path);
   if (!directory) return std::nullopt;
   if (const std::string problem = bulletin_problems(platform, line, dos_path, *directory);

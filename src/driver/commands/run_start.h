@@ -126,6 +126,6 @@ std::string shown_host_path(const std::string& path);
 
 /// Where the bulletins go, as a run finds it (CONFIG.BBS, --drive,
 /// --bulletin-dir): empty or ending with a separator. Nothing, with the
-/// sysop told why, when it cannot be found.
+/// sysop told why (unless not `tell`), when it cannot be found.
 std::optional<std::string> find_bulletin_directory(Platform& platform, const CommandLine& line,
-                                                   const BbsNames& names);
+                                                   const BbsNames& names, bool tell = true);

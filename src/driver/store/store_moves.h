@@ -54,7 +54,8 @@ bool prepare_store(Platform& platform, StorePlan& plan, const std::vector<std::s
 std::vector<JournalStep> store_first_steps(const StorePlan& plan, const BbsNames& names);
 std::vector<JournalVersion> store_versions(const StorePlan& plan, const BbsNames& names);
 
-/// After a command that stopped before its journal: the prepared folder goes.
+/// After a command that stopped before its journal: the prepared folder
+/// goes, and MAINT.OLD with it when it was made for this command.
 void abandon_store(Platform& platform, const StorePlan& plan);
 
 /// After a command that completed: warns of the names under the .BAK names

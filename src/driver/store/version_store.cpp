@@ -420,7 +420,7 @@ bool remove_stored_version(Platform& platform, const std::string& folder) {
   return ok;
 }
 
-bool heal_store(Platform& platform, const BbsNames& names) {
+bool heal_store(Platform& platform, const BbsNames& names, bool tell) {
   if (platform.entry_kind(STORE_DIRECTORY) != EntryKind::directory) return true;
   const auto folders = platform.list_directory(STORE_DIRECTORY);
   if (!folders) return true;  // told by store_problems
@@ -466,12 +466,12 @@ bool heal_store(Platform& platform, const BbsNames& names) {
     for (std::size_t i = 0; ok && i < left->size(); ++i)
       if (is_stored_name((*left)[i])) ok = platform.remove(stored_path(folder, (*left)[i]), &error);
     ok = ok && platform.remove_directory(path, &error) && sync(platform, STORE_DIRECTORY, &error);
-    if (ok)
+    if (ok && tell)
       console.write_err(going ? "\nThe removal of the old version " + host_path_shown(path) +
                                     " had been cut short: it is finished.\n"
                               : "\nA move of the backups into " + std::string(STORE_DIRECTORY) +
                                     " had been cut short: the .BAK files are back in place.\n");
-    else {
+    else if (!ok) {
       console.write_err("\nUnable to put right " + host_path_shown(path) + " (" + error + ").\n");
       whole = false;
     }

@@ -128,6 +128,8 @@ bool copy_file(Platform& platform, const std::string& from, const std::string& t
 /// After a cut: a folder with no record is a move into the store cut
 /// short, whose user files go back under the .BAK names (where those are
 /// free) and whose copies of reports go; a folder whose record was renamed
-/// away is a removal cut short, finished. Tells the sysop what it did;
-/// false when something could not be put right (the command then stops).
-bool heal_store(Platform& platform, const BbsNames& names);
+/// away is a removal cut short, finished. Tells the sysop what it did
+/// (what it put right only when `tell`: a going back that removes the
+/// folder its command had begun has said what it did); false when something
+/// could not be put right (the command then stops).
+bool heal_store(Platform& platform, const BbsNames& names, bool tell = true);

@@ -149,6 +149,8 @@ SwapJournal without_unplaced(const SwapJournal& journal,
   };
   SwapJournal kept = journal;
   std::erase_if(kept.steps, [&](const JournalStep& s) { return gone(s.from) || gone(s.to); });
+  std::erase_if(kept.command_steps,
+                [&](const JournalStep& s) { return gone(s.from) || gone(s.to); });
   std::erase_if(kept.names, gone);
   std::erase_if(kept.may_replace, gone);
   return kept;

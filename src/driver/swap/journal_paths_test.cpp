@@ -123,8 +123,10 @@ TEST_F(Places, WithoutTheBulletinDirectoryItsPathsAreLeftAlone) {
                      "/srv/dos/c/BULL/talmer.as$", "/srv/dos/c/BULL/talmer.asc"});
   j.names = {"MAINT.TMP", "/srv/dos/c/BULL/talmer.as$"};
   j.may_replace = {"/srv/dos/c/BULL/talmer.asc", "USERS.BAK"};
+  j.command_steps = j.steps;  // a repair's journal keeps the command's too
   const SwapJournal kept = without_unplaced(j, c.unplaced);
   ASSERT_EQ(kept.steps.size(), 1u);
+  EXPECT_EQ(kept.command_steps, kept.steps);
   EXPECT_EQ(kept.steps[0].to, "USERS.BBS");
   EXPECT_EQ(kept.names, std::vector<std::string>{"MAINT.TMP"});
   EXPECT_EQ(kept.may_replace, std::vector<std::string>{"USERS.BAK"});

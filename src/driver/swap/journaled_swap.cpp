@@ -39,10 +39,11 @@ std::vector<std::string> search_paths(const SwapJournal& journal, const BbsNames
     add(v.start);
     add(v.end);
   }
-  for (const JournalStep& s : journal.steps) {
-    add(s.from);
-    add(s.to);
-  }
+  for (const std::vector<JournalStep>* steps : {&journal.steps, &journal.command_steps})
+    for (const JournalStep& s : *steps) {
+      add(s.from);
+      add(s.to);
+    }
   for (const std::string& name : journal.names) add(name);
   add(names.temp);
   return paths;
@@ -68,10 +69,11 @@ std::vector<std::string> replaceable_paths(const SwapJournal& journal) {
   auto add = [&](const std::string& path) {
     if (std::find(paths.begin(), paths.end(), path) == paths.end()) paths.push_back(path);
   };
-  for (const JournalStep& s : journal.steps) {
-    if (s.kind == Kind::replace) add(s.to);
-    if (s.kind == Kind::remove) add(s.from);
-  }
+  for (const std::vector<JournalStep>* steps : {&journal.steps, &journal.command_steps})
+    for (const JournalStep& s : *steps) {
+      if (s.kind == Kind::replace) add(s.to);
+      if (s.kind == Kind::remove) add(s.from);
+    }
   return paths;
 }
 
@@ -192,17 +194,18 @@ bool RepairPlanner::user_moves() {
   return true;
 }
 
-// The steps that move no user file, after the user files: going back, a
-// first rename reversed and a last step's draft removed; going on, the
-// last steps made.
+// The steps of the command that move no user file, after the user files:
+// going back, a first rename reversed; going on, the last steps made. A
+// last step's draft is not removed under the journal when going back (the
+// repair removes it once its journal is gone): a going back cut short and
+// then finished still has every draft to put in place.
 void RepairPlanner::last_steps() {
-  for (const JournalStep& s : journal_.steps) {
+  for (const JournalStep& s : command_steps_of(journal_)) {
     if (go_back_ && s.phase == Phase::first && s.kind == Kind::rename && !present(s.from) &&
         foreign(s.to))
       move(s.to, s.from, Kind::rename, Phase::last);
-    if (s.phase != Phase::last || !foreign(s.from)) continue;
-    if (!go_back_) move(s.from, s.to, s.kind, Phase::last);
-    else if (s.kind != Kind::remove) move(s.from, std::string(), Kind::remove, Phase::last);
+    if (!go_back_ && s.phase == Phase::last && foreign(s.from))
+      move(s.from, s.to, s.kind, Phase::last);
   }
 }
 
@@ -215,7 +218,7 @@ Plan RepairPlanner::plan() {
   }
   if (!plan_.refusal.empty()) return plan_;
   if (!go_back_)
-    for (const JournalStep& s : journal_.steps)
+    for (const JournalStep& s : command_steps_of(journal_))
       if (s.phase == Phase::first && foreign(s.from)) move(s.from, s.to, s.kind, Phase::first);
   if (user_moves()) last_steps();
   return plan_;
@@ -283,9 +286,9 @@ std::optional<std::string> sync_draft_directories(Platform& platform, const Swap
 }
 
 // The steps of a journal already on the disk, then the directories synced
-// and the journal removed.
+// (and the command's files checked) and the journal removed.
 SwapOutcome make_steps(Platform& platform, const BbsNames& names, const SwapJournal& journal,
-                       bool user_failure_goes_back);
+                       bool user_failure_goes_back, const SourceCheck* check = nullptr);
 
 SwapOutcome go_back_after_failure(Platform& platform, const BbsNames& names,
                                   const SwapJournal& journal) {
@@ -307,8 +310,34 @@ SwapOutcome go_back_after_failure(Platform& platform, const BbsNames& names,
   return outcome;
 }
 
+// A caller wrote a file the command read while its steps were made: every
+// step is taken back, so that what was written is under the BBS's name
+// again. Its bytes changed, so the version that held them before the
+// command is known by what its name holds now.
+SwapOutcome go_back_after_write(Platform& platform, const BbsNames& names,
+                                const SwapJournal& journal, const SwapOutcome& so_far,
+                                const SourceChange& change) {
+  SwapJournal now = journal;
+  for (JournalVersion& v : now.versions) {
+    std::string error;
+    if (v.after) continue;
+    if (const auto digest = digest_of_file(platform, v.end, &error, v.digest.kind)) v.digest = *digest;
+  }
+  SwapOutcome outcome = go_back_after_failure(platform, names, now);
+  outcome.text = so_far.text +
+                 (change.error.empty()
+                      ? "\n" + shown(change.name) + " was written while the files were put in "
+                        "place: a caller (or another program) is at work in the BBS."
+                      : "\nUnable to look at " + shown(change.name) + " again: " + change.error +
+                            ".") +
+                 outcome.text;
+  outcome.removed = so_far.removed;
+  outcome.written_meanwhile = change.error.empty();
+  return outcome;
+}
+
 SwapOutcome make_steps(Platform& platform, const BbsNames& names, const SwapJournal& journal,
-                       bool user_failure_goes_back) {
+                       bool user_failure_goes_back, const SourceCheck* check) {
   SwapOutcome outcome;
   for (const JournalStep& s : journal.steps) {
     std::string error;
@@ -342,6 +371,8 @@ SwapOutcome make_steps(Platform& platform, const BbsNames& names, const SwapJour
     outcome.text += *failure;
     return outcome;
   }
+  if (const std::optional<SourceChange> change = check ? (*check)() : std::nullopt)
+    return go_back_after_write(platform, names, journal, outcome, *change);
   if (auto failure = remove_journal(platform, names)) {
     outcome.end = SwapEnd::not_synced;
     outcome.text += *failure;
@@ -469,22 +500,42 @@ std::optional<std::string> held_file(Platform& platform, const std::vector<Journ
 }
 
 SwapOutcome make_journaled_steps(Platform& platform, const BbsNames& names,
-                                 const SwapJournal& journal, bool user_failure_goes_back) {
+                                 const SwapJournal& journal, bool user_failure_goes_back,
+                                 const SourceCheck* check) {
+  SwapOutcome outcome;
+  outcome.end = SwapEnd::not_begun;
   if (auto held = user_failure_goes_back ? held_file(platform, journal.steps) : std::nullopt) {
-    SwapOutcome outcome;
-    outcome.end = SwapEnd::not_begun;
     outcome.text = *held;
     return outcome;
   }
-  auto failure = sync_draft_directories(platform, journal);
-  if (!failure) failure = write_journal(platform, names, journal);
-  if (failure) {
-    SwapOutcome outcome;
-    outcome.end = SwapEnd::not_begun;
+  // A command's drafts are on the disk under their names before the
+  // journal says they are there: a draft's file was synced, and now the
+  // directory of every one (the bulletins' among them; "." with the
+  // journal).
+  if (auto failure = sync_draft_directories(platform, journal)) {
     outcome.text = *failure;
     return outcome;
   }
-  return make_steps(platform, names, journal, user_failure_goes_back);
+  if (auto failure = write_journal(platform, names, journal)) {
+    outcome.text = *failure;
+    return outcome;
+  }
+  // The last look before the first rename: a caller's write since the
+  // command read the files stops it with nothing changed.
+  if (const std::optional<SourceChange> change = check ? (*check)() : std::nullopt) {
+    outcome.written_meanwhile = change->error.empty();
+    outcome.text = change->error.empty()
+                       ? "\n" + shown(change->name) + " changed after it was read: a caller or "
+                         "another program is writing the user files."
+                       : "\nUnable to look at " + shown(change->name) + " again: " +
+                             change->error + ".";
+    if (const auto failure = remove_journal(platform, names)) {
+      outcome.end = SwapEnd::left_cut;
+      outcome.text += *failure;
+    }
+    return outcome;
+  }
+  return make_steps(platform, names, journal, user_failure_goes_back, check);
 }
 
 std::optional<SwapJournal> healing_journal(Platform& platform, const BbsNames& names,
@@ -498,6 +549,7 @@ std::optional<SwapJournal> healing_journal(Platform& platform, const BbsNames& n
   }
   SwapJournal repair = journal;
   repair.command = go_back ? "go-back" : "finish-swap";
+  repair.command_steps = command_steps_of(journal);
   repair.may_replace = replaceable_paths(journal);
   repair.steps = plan.steps;
   for (const std::string& path : search_paths(journal, names))

@@ -16,6 +16,7 @@
 // the same way, in either direction.
 #pragma once
 
+#include <functional>
 #include <optional>
 #include <string>
 #include <vector>
@@ -63,15 +64,34 @@ struct SwapOutcome {
   /// The paths a removal step took a file from (a backup removed as a
   /// name): gone, whatever came after.
   std::vector<std::string> removed;
+  /// A file the command read was written while it put its files in place
+  /// (the source check): before the first rename nothing was changed;
+  /// after the steps, they were taken back.
+  bool written_meanwhile = false;
 };
+
+/// A file the command read that is not as it was at the start: written
+/// (`error` empty), or that could not be looked at.
+struct SourceChange {
+  std::string name;
+  std::string error;
+};
+/// The command's check that the files it read at its start are as they
+/// were (a caller's write): one that is not, if any.
+using SourceCheck = std::function<std::optional<SourceChange>()>;
 
 /// Writes `journal`, makes its steps, syncs the directories of every path
 /// it names, and removes the journal. A user step that fails ends the
 /// steps: what went through is taken back as --go-back would, when
 /// `user_failure_goes_back` (a command; a repair leaves the journal). A
 /// step that moves no user file and fails is told and passed over.
+/// `check`, when given, is made once the journal is on the disk, before the
+/// first rename (a change: the journal removed, nothing changed), and again
+/// after the last sync, before the journal goes (a change: every step taken
+/// back by the journal's names, the written files found by their bytes now).
 SwapOutcome make_journaled_steps(Platform& platform, const BbsNames& names,
-                                 const SwapJournal& journal, bool user_failure_goes_back);
+                                 const SwapJournal& journal, bool user_failure_goes_back,
+                                 const SourceCheck* check = nullptr);
 
 /// The journal of a repair of `journal`: every version brought back to its
 /// name before the command (`go_back`) or on to its name after it, the old

@@ -54,6 +54,13 @@ std::string went_back_text(const BbsNames& names, const std::string& command,
                                                 : ", which it had removed as names, are gone.\n");
 }
 
+// A caller wrote a user file while the command ran.
+std::string written_text(const std::string& command) {
+  return "A caller wrote during the " + command +
+         ": the BBS should take no callers while talmerune runs. Take it down (or run from the "
+         "script that starts it), then run again.\n";
+}
+
 // The user files swapped, and what else did not go where it should.
 std::string not_in_place_text(const BbsNames& names, const std::vector<JournalStep>& failed) {
   std::vector<std::string> not_placed, not_removed;
@@ -122,6 +129,23 @@ std::optional<Replacement> Replacement::healing(Platform& platform, const BbsNam
   std::optional<SwapJournal> journal = healing_journal(platform, names, cut, go_back, refusal);
   if (!journal) return std::nullopt;
   Replacement repair(names, journal->command);
+  // Going back, the drafts of the steps not made go once the journal is
+  // gone: a going back cut short and then finished still puts them in place.
+  // So do the rewritten user files, back under their draft names.
+  std::vector<std::string> drafts;
+  for (const JournalStep& s : command_steps_of(*journal))
+    if (s.phase == JournalStep::Phase::last && s.kind != Kind::remove) drafts.push_back(s.from);
+  for (const JournalVersion& v : journal->versions)
+    if (v.after && v.start == names.draft[v.file]) drafts.push_back(v.start);
+  // Those there now, or there once the steps are made.
+  auto made = [&](const std::string& path) {
+    for (const JournalStep& s : journal->steps)
+      if (s.to == path) return true;
+    return false;
+  };
+  for (const std::string& draft : drafts)
+    if (go_back && (platform.entry_kind(draft) == EntryKind::file || made(draft)))
+      repair.drafts_.push_back(draft);
   repair.healing_ = std::move(*journal);
   repair.list_steps_ = true;
   return repair;
@@ -143,6 +167,8 @@ SwapJournal Replacement::journal() const {
 std::vector<std::string> Replacement::step_texts() const {
   std::vector<std::string> texts;
   for (const JournalStep& s : journal().steps) texts.push_back(step_text(s));
+  if (healing_)
+    for (const std::string& draft : drafts_) texts.push_back("remove " + shown(draft));
   return texts;
 }
 
@@ -170,12 +196,14 @@ ReplacementOutcome ReplacementApply::command_ended(Platform& platform, Replaceme
     }
     case SwapEnd::not_begun:
       r.abandon(platform);
-      console.write_err(swap.text + not_begun_text(r.names_, r.command_));
+      console.write_err(swap.text + not_begun_text(r.names_, r.command_) +
+                        (swap.written_meanwhile ? written_text(r.command_) : ""));
       return {EXIT_FAILED, false};
     case SwapEnd::went_back:
       r.abandon(platform);
-      console.write_err(swap.text + went_back_text(r.names_, r.command_, swap.removed));
-      return {EXIT_NOT_ROTATED, false};
+      console.write_err(swap.text + went_back_text(r.names_, r.command_, swap.removed) +
+                        (swap.written_meanwhile ? written_text(r.command_) : ""));
+      return {swap.written_meanwhile ? EXIT_FAILED : EXIT_NOT_ROTATED, false};
     case SwapEnd::left_cut:
     case SwapEnd::not_synced:
       break;
@@ -201,6 +229,9 @@ ReplacementOutcome ReplacementApply::repair_ended(Platform& platform, Replacemen
     console.write_err(swap.text + describe_journal_on_disk(platform, r.names_) + "\n");
     return {EXIT_NOT_ROTATED, false};
   }
+  // The journal is gone: the drafts of the steps a going back did not make.
+  std::string ignored;
+  for (const std::string& draft : r.drafts_) (void)platform.remove(draft, &ignored);
   if (swap.other_failed) console.write_err(swap.text + "\n");
   if (!quiet && !r.done_text_.empty()) console.write_out(r.done_text_);
   return {swap.other_failed ? EXIT_NOT_ROTATED : EXIT_DONE, true};
@@ -211,7 +242,8 @@ ReplacementOutcome ReplacementApply::apply(Platform& platform, Replacement& r, b
   // in place; the command lets it through after its last word.
   platform.hold_stop_signals();
   const bool repair = r.healing_.has_value();
-  const SwapOutcome swap = make_journaled_steps(platform, r.names_, r.journal(), !repair);
+  const SourceCheck* check = r.source_check_ ? &r.source_check_ : nullptr;
+  const SwapOutcome swap = make_journaled_steps(platform, r.names_, r.journal(), !repair, check);
   return repair ? repair_ended(platform, r, swap, quiet) : command_ended(platform, r, swap, quiet);
 }
 

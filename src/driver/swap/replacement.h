@@ -23,6 +23,7 @@
 //                                       finished by the next command if cut
 #pragma once
 
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -30,6 +31,7 @@
 
 #include "bbsdata/checksum.h"
 #include "driver/bbs_directory/bbs_names.h"
+#include "driver/swap/journaled_swap.h"
 #include "driver/swap/swap_journal.h"
 #include "platform/platform.h"
 
@@ -70,6 +72,14 @@ class Replacement {
   void add_part(ReplacementPart& part) { part_ = &part; }
   /// What standard output is told once the replacement is done.
   void tell_when_done(std::string text) { done_text_ = std::move(text); }
+  /// The command's look at the files it read at its start, through the
+  /// files it opened then (whatever names they have now): one whose size
+  /// or time of change of its bytes moved, if any. Made just
+  /// before the first rename (a change: nothing is changed, status 1) and
+  /// after the last sync, before the journal goes (a change: every step is
+  /// taken back, so that the caller's write is under the BBS's name again;
+  /// status 1).
+  void check_sources(SourceCheck check) { source_check_ = std::move(check); }
 
   /// A repair of a cut replacement: every version of `cut` brought to its
   /// name before the command (`go_back`) or after it. Nothing, with the
@@ -99,6 +109,7 @@ class Replacement {
   std::string done_text_;
   std::optional<SwapJournal> healing_;  // a repair's journal
   bool list_steps_ = false;             // a repair names each step it made
+  SourceCheck source_check_;
 };
 
 /// How a replacement ended, for the command's exit status.

@@ -11,6 +11,8 @@
 namespace {
 
 constexpr std::string_view FIRST_LINE = "TALMERUNE journal 2";
+// A repair's journal, which keeps the steps of the command it heals.
+constexpr std::string_view FIRST_LINE_3 = "TALMERUNE journal 3";
 // An earlier release's journal: its checksums are XXH64 in bare digits.
 constexpr std::string_view FIRST_LINE_1 = "TALMERUNE journal 1";
 constexpr std::string_view LINE_END = "\r\n";
@@ -115,6 +117,10 @@ std::uint64_t check_of(std::string_view bytes) {
 
 }  // namespace
 
+const std::vector<JournalStep>& command_steps_of(const SwapJournal& journal) {
+  return journal.command_steps.empty() ? journal.steps : journal.command_steps;
+}
+
 std::string format_journal(const SwapJournal& journal) {
   std::string text;
   auto line = [&](const std::string& content) {
@@ -122,21 +128,26 @@ std::string format_journal(const SwapJournal& journal) {
     text += LINE_END;
   };
   // A journal of XXH64 sums alone (a repair of an earlier release's cut) is
-  // written as that release wrote it.
-  bool named = false;
+  // written as that release wrote it; one that keeps a command's steps
+  // names its hashes, as version 2 does.
+  const bool heals = !journal.command_steps.empty();
+  bool named = heals;
   for (const JournalVersion& v : journal.versions) named = named || v.digest.kind != ChecksumKind::xxh64;
-  line(std::string(named ? FIRST_LINE : FIRST_LINE_1));
+  line(std::string(heals ? FIRST_LINE_3 : named ? FIRST_LINE : FIRST_LINE_1));
   line("command " + journal.command);
   line("made-by " + journal.made_by);
   for (const JournalVersion& v : journal.versions)
     line(std::string("version ") + USER_FILES[v.file].bbs + (v.after ? " after " : " before ") +
          encode(v.start) + " " + encode(v.end) + " " + std::to_string(v.digest.size) + " " +
          (named ? checksum_text(v.digest) : hex16_text(v.digest.hash)));
-  for (const JournalStep& s : journal.steps)
-    line(std::string("step ") + kind_word(s.kind) + " " + phase_word(s.phase) + " " +
+  auto step_line = [&](const char* word, const JournalStep& s) {
+    line(std::string(word) + " " + kind_word(s.kind) + " " + phase_word(s.phase) + " " +
          encode(s.from) + " " + encode(s.to));
+  };
+  for (const JournalStep& s : journal.steps) step_line("step", s);
   for (const std::string& name : journal.names) line("name " + encode(name));
   for (const std::string& name : journal.may_replace) line("may-replace " + encode(name));
+  for (const JournalStep& s : journal.command_steps) step_line("command-step", s);
   line("check " + hex16_text(check_of(text)));
   return text;
 }
@@ -218,7 +229,7 @@ bool JournalReader::step(const std::vector<std::string_view>& w) {
   if (!to) return false;
   s.from = *from;
   s.to = *to;
-  journal.steps.push_back(s);
+  (w[0] == "step" ? journal.steps : journal.command_steps).push_back(s);
   return true;
 }
 
@@ -231,7 +242,7 @@ bool JournalReader::line(const std::vector<std::string_view>& w) {
     journal.made_by = std::string(w[1]);
   } else if (w[0] == "version" && w.size() == 7) {
     return version(w);
-  } else if (w[0] == "step" && w.size() == 5) {
+  } else if ((w[0] == "step" || w[0] == "command-step") && w.size() == 5) {
     return step(w);
   } else if ((w[0] == "name" || w[0] == "may-replace") && w.size() == 2) {
     const auto name = path(w[1], false, false);
@@ -264,9 +275,9 @@ std::optional<SwapJournal> parse_journal(std::string_view bytes, std::string* wh
     const std::string_view line = bytes.substr(at, end - at);
     const std::vector<std::string_view> w = words_of(line);
     if (reader.number == 1) {
-      if (line != FIRST_LINE && line != FIRST_LINE_1)
+      if (line != FIRST_LINE && line != FIRST_LINE_1 && line != FIRST_LINE_3)
         return refuse("this is no journal of this version");
-      reader.named = line == FIRST_LINE;
+      reader.named = line != FIRST_LINE_1;
     } else if (w[0] == "check" && w.size() == 2 && reader.number > 3) {
       const auto check = parse_hex16(w[1], true);
       if (!check || *check != check_of(bytes.substr(0, at)))

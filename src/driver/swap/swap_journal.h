@@ -25,8 +25,12 @@
 //   step remove first MAINT.OLD/USERS.BAK -
 //   name MAINT.TMP
 //   may-replace USERS.BAK
+//   command-step rename first MAINT.OLD/20261220.001/VERSION.RE$ MAINT.OLD/20261220.001/VERSION.REC
 //   check 0123456789abcdef
 //
+// A repair's journal (version 3) keeps the steps of the command it heals
+// as command-step lines; a command's own journal has none and is written
+// as version 2, as the release before wrote it.
 // A path is written with every byte below 0x21, above 0x7E and '%' as '%'
 // and two hexadecimal digits; "-" stands for no path. The check is the
 // XXH64 of every byte before its line. A version's checksum names its hash
@@ -79,6 +83,12 @@ struct SwapJournal {
   /// replace or remove (the backups a run replaces), which finishing may
   /// still replace.
   std::vector<std::string> may_replace;
+  /// For a repair: the steps of the command it heals (made_by), as that
+  /// command's journal listed them, so that a repair cut short and healed
+  /// in turn, either way, still knows every step the command meant to make
+  /// (the store's record, the reports, MAINT.UND). Empty in a command's own
+  /// journal, whose steps are these.
+  std::vector<JournalStep> command_steps;
 
   friend bool operator==(const SwapJournal&, const SwapJournal&) = default;
 };
@@ -90,6 +100,10 @@ struct JournalPathLine {
 
   friend bool operator==(const JournalPathLine&, const JournalPathLine&) = default;
 };
+
+/// The steps of the command whose versions the journal holds: those of a
+/// repair's journal kept from the command it heals, else its own.
+const std::vector<JournalStep>& command_steps_of(const SwapJournal& journal);
 
 /// The journal's bytes.
 std::string format_journal(const SwapJournal& journal);

@@ -58,6 +58,38 @@ TEST(SwapJournal, AnEarlierReleasesJournalIsReadWithItsXxh64Sums) {
   EXPECT_EQ(back->versions[0].digest.kind, ChecksumKind::xxh64);
 }
 
+// A repair's journal keeps the steps of the command it heals (version 3):
+// read back as written, beside its own steps, and damaged anywhere refused.
+TEST(SwapJournal, ARepairsJournalKeepsTheStepsOfTheCommandItHeals) {
+  SwapJournal repair = sample_journal();
+  repair.command_steps = {
+      {JournalStep::Kind::rename, JournalStep::Phase::first,
+       "MAINT.OLD/20261220.001/VERSION.RE$", "MAINT.OLD/20261220.001/VERSION.REC"},
+      {JournalStep::Kind::replace, JournalStep::Phase::last, "MAINT.UN$", "MAINT.UND"}};
+  const std::string bytes = format_journal(repair);
+  EXPECT_EQ(bytes.rfind("TALMERUNE journal 3\r\n", 0), 0u);
+  EXPECT_NE(bytes.find("\r\ncommand-step replace last MAINT.UN$ MAINT.UND\r\ncheck "),
+            std::string::npos)
+      << bytes;
+  std::string why;
+  const std::optional<SwapJournal> back = parse_journal(bytes, &why);
+  ASSERT_TRUE(back) << why;
+  EXPECT_TRUE(*back == repair);
+  EXPECT_EQ(&command_steps_of(*back), &back->command_steps);
+  // A command's own journal has none: its steps are the command's.
+  const SwapJournal own = sample_journal();
+  EXPECT_EQ(&command_steps_of(own), &own.steps);
+  std::string line_damaged = bytes;
+  line_damaged.replace(line_damaged.find("command-step replace"), 20, "command-step replace!");
+  EXPECT_FALSE(parse_journal(line_damaged, &why));
+  // Its paths are held to the program's own names as a step's are.
+  SwapJournal hostile = repair;
+  hostile.command_steps.push_back(
+      {JournalStep::Kind::replace, JournalStep::Phase::last, "MAINT.UN$", "../../etc/passwd"});
+  EXPECT_FALSE(parse_journal(format_journal(hostile), &why));
+  EXPECT_NE(why.find("line "), std::string::npos) << why;
+}
+
 TEST(SwapJournal, ADamagedOrShortJournalIsRefused) {
   const std::string bytes = format_journal(sample_journal());
   std::string why;
