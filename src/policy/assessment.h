@@ -3,6 +3,7 @@
 // the user's bulletin row.
 #pragma once
 
+#include <array>
 #include <cstdint>
 
 #include "bbsdata/day_number.h"
@@ -36,3 +37,37 @@ struct Assessment {
 /// Assesses one user. Changes only the record's security level and flag
 /// bytes, and only for a user who is neither dropped nor exempt.
 Assessment assess_user(UserRecord& user, const RunSettings& settings, DayNumber today);
+
+/// assess_user for the settings and the day of one pass, made once: the
+/// flag switches as masks over the four flag bytes taken as one number, the
+/// exemption as one bit of it, the days since a last call of the BBS's own
+/// form (MM-DD-YY) from a table of the months of every two-digit year. For
+/// every record it gives what assess_user gives, and leaves the record as
+/// assess_user leaves it (its test holds the two side by side); the pass
+/// assesses every user through it.
+class AssessmentPlan {
+ public:
+  AssessmentPlan(const RunSettings& settings, DayNumber today);
+
+  Assessment assess(UserRecord& user) const;
+
+ private:
+  // Today's day number minus that of the last call, in 16 bits.
+  std::int16_t days_since_last_call(const UserRecord& user) const;
+  std::int16_t level_after(const UserRecord& user, float ratio, bool ok) const;
+
+  static constexpr int MONTHS = 16;  // the months of the table: 0 to 15
+  RunSettings settings_;
+  DayNumber today_;
+  float ram_;            // Ram as a real number
+  float bar_above_;      // Ram - 1 in 16 bits, as a real number
+  std::int16_t bar_mark_;
+  std::uint32_t exempt_mask_ = 0;     // the Fvip bit in the four flag bytes, or 0
+  std::uint32_t both_on_ = 0;         // the Fnor and Flow bits
+  std::uint32_t off_when_ok_ = 0;     // the Flow bit
+  std::uint32_t off_when_high_ = 0;   // the Fnor bit
+  // Today's day number minus that of day 0 of month m of year y, at
+  // y * MONTHS + m: a day's number is that of day 0 of its month plus the
+  // day, for fields of two digits (day_number).
+  std::array<std::int16_t, 100 * MONTHS> days_to_today_{};
+};

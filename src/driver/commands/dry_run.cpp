@@ -73,7 +73,7 @@ std::string preview_settings_text(const RunSettings& settings,
 namespace {
 
 // The preview's side of the pass: a line per user, and the tally.
-class PreviewSink : public PassSink {
+class PreviewSink final : public PassSink {
  public:
   PreviewSink(Console& console, const RunSettings& settings, std::size_t width)
       : console_(console),
@@ -183,7 +183,8 @@ int run_dry_run(Platform& platform, const CommandLine& line) {
   console.write_out(preview_heading(width));
 
   PreviewSink sink(console, settings, width);
-  const PassResult pass = run_user_pass(start, sink);
+  // The pass sees this sink as it is: its calls in line.
+  const PassResult pass = pass_users(start, sink);
   sink.write_lines();
   for (auto& source : start.sources) (void)source->close();
   if (!pass.failure.empty())
