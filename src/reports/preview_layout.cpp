@@ -143,6 +143,12 @@ bool name_in_record(const PreviewUser& user) {
 static_assert(USER_NAME_OFFSET + 1 + SHOWN_COLUMN_READ <= USER_RECORD_SIZE);
 static_assert(NAME_WIDTH <= SHOWN_COLUMN_MAX && NAME_WIDTH == USER_NAME_SIZE - 1);
 
+#if defined(__GNUC__)
+#define FLATTEN __attribute__((flatten))
+#else
+#define FLATTEN
+#endif
+
 constexpr bool LITTLE_ENDIAN_HOST = std::endian::native == std::endian::little;
 
 // The eight decimal digits of `value` (below 10^8), the first in the
@@ -257,7 +263,10 @@ PreviewLayout::PreviewLayout(const RunSettings& settings, std::size_t width)
       exempt_note_(piece("has flag " + flag_name(settings.fvip.set, settings.fvip.bit) +
                          " (Fvip" + flag_name(settings.fvip.set, settings.fvip.bit) + ")")) {}
 
-char* PreviewLayout::put_user_lines(char* out, const PreviewUser& user, bool utf8) const {
+// Everything it calls in line (but the name's column, which lies in the
+// platform's code): the calls of the lines' pieces, each of them few
+// instructions, were a tenth of the preview's (bench/README.md).
+FLATTEN char* PreviewLayout::put_user_lines(char* out, const PreviewUser& user, bool utf8) const {
   char* first_line = out;
   char* const at = put_first_line(out, user, utf8, &first_line);
   return put_notes(at, first_line, user);
