@@ -51,9 +51,10 @@ bool flags_differ(const UserRecord& a, const UserRecord& b) {
 /// The verdict in its column, blanks after it: "kept   ", "exempt " or
 /// "dropped", VERDICT_WIDTH bytes each.
 const char* verdict_column(const Assessment& a) {
-  if (a.dropped()) return "dropped";
-  if (a.exempt) return "exempt ";
-  return "kept   ";
+  // Picked from a table, not by a branch the processor would guess wrong
+  // for one user in three (bench/README.md).
+  static constexpr const char* VERDICTS[4] = {"kept   ", "exempt ", "dropped", "dropped"};
+  return VERDICTS[(a.dropped() << 1) | a.exempt];
 }
 
 // The longest lines of a user, for PreviewLayout::LINES_ROOM: the first
@@ -381,8 +382,9 @@ char* PreviewLayout::put_notes(char* at, const char* first_line, const PreviewUs
   // after a "; " on the line being filled, or on a new line under the
   // name (NoteLines). A user with nothing more to say ends his line here.
   const Assessment& a = user.assessment;
-  if (!a.dropped() && !a.spared_by_attribute && !a.exempt && a.row == BulletinRow::none &&
-      !flags_differ(user.before, user.after)) {
+  // One branch for the lot, not one for each.
+  if (!(a.deleted_low_level | a.deleted_inactive | a.spared_by_attribute | a.exempt |
+        (a.row != BulletinRow::none) | flags_differ(user.before, user.after))) {
     *at++ = '\n';
     return at;
   }
