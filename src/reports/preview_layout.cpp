@@ -453,26 +453,61 @@ void tally_user(PreviewTally& tally, const PreviewUser& user) {
 }
 
 void tally_user(PreviewTally& tally, const UserRecord& before, const UserRecord& after,
-                const Assessment& a) {
-  ++tally.read;
+                const Assessment& a, std::uint64_t count) {
+  tally.read += count;
   if (a.dropped()) {
-    ++tally.dropped;
-    if (a.deleted_low_level) ++tally.dropped_for_level;
-    if (a.deleted_inactive) ++tally.dropped_for_inactivity;
-    if (a.deleted_low_level && a.deleted_inactive) ++tally.dropped_for_both;
+    tally.dropped += count;
+    if (a.deleted_low_level) tally.dropped_for_level += count;
+    if (a.deleted_inactive) tally.dropped_for_inactivity += count;
+    if (a.deleted_low_level && a.deleted_inactive) tally.dropped_for_both += count;
     return;
   }
-  if (a.spared_by_attribute) ++tally.protected_by_attribute;
+  if (a.spared_by_attribute) tally.protected_by_attribute += count;
   if (a.exempt) {
-    ++tally.exempt;
+    tally.exempt += count;
     return;
   }
-  ++tally.kept;
-  if (a.level_after > a.level_before) ++tally.levels_raised;
-  if (a.level_after < a.level_before) ++tally.levels_lowered;
-  if (flags_differ(before, after)) ++tally.flags_changed;
-  if (a.row == BulletinRow::bar) ++tally.bar_rows;
-  if (a.row == BulletinRow::no_messages) ++tally.no_messages_rows;
+  tally.kept += count;
+  if (a.level_after > a.level_before) tally.levels_raised += count;
+  if (a.level_after < a.level_before) tally.levels_lowered += count;
+  if (flags_differ(before, after)) tally.flags_changed += count;
+  if (a.row == BulletinRow::bar) tally.bar_rows += count;
+  if (a.row == BulletinRow::no_messages) tally.no_messages_rows += count;
+}
+
+// Bits 0 to 3 the verdict's (for level, for inactivity, exempt, past Del
+// and kept by the attribute), 4 and 5 the level raised or lowered, 6 the
+// flags changed, 7 and 8 the bulletin row.
+std::size_t PreviewCounts::kind(const PreviewUser& user) {
+  const Assessment& a = user.assessment;
+  static_assert(static_cast<int>(BulletinRow::bar) < 4);
+  return static_cast<std::size_t>(a.deleted_low_level) |
+         static_cast<std::size_t>(a.deleted_inactive) << 1 |
+         static_cast<std::size_t>(a.exempt) << 2 |
+         static_cast<std::size_t>(a.spared_by_attribute) << 3 |
+         static_cast<std::size_t>(a.level_after > a.level_before) << 4 |
+         static_cast<std::size_t>(a.level_after < a.level_before) << 5 |
+         static_cast<std::size_t>(flags_differ(user.before, user.after)) << 6 |
+         static_cast<std::size_t>(a.row) << 7;
+}
+
+PreviewTally PreviewCounts::tally() const {
+  // Each kind as one user who is of it, counted as many times.
+  PreviewTally tally;
+  UserRecord same, other;
+  other.image[FLAGS_OFFSET] = 1;
+  for (std::size_t kind = 0; kind < std::size(counts_); ++kind) {
+    if (counts_[kind] == 0) continue;
+    Assessment a;
+    a.deleted_low_level = (kind & 1) != 0;
+    a.deleted_inactive = (kind & 2) != 0;
+    a.exempt = (kind & 4) != 0;
+    a.spared_by_attribute = (kind & 8) != 0;
+    a.level_after = static_cast<std::int16_t>((kind & 16) != 0 ? 1 : (kind & 32) != 0 ? -1 : 0);
+    a.row = static_cast<BulletinRow>(kind >> 7);
+    tally_user(tally, same, (kind & 64) != 0 ? other : same, a, counts_[kind]);
+  }
+  return tally;
 }
 
 std::string preview_summary(const PreviewTally& tally, const RunSettings& settings) {

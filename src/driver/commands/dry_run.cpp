@@ -95,7 +95,7 @@ class PreviewSink final : public PassSink {
                                      block_.data());
     // On a terminal the sysop watches the lines as they come.
     if (each_user_) write_lines();
-    tally_user(tally, user);
+    counts_.add(user);
     return true;
   }
   /// Hands the console the lines not yet handed on.
@@ -108,7 +108,7 @@ class PreviewSink final : public PassSink {
   // took the preview at 1,000,000 users 0.44 s instead of 0.35 s
   // (bench/README.md).
   bool takes_companion_records() const override { return false; }
-  PreviewTally tally;
+  PreviewTally tally() const { return counts_.tally(); }
 
  private:
   static constexpr std::size_t BLOCK_SIZE = 256 * 1024;
@@ -119,6 +119,7 @@ class PreviewSink final : public PassSink {
   bool each_user_;  // each user's lines handed on at once
   std::vector<char> block_ = std::vector<char>(BLOCK_SIZE);
   std::size_t used_ = 0;
+  PreviewCounts counts_;
 };
 
 int stop(Console& console, const std::string& text) {
@@ -193,7 +194,7 @@ int run_dry_run(Platform& platform, const CommandLine& line) {
                              "put the files back in step (or restore them from a backup) "
                              "first.\n");
 
-  console.write_out("\n" + preview_summary(sink.tally, settings));
+  console.write_out("\n" + preview_summary(sink.tally(), settings));
   console.write_out("\n" + wrapped(drop_preview_text(pass.drops, line.max_drop), width, 0));
   // The names as the run will write them, in the case of the BBS's files.
   const BbsNames& names = start.names;
