@@ -111,7 +111,10 @@ class PreviewSink final : public PassSink {
   PreviewTally tally() const { return counts_.tally(); }
 
  private:
-  static constexpr std::size_t BLOCK_SIZE = 256 * 1024;
+  // As large as the pipe the platform asks for on standard output (1 MiB):
+  // in blocks of 256 KiB the kernel's part of the writes into a pipe was
+  // 4 to 8 ms more at 1,000,000 users (bench/README.md).
+  static constexpr std::size_t BLOCK_SIZE = 1024 * 1024;
 
   Console& console_;
   PreviewLayout layout_;
