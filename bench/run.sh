@@ -281,8 +281,12 @@ echo "| Users | Command | Peak memory | Floor's |"
 echo "|---:|---|---:|---:|"
 printf '%s\n' "${memory_rows[@]}"
 echo
-echo "The preview and the undo against their floors at every size (at $large users on a"
-echo "base maintained once):"
+if [ -n "$large" ]; then
+  echo "The preview and the undo against their floors at every size (at $large users on a"
+  echo "base maintained once):"
+else
+  echo "The preview and the undo against their floors at every size:"
+fi
 echo
 echo "| Users | Command | Standard output | Wall | Processor | Floor wall | Floor processor | Ratio |"
 echo "|---:|---|---|---:|---:|---:|---:|---:|"

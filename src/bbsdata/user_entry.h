@@ -3,6 +3,8 @@
 // each companion file with user i.
 #pragma once
 
+#include <cstring>
+
 #include "bbsdata/user_record.h"
 #include "platform/in_stream.h"
 #include "platform/out_stream.h"
@@ -28,19 +30,60 @@ struct ReadResult {
   Stream stream = users;
 };
 
+namespace user_entry_detail {
+
+// A companion's record, taken where it lies or passed over; `at` is null
+// when it is not there.
+inline bool next_companion(InStream& in, std::size_t size, bool take, const unsigned char*& at) {
+  at = nullptr;
+  if (take) return (at = in.take(size)) != nullptr;
+  return in.skip(size);
+}
+
+inline ReadResult read_entry(InStream& users, InStream& last_read, InStream& combined,
+                             UserEntry& entry, bool take_companions) {
+  ReadResult result;
+  const unsigned char* user = users.take(USER_RECORD_SIZE);
+  if (!user) {
+    result.kind = users.failed() ? ReadResult::failed : ReadResult::end;
+    result.stream = ReadResult::users;
+    return result;
+  }
+  std::memcpy(entry.user.image.data(), user, USER_RECORD_SIZE);
+  if (!next_companion(last_read, LAST_READ_RECORD_SIZE, take_companions, entry.last_read)) {
+    result.kind = last_read.failed() ? ReadResult::failed : ReadResult::incomplete;
+    result.stream = ReadResult::last_read;
+    return result;
+  }
+  if (!next_companion(combined, COMBINED_RECORD_SIZE, take_companions, entry.combined)) {
+    result.kind = combined.failed() ? ReadResult::failed : ReadResult::incomplete;
+    result.stream = ReadResult::combined;
+    return result;
+  }
+  result.kind = ReadResult::entry;
+  return result;
+}
+
+}  // namespace user_entry_detail
+
 /// Reads the next user's records into `entry`: 158 bytes of USERS.BBS, then
 /// 400 of LASTREAD.BBS, then 200 of COMBINED.BBS. A short tail of USERS.BBS
 /// is `end`; a companion file without a whole record is `incomplete` (and
 /// COMBINED.BBS is not read when LASTREAD.BBS already fell short).
-ReadResult read_user_entry(InStream& users, InStream& last_read, InStream& combined,
-                           UserEntry& entry);
+inline ReadResult read_user_entry(InStream& users, InStream& last_read, InStream& combined,
+                                  UserEntry& entry) {
+  return user_entry_detail::read_entry(users, last_read, combined, entry, true);
+}
 
 /// The same for a pass that only needs the companion files to hold a record
 /// for each user: their records are passed over (InStream::skip), never
 /// looked at, and `entry`'s pointers to them are null. What it gives for a
 /// file ending early or failing is what read_user_entry gives.
-ReadResult read_user_record(InStream& users, InStream& last_read, InStream& combined,
-                            UserEntry& entry);
+/// In line, as the pass reads every user.
+inline ReadResult read_user_record(InStream& users, InStream& last_read, InStream& combined,
+                                   UserEntry& entry) {
+  return user_entry_detail::read_entry(users, last_read, combined, entry, false);
+}
 
 /// Appends the three records whole, in the order USERS.BAK, LASTREAD.BAK,
 /// COMBINED.BAK. Failures stay in the streams (OutStream::ok).

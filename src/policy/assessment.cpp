@@ -2,9 +2,11 @@
 // level and flag switches, bulletin row; writing it out is left to others.
 #include "policy/assessment.h"
 
+#include <bit>
 #include <cfloat>
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
 
 #include "bbsdata/byte_order.h"
 #include "bbsdata/record_format.h"
@@ -123,3 +125,33 @@ Assessment assess_user(UserRecord& user, const RunSettings& settings, DayNumber 
   result.level_after = user.security_level();
   return result;
 }
+
+namespace {
+
+// A flag switch's mask where it lies in the four flag bytes taken as one
+// little-endian number; 0 for a set that names no flag byte.
+std::uint32_t flag_bits(std::int16_t set, std::uint32_t mask) {
+  return valid_set(set) ? mask << (8 * set) : 0;
+}
+
+}  // namespace
+
+AssessmentPlan::AssessmentPlan(const RunSettings& settings, DayNumber today)
+    : settings_(settings),
+      today_(today),
+      ram_(static_cast<float>(settings.ram)),
+      bar_above_(static_cast<float>(wrap16(static_cast<std::int64_t>(settings.ram) - 1))),
+      bar_mark_(wrap16(static_cast<std::int64_t>(settings.ram) * 5)) {
+  if (valid_set(settings.fvip.set) && settings.fvip.bit >= 0 && settings.fvip.bit <= 7)
+    exempt_mask_ = flag_bits(settings.fvip.set, 1u << settings.fvip.bit);
+  if (settings.flags_mode) {
+    off_when_ok_ = flag_bits(settings.flow.set, settings.flow.mask);
+    off_when_high_ = flag_bits(settings.fnor.set, settings.fnor.mask);
+    both_on_ = off_when_ok_ | off_when_high_;
+  }
+  for (int year = 0; year < 100; ++year)
+    for (int month = 0; month < MONTHS; ++month)
+      days_to_today_[static_cast<std::size_t>(year * MONTHS + month)] = day_difference(
+          today, day_number(0, static_cast<std::int16_t>(month), static_cast<std::int16_t>(year)));
+}
+

@@ -3,9 +3,15 @@
 // the user's bulletin row.
 #pragma once
 
+#include <array>
+#include <bit>
+#include <cstddef>
 #include <cstdint>
+#include <cstring>
 
+#include "bbsdata/byte_order.h"
 #include "bbsdata/day_number.h"
+#include "bbsdata/record_format.h"
 #include "bbsdata/user_record.h"
 #include "policy/run_settings.h"
 
@@ -36,3 +42,133 @@ struct Assessment {
 /// Assesses one user. Changes only the record's security level and flag
 /// bytes, and only for a user who is neither dropped nor exempt.
 Assessment assess_user(UserRecord& user, const RunSettings& settings, DayNumber today);
+
+/// assess_user for the settings and the day of one pass, made once: the
+/// flag switches as masks over the four flag bytes taken as one number, the
+/// exemption as one bit of it, the days since a last call of the BBS's own
+/// form (MM-DD-YY) from a table of the months of every two-digit year. For
+/// every record it gives what assess_user gives, and leaves the record as
+/// assess_user leaves it (its test holds the two side by side); the pass
+/// assesses every user through it.
+class AssessmentPlan {
+ public:
+  AssessmentPlan(const RunSettings& settings, DayNumber today);
+
+  Assessment assess(UserRecord& user) const;
+
+ private:
+  // Today's day number minus that of the last call, in 16 bits.
+  std::int16_t days_since_last_call(const UserRecord& user) const;
+  std::int16_t level_after(const UserRecord& user, float ratio, bool ok) const;
+
+  static constexpr int MONTHS = 16;  // the months of the table: 0 to 15
+  RunSettings settings_;
+  DayNumber today_;
+  float ram_;            // Ram as a real number
+  float bar_above_;      // Ram - 1 in 16 bits, as a real number
+  std::int16_t bar_mark_;
+  std::uint32_t exempt_mask_ = 0;     // the Fvip bit in the four flag bytes, or 0
+  std::uint32_t both_on_ = 0;         // the Fnor and Flow bits
+  std::uint32_t off_when_ok_ = 0;     // the Flow bit
+  std::uint32_t off_when_high_ = 0;   // the Fnor bit
+  // Today's day number minus that of day 0 of month m of year y, at
+  // y * MONTHS + m: a day's number is that of day 0 of its month plus the
+  // day, for fields of two digits (day_number).
+  std::array<std::int16_t, 100 * MONTHS> days_to_today_{};
+};
+
+// In line, as the pass assesses every user with it.
+
+namespace assessment_detail {
+
+inline std::uint32_t load_flags(const UserRecord& user) {
+  return static_cast<std::uint32_t>(user.flags(0)) | static_cast<std::uint32_t>(user.flags(1)) << 8 |
+         static_cast<std::uint32_t>(user.flags(2)) << 16 |
+         static_cast<std::uint32_t>(user.flags(3)) << 24;
+}
+
+inline void store_flags(UserRecord& user, std::uint32_t flags) {
+  if constexpr (std::endian::native == std::endian::little)
+    return (void)std::memcpy(user.image.data() + FLAGS_OFFSET, &flags, 4);
+  for (std::size_t set = 0; set < FLAG_SET_COUNT; ++set)
+    user.set_flags(set, static_cast<std::uint8_t>(flags >> (8 * set)));
+}
+
+// The month, day and year of a last call MM-DD-YY, read from its eight
+// bytes as one word: each digit less '0' in its byte, a pair's tens times
+// ten plus its units in the tens' byte. False for any other text, which
+// parse_last_call_date reads.
+inline bool usual_last_call(const UserRecord& user, int& month, int& day, int& year2) {
+  const unsigned char* field = user.image.data() + LAST_CALL_DATE_OFFSET;
+  if (field[0] < 8) return false;
+  std::uint64_t word = 0;
+  if constexpr (std::endian::native == std::endian::little)
+    std::memcpy(&word, field + 1, 8);
+  else
+    for (int i = 7; i >= 0; --i) word = word << 8 | field[1 + i];
+  constexpr std::uint64_t DIGITS = 0xFFFF00FFFF00FFFFull;
+  constexpr std::uint64_t DASHES = 0x00002D00002D0000ull;
+  if ((word & ~DIGITS) != DASHES) return false;
+  const std::uint64_t values = (word & DIGITS) ^ 0x3030003030003030ull;
+  if ((values & 0xF0F000F0F000F0F0ull) != 0 ||
+      ((values + 0x0606000606000606ull) & 0x1010001010001010ull) != 0)
+    return false;
+  const std::uint64_t pairs = values * 10 + (values >> 8);
+  month = static_cast<int>(pairs & 0xFF);
+  day = static_cast<int>((pairs >> 24) & 0xFF);
+  year2 = static_cast<int>((pairs >> 48) & 0xFF);
+  return true;
+}
+
+}  // namespace assessment_detail
+
+inline std::int16_t AssessmentPlan::days_since_last_call(const UserRecord& user) const {
+  int month = 0, day = 0, year2 = 0;
+  if (assessment_detail::usual_last_call(user, month, day, year2) && month < MONTHS)
+    return wrap16(days_to_today_[static_cast<std::size_t>(year2 * MONTHS + month)] - day);
+  const CalendarDate last_call = parse_last_call_date(user.last_call_date());
+  return day_difference(today_, day_number(last_call.day, last_call.month, last_call.year2));
+}
+
+// The level assess_user's steps 7 to 9 leave, for a user neither dropped
+// nor exempt whose ratio is OK or not.
+inline std::int16_t AssessmentPlan::level_after(const UserRecord& user, float ratio, bool ok) const {
+  std::int16_t level = user.security_level();
+  if (ok && settings_.levels_mode) level = settings_.lnor;
+  if (ratio <= 1.0f && user.calls() > settings_.ram && settings_.lvip != 0) level = settings_.lvip;
+  if (!ok && settings_.levels_mode && level >= settings_.llow) level = settings_.llow;
+  return level;
+}
+
+inline Assessment AssessmentPlan::assess(UserRecord& user) const {
+  Assessment result;
+  result.level_before = user.security_level();
+  result.level_after = result.level_before;
+  const std::int16_t level = result.level_before;
+  result.deleted_low_level = level <= settings_.kil && level != 0;
+  result.days_since_last_call = days_since_last_call(user);
+  const bool past_del = result.days_since_last_call > settings_.del;
+  const bool kept_by_attribute = (user.attribute() & ATTRIBUTE_NO_INACTIVITY_DELETE) != 0;
+  result.deleted_inactive = past_del && !kept_by_attribute;
+  result.spared_by_attribute = past_del && kept_by_attribute;
+  const float messages = static_cast<float>(user.messages());
+  result.ratio = messages > 0.0f ? static_cast<float>(user.calls()) / messages : NO_MESSAGES_RATIO;
+  if (result.dropped()) return result;
+  const std::uint32_t flags = assessment_detail::load_flags(user);
+  if ((flags & exempt_mask_) != 0) {
+    result.exempt = true;
+    return result;
+  }
+  const bool ok = ram_ >= result.ratio;
+  if (both_on_ != 0) assessment_detail::store_flags(user, (flags | both_on_) & ~(ok ? off_when_ok_ : off_when_high_));
+  result.level_after = level_after(user, result.ratio, ok);
+  user.set_security_level(result.level_after);
+  if (result.ratio == NO_MESSAGES_RATIO) {
+    result.row = BulletinRow::no_messages;
+  } else if (result.ratio > bar_above_) {
+    result.row = BulletinRow::bar;
+    result.bar_value = result.ratio * 5.0f;
+    result.bar_mark = bar_mark_;
+  }
+  return result;
+}

@@ -7,8 +7,10 @@
 #include <array>
 #include <cstddef>
 #include <cstdint>
+#include <cstdio>
 #include <cstring>
 #include <string_view>
+#include <vector>
 
 #include "bbsdata/byte_order.h"
 #include "bbsdata/record_format.h"
@@ -112,6 +114,32 @@ UserRecord make_user(const Case& c) {
   return user;
 }
 
+void expect_same(const Assessment& a, const Assessment& b) {
+  EXPECT_EQ(a.deleted_low_level, b.deleted_low_level);
+  EXPECT_EQ(a.deleted_inactive, b.deleted_inactive);
+  EXPECT_EQ(a.exempt, b.exempt);
+  EXPECT_EQ(std::memcmp(&a.ratio, &b.ratio, sizeof a.ratio), 0) << a.ratio << " " << b.ratio;
+  EXPECT_EQ(a.level_before, b.level_before);
+  EXPECT_EQ(a.level_after, b.level_after);
+  EXPECT_EQ(a.row, b.row);
+  EXPECT_EQ(std::memcmp(&a.bar_value, &b.bar_value, sizeof a.bar_value), 0);
+  EXPECT_EQ(a.bar_mark, b.bar_mark);
+  EXPECT_EQ(a.days_since_last_call, b.days_since_last_call);
+  EXPECT_EQ(a.spared_by_attribute, b.spared_by_attribute);
+}
+
+// The plan of the settings gives for `user` what assess_user gives, and
+// leaves the same bytes. Returns whether it did, to stop at the first.
+bool expect_plan_gives(const AssessmentPlan& plan, const RunSettings& settings, DayNumber today,
+                       const UserRecord& user) {
+  UserRecord by_rules = user, by_plan = user;
+  const Assessment expected = assess_user(by_rules, settings, today);
+  const Assessment planned = plan.assess(by_plan);
+  expect_same(planned, expected);
+  EXPECT_TRUE(by_plan.image == by_rules.image) << "the plan left other bytes";
+  return !::testing::Test::HasFailure();
+}
+
 void check_case(const Case& c) {
   SCOPED_TRACE(c.label);
   ASSERT_EQ(day_difference(day_of(c.today), day_of(c.last_call)), c.days)
@@ -120,6 +148,8 @@ void check_case(const Case& c) {
   UserRecord user = make_user(c);
   const UserRecord before = user;
   Assessment a = assess_user(user, c.settings, day_of(c.today));
+  expect_plan_gives(AssessmentPlan(c.settings, day_of(c.today)), c.settings, day_of(c.today),
+                    before);
 
   bool by_level = c.outcome == Outcome::dropped_level || c.outcome == Outcome::dropped_both;
   bool by_inactivity =
@@ -271,6 +301,70 @@ TEST(Assessment, EdgeUsers) {
        20.0f, 15},
   };
   for (const Case& c : cases) check_case(c);
+}
+
+// The plan made once for the settings gives what the rules give, for
+// records of every kind under settings at their edges: the same flag for
+// Fnor and Flow, a flag in no set, masks of 0, Fvip naming no flag,
+// negative and large Ram, either mode; every last call MM-DD-YY of two-digit
+// fields and odd texts; levels, counts and flags of every sign.
+TEST(Assessment, ThePlanGivesWhatTheRulesGive) {
+  const RunSettings both = both_modes(), defaults = log_alone(), one_flag = one_flag_both_ways();
+  const RunSettings settings[] = {
+      both,
+      defaults,
+      one_flag,
+      with(both, [](RunSettings& s) { s.flow = {3, 0x08}; }),
+      with(both, [](RunSettings& s) { s.fnor = {4, 0x01}; s.flow = {-1, 0x80}; }),
+      with(both, [](RunSettings& s) { s.fnor.mask = 0; s.fvip = {3, 8}; }),
+      with(both, [](RunSettings& s) { s.fvip = {-1, 0}; s.kil = -32768; s.del = -5; }),
+      with(both, [](RunSettings& s) { s.ram = -3; s.lvip = 5; s.llow = 10; }),
+      with(both, [](RunSettings& s) { s.ram = -32768; s.kil = 32767; }),
+      with(both, [](RunSettings& s) { s.ram = 32767; s.del = 32767; s.levels_mode = false; }),
+      with(both, [](RunSettings& s) { s.ram = 1000; s.flags_mode = false; s.fvip = {0, 7}; }),
+      with(defaults, [](RunSettings& s) { s.ram = 1; s.del = 0; s.fvip = {2, 3}; }),
+      with(defaults, [](RunSettings& s) { s.fvip = {2, 8}; }),
+  };
+  const DayNumber todays[] = {day_of("06-15-90"), day_of("01-01-27"), day_of("12-31-99"), -32768};
+  std::uint64_t state = 1990;
+  auto random = [&state] {
+    state = state * 6364136223846793005ull + 1442695040888963407ull;
+    return static_cast<std::uint32_t>(state >> 32);
+  };
+  const std::int16_t edges[] = {0, 1, -1, 2, 3, 9, 10, 20, 1000, 32767, -32768};
+  auto any16 = [&] {
+    const std::uint32_t r = random();
+    return (r & 3) == 0 ? static_cast<std::int16_t>(r >> 16) : edges[(r >> 2) % std::size(edges)];
+  };
+  auto user_of = [&](const char* date) {
+    UserRecord user;
+    for (auto& byte : user.image) byte = static_cast<unsigned char>(random());
+    if (date) put_counted(user, LAST_CALL_DATE_OFFSET, date);
+    if (!date && (random() & 1)) user.image[LAST_CALL_DATE_OFFSET] = static_cast<unsigned char>(random() % 12);
+    put_le16(user.image.data(), SECURITY_LEVEL_OFFSET, any16());
+    put_le16(user.image.data(), CALLS_OFFSET, any16());
+    put_le16(user.image.data(), MESSAGES_OFFSET, random() % 4 == 0 ? 0 : any16());
+    for (std::size_t set = 0; set < 4; ++set)
+      if (random() % 3 == 0) user.set_flags(set, 0);
+    return user;
+  };
+  std::vector<AssessmentPlan> plans;  // settings by today
+  for (const RunSettings& s : settings)
+    for (DayNumber today : todays) plans.emplace_back(s, today);
+  auto check = [&](const UserRecord& user) {
+    const std::size_t s = random() % std::size(settings), t = random() % std::size(todays);
+    return expect_plan_gives(plans[s * std::size(todays) + t], settings[s], todays[t], user);
+  };
+  char date[9];
+  for (int day = 0; day < 100; ++day)
+    for (int month = 0; month < 100; ++month)
+      for (int year = 0; year < 100; ++year) {
+        std::snprintf(date, sizeof date, "%02d-%02d-%02d", month, day, year);
+        ASSERT_TRUE(check(user_of(date))) << date;
+      }
+  const char* odd[] = {"6-15-90", "06/15/90", "06-15-9", "0a-15-90", "06-15-90x", "99-99-99",
+                       ":0-00-00", "/9-00-00", "00-00-0:", nullptr};
+  for (int i = 0; i < 200000; ++i) ASSERT_TRUE(check(user_of(odd[random() % std::size(odd)])));
 }
 
 }  // namespace

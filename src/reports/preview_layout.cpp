@@ -51,9 +51,10 @@ bool flags_differ(const UserRecord& a, const UserRecord& b) {
 /// The verdict in its column, blanks after it: "kept   ", "exempt " or
 /// "dropped", VERDICT_WIDTH bytes each.
 const char* verdict_column(const Assessment& a) {
-  if (a.dropped()) return "dropped";
-  if (a.exempt) return "exempt ";
-  return "kept   ";
+  // Picked from a table, not by a branch the processor would guess wrong
+  // for one user in three (bench/README.md).
+  static constexpr const char* VERDICTS[4] = {"kept   ", "exempt ", "dropped", "dropped"};
+  return VERDICTS[(a.dropped() << 1) | a.exempt];
 }
 
 // The longest lines of a user, for PreviewLayout::LINES_ROOM: the first
@@ -142,6 +143,12 @@ bool name_in_record(const PreviewUser& user) {
 }
 static_assert(USER_NAME_OFFSET + 1 + SHOWN_COLUMN_READ <= USER_RECORD_SIZE);
 static_assert(NAME_WIDTH <= SHOWN_COLUMN_MAX && NAME_WIDTH == USER_NAME_SIZE - 1);
+
+#if defined(__GNUC__)
+#define FLATTEN __attribute__((flatten))
+#else
+#define FLATTEN
+#endif
 
 constexpr bool LITTLE_ENDIAN_HOST = std::endian::native == std::endian::little;
 
@@ -257,7 +264,10 @@ PreviewLayout::PreviewLayout(const RunSettings& settings, std::size_t width)
       exempt_note_(piece("has flag " + flag_name(settings.fvip.set, settings.fvip.bit) +
                          " (Fvip" + flag_name(settings.fvip.set, settings.fvip.bit) + ")")) {}
 
-char* PreviewLayout::put_user_lines(char* out, const PreviewUser& user, bool utf8) const {
+// Everything it calls in line (but the name's column, which lies in the
+// platform's code): the calls of the lines' pieces, each of them few
+// instructions, were a tenth of the preview's (bench/README.md).
+FLATTEN char* PreviewLayout::put_user_lines(char* out, const PreviewUser& user, bool utf8) const {
   char* first_line = out;
   char* const at = put_first_line(out, user, utf8, &first_line);
   return put_notes(at, first_line, user);
@@ -372,8 +382,9 @@ char* PreviewLayout::put_notes(char* at, const char* first_line, const PreviewUs
   // after a "; " on the line being filled, or on a new line under the
   // name (NoteLines). A user with nothing more to say ends his line here.
   const Assessment& a = user.assessment;
-  if (!a.dropped() && !a.spared_by_attribute && !a.exempt && a.row == BulletinRow::none &&
-      !flags_differ(user.before, user.after)) {
+  // One branch for the lot, not one for each.
+  if (!(a.deleted_low_level | a.deleted_inactive | a.spared_by_attribute | a.exempt |
+        (a.row != BulletinRow::none) | flags_differ(user.before, user.after))) {
     *at++ = '\n';
     return at;
   }
@@ -442,26 +453,61 @@ void tally_user(PreviewTally& tally, const PreviewUser& user) {
 }
 
 void tally_user(PreviewTally& tally, const UserRecord& before, const UserRecord& after,
-                const Assessment& a) {
-  ++tally.read;
+                const Assessment& a, std::uint64_t count) {
+  tally.read += count;
   if (a.dropped()) {
-    ++tally.dropped;
-    if (a.deleted_low_level) ++tally.dropped_for_level;
-    if (a.deleted_inactive) ++tally.dropped_for_inactivity;
-    if (a.deleted_low_level && a.deleted_inactive) ++tally.dropped_for_both;
+    tally.dropped += count;
+    if (a.deleted_low_level) tally.dropped_for_level += count;
+    if (a.deleted_inactive) tally.dropped_for_inactivity += count;
+    if (a.deleted_low_level && a.deleted_inactive) tally.dropped_for_both += count;
     return;
   }
-  if (a.spared_by_attribute) ++tally.protected_by_attribute;
+  if (a.spared_by_attribute) tally.protected_by_attribute += count;
   if (a.exempt) {
-    ++tally.exempt;
+    tally.exempt += count;
     return;
   }
-  ++tally.kept;
-  if (a.level_after > a.level_before) ++tally.levels_raised;
-  if (a.level_after < a.level_before) ++tally.levels_lowered;
-  if (flags_differ(before, after)) ++tally.flags_changed;
-  if (a.row == BulletinRow::bar) ++tally.bar_rows;
-  if (a.row == BulletinRow::no_messages) ++tally.no_messages_rows;
+  tally.kept += count;
+  if (a.level_after > a.level_before) tally.levels_raised += count;
+  if (a.level_after < a.level_before) tally.levels_lowered += count;
+  if (flags_differ(before, after)) tally.flags_changed += count;
+  if (a.row == BulletinRow::bar) tally.bar_rows += count;
+  if (a.row == BulletinRow::no_messages) tally.no_messages_rows += count;
+}
+
+// Bits 0 to 3 the verdict's (for level, for inactivity, exempt, past Del
+// and kept by the attribute), 4 and 5 the level raised or lowered, 6 the
+// flags changed, 7 and 8 the bulletin row.
+std::size_t PreviewCounts::kind(const PreviewUser& user) {
+  const Assessment& a = user.assessment;
+  static_assert(static_cast<int>(BulletinRow::bar) < 4);
+  return static_cast<std::size_t>(a.deleted_low_level) |
+         static_cast<std::size_t>(a.deleted_inactive) << 1 |
+         static_cast<std::size_t>(a.exempt) << 2 |
+         static_cast<std::size_t>(a.spared_by_attribute) << 3 |
+         static_cast<std::size_t>(a.level_after > a.level_before) << 4 |
+         static_cast<std::size_t>(a.level_after < a.level_before) << 5 |
+         static_cast<std::size_t>(flags_differ(user.before, user.after)) << 6 |
+         static_cast<std::size_t>(a.row) << 7;
+}
+
+PreviewTally PreviewCounts::tally() const {
+  // Each kind as one user who is of it, counted as many times.
+  PreviewTally tally;
+  UserRecord same, other;
+  other.image[FLAGS_OFFSET] = 1;
+  for (std::size_t kind = 0; kind < std::size(counts_); ++kind) {
+    if (counts_[kind] == 0) continue;
+    Assessment a;
+    a.deleted_low_level = (kind & 1) != 0;
+    a.deleted_inactive = (kind & 2) != 0;
+    a.exempt = (kind & 4) != 0;
+    a.spared_by_attribute = (kind & 8) != 0;
+    a.level_after = static_cast<std::int16_t>((kind & 16) != 0 ? 1 : (kind & 32) != 0 ? -1 : 0);
+    a.row = static_cast<BulletinRow>(kind >> 7);
+    tally_user(tally, same, (kind & 64) != 0 ? other : same, a, counts_[kind]);
+  }
+  return tally;
 }
 
 std::string preview_summary(const PreviewTally& tally, const RunSettings& settings) {

@@ -120,9 +120,25 @@ struct PreviewTally {
 };
 
 void tally_user(PreviewTally& tally, const PreviewUser& user);
-/// The same for a user given as its record before and after the assessment.
+/// The same for `count` users given as the record before and after the
+/// assessment.
 void tally_user(PreviewTally& tally, const UserRecord& before, const UserRecord& after,
-                const Assessment& assessment);
+                const Assessment& assessment, std::uint64_t count = 1);
+
+/// The users of a pass counted by their kind, everything tally_user looks
+/// at in nine bits, one count a user with no branch; their tally at the
+/// end. Through tally_user for each user, a dozen branches on verdicts
+/// that follow no pattern cost the processor a wrong guess for three users
+/// in four (bench/README.md).
+class PreviewCounts {
+ public:
+  void add(const PreviewUser& user) { ++counts_[kind(user)]; }
+  PreviewTally tally() const;
+
+ private:
+  static std::size_t kind(const PreviewUser& user);
+  std::uint64_t counts_[512] = {};
+};
 
 /// The summary lines, each ending with a line feed.
 std::string preview_summary(const PreviewTally& tally, const RunSettings& settings);

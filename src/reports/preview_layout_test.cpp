@@ -27,6 +27,46 @@ RunSettings demo_settings() {
   return settings;
 }
 
+// Users of every kind counted by their kind give the tally each user
+// counted in turn gives: every verdict, level raised, lowered or kept,
+// flags changed or not, each bulletin row, in any mixture.
+TEST(PreviewSummary, UsersCountedByKindTallyAsEachInTurn) {
+  std::uint64_t state = 29;
+  auto random = [&state] {
+    state = state * 6364136223846793005ull + 1442695040888963407ull;
+    return static_cast<std::uint32_t>(state >> 33);
+  };
+  PreviewTally each;
+  PreviewCounts counts;
+  UserRecord before, after;
+  for (int i = 0; i < 50000; ++i) {
+    const std::uint32_t r = random();
+    Assessment a;
+    a.deleted_low_level = (r & 1) != 0 && (r & 0x300) == 0;
+    a.deleted_inactive = (r & 2) != 0 && (r & 0xC00) == 0;
+    a.exempt = (r & 4) != 0 && (r & 0x3000) == 0;
+    a.spared_by_attribute = (r & 8) != 0;
+    a.level_before = static_cast<std::int16_t>((r >> 4) % 3);
+    a.level_after = static_cast<std::int16_t>((r >> 6) % 3);
+    a.row = static_cast<BulletinRow>((r >> 14) % 3);
+    after.image[FLAGS_OFFSET + (r >> 16) % 4] = static_cast<unsigned char>((r >> 18) % 2);
+    const PreviewUser user{static_cast<std::uint64_t>(i), "A", before, after, a};
+    tally_user(each, user);
+    counts.add(user);
+  }
+  const PreviewTally by_kind = counts.tally();
+  const std::uint64_t PreviewTally::*fields[] = {
+      &PreviewTally::read, &PreviewTally::kept, &PreviewTally::exempt, &PreviewTally::dropped,
+      &PreviewTally::dropped_for_level, &PreviewTally::dropped_for_inactivity,
+      &PreviewTally::dropped_for_both, &PreviewTally::protected_by_attribute,
+      &PreviewTally::levels_raised, &PreviewTally::levels_lowered, &PreviewTally::flags_changed,
+      &PreviewTally::bar_rows, &PreviewTally::no_messages_rows};
+  for (std::size_t f = 0; f < std::size(fields); ++f) {
+    EXPECT_EQ(by_kind.*fields[f], each.*fields[f]) << "field " << f;
+    EXPECT_GT(each.*fields[f], 0u) << "field " << f << " met no user";
+  }
+}
+
 // The counts a sysop of a large base reads at a glance.
 TEST(PreviewSummary, CountsWithTheirThousandsSetApart) {
   const RunSettings settings = demo_settings();

@@ -75,7 +75,7 @@ std::string preview_settings_text(const RunSettings& settings,
 namespace {
 
 // The preview's side of the pass: a line per user, and the tally.
-class PreviewSink : public PassSink {
+class PreviewSink final : public PassSink {
  public:
   PreviewSink(Console& console, const RunSettings& settings, std::size_t width)
       : console_(console),
@@ -97,7 +97,7 @@ class PreviewSink : public PassSink {
                                      block_.data());
     // On a terminal the sysop watches the lines as they come.
     if (each_user_) write_lines();
-    tally_user(tally, user);
+    counts_.add(user);
     return true;
   }
   /// Hands the console the lines not yet handed on.
@@ -110,10 +110,13 @@ class PreviewSink : public PassSink {
   // took the preview at 1,000,000 users 0.44 s instead of 0.35 s
   // (bench/README.md).
   bool takes_companion_records() const override { return false; }
-  PreviewTally tally;
+  PreviewTally tally() const { return counts_.tally(); }
 
  private:
-  static constexpr std::size_t BLOCK_SIZE = 256 * 1024;
+  // As large as the pipe the platform asks for on standard output (1 MiB):
+  // in blocks of 256 KiB the kernel's part of the writes into a pipe was
+  // 4 to 8 ms more at 1,000,000 users (bench/README.md).
+  static constexpr std::size_t BLOCK_SIZE = 1024 * 1024;
 
   Console& console_;
   PreviewLayout layout_;
@@ -121,6 +124,7 @@ class PreviewSink : public PassSink {
   bool each_user_;  // each user's lines handed on at once
   std::vector<char> block_ = std::vector<char>(BLOCK_SIZE);
   std::size_t used_ = 0;
+  PreviewCounts counts_;
 };
 
 int stop(Console& console, const std::string& text) {
@@ -205,7 +209,8 @@ int run_dry_run(Platform& platform, const CommandLine& line) {
   console.write_out(preview_heading(width));
 
   PreviewSink sink(console, settings, width);
-  const PassResult pass = run_user_pass(start, sink);
+  // The pass sees this sink as it is: its calls in line.
+  const PassResult pass = pass_users(start, sink);
   sink.write_lines();
   for (auto& source : start.sources) (void)source->close();
   if (!pass.failure.empty())
@@ -214,7 +219,7 @@ int run_dry_run(Platform& platform, const CommandLine& line) {
                              "put the files back in step (or restore them from a backup) "
                              "first.\n");
 
-  console.write_out("\n" + preview_summary(sink.tally, settings));
+  console.write_out("\n" + preview_summary(sink.tally(), settings));
   console.write_out("\n" + wrapped(drop_preview_text(pass.drops, line.max_drop), width, 0));
   // What the run does from here, only when it would go on; the guard's
   // line above says when it would stop.

@@ -41,3 +41,48 @@ struct PassResult {
 
 /// Reads, assesses and hands on every user of the BBS's files.
 PassResult run_user_pass(RunStart& start, PassSink& sink);
+
+/// The failure of the pass at user `record`, as `read` gives it, into
+/// `result`.
+void fail_pass(PassResult& result, const RunStart& start, const ReadResult& read,
+               std::uint64_t record, const InStream* const (&in)[3], const UserEntry& entry);
+
+/// The same loop for a sink of type `Sink`, a PassSink whose take() and
+/// takes_companion_records() the compiler sees (a final class): the
+/// preview's, whose lines cost less than the calls of the loop around them
+/// did (bench/README.md).
+template <typename Sink>
+PassResult pass_users(RunStart& start, Sink& sink) {
+  PassResult result;
+  InStream* const in[3] = {start.in[0].get(), start.in[1].get(), start.in[2].get()};
+  const bool companions = sink.takes_companion_records();
+  const AssessmentPlan plan(start.settings, start.today);
+  UserEntry entry;
+  for (std::uint64_t record = 1;; ++record) {
+    const ReadResult read = companions ? read_user_entry(*in[0], *in[1], *in[2], entry)
+                                       : read_user_record(*in[0], *in[1], *in[2], entry);
+    if (read.kind != ReadResult::entry) {
+      // Going on would leave this user and every later one out of the
+      // rewritten files, and the swap would then remove them from the BBS.
+      if (read.kind != ReadResult::end) fail_pass(result, start, read, record, in, entry);
+      break;
+    }
+    const UserRecord before = entry.user;
+    // The name in place, with no copy per user; the assessment changes only
+    // the level and flag bytes of the record, never the name's.
+    const Assessment assessment = plan.assess(entry.user);
+    const std::uint64_t for_level = assessment.deleted_low_level;
+    const std::uint64_t for_inactivity = assessment.deleted_inactive;
+    ++result.drops.users;
+    result.drops.dropped += for_level | for_inactivity;
+    result.drops.for_level += for_level;
+    result.drops.for_inactivity += for_inactivity;
+    result.drops.for_both += for_level & for_inactivity;
+    if (!sink.take(record, before.name_view(), before, entry, assessment)) {
+      result.stopped_by_sink = true;
+      break;
+    }
+  }
+  result.users = result.drops.users;
+  return result;
+}

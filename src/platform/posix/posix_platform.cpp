@@ -50,6 +50,7 @@ class PosixFile : public File {
 
   bool read(void* buffer, std::size_t size, std::size_t* got) override {
     auto* out = static_cast<char*>(buffer);
+    if (!move_to_offset()) return fail(got, 0);
     std::size_t done = 0;
     while (done < size) {
       ssize_t n = ::read(fd_, out + done, size - done);
@@ -68,17 +69,22 @@ class PosixFile : public File {
     // A plain file ends where its size says, now: the offset moves on as a
     // read would move it, and the bytes are never copied out of the page
     // cache. The preview passes over 600 MB of companion records so at
-    // 1,000,000 users (bench/README.md). The offset moves first, and back
-    // to the end when that was passed.
+    // 1,000,000 users (bench/README.md). The size is looked at for each
+    // block; the offset is kept here, and the descriptor is moved to it
+    // only before anything else goes through it (move_to_offset): one
+    // call a block, not three.
     struct stat st;
     if (::fstat(fd_, &st) != 0) return fail(got, 0);
     if (!S_ISREG(st.st_mode)) return read(room, size, got);
-    const off_t moved = ::lseek(fd_, static_cast<off_t>(size), SEEK_CUR);
-    if (moved < 0) return fail(got, 0);
-    const off_t at = moved - static_cast<off_t>(size);
+    if (skipped_to_ < 0) {
+      skipped_to_ = ::lseek(fd_, 0, SEEK_CUR);
+      if (skipped_to_ < 0) return fail(got, 0);
+    }
+    const off_t at = skipped_to_;
     const off_t end = st.st_size > at ? st.st_size : at;
-    if (moved > end && ::lseek(fd_, end, SEEK_SET) < 0) return fail(got, 0);
-    *got = static_cast<std::size_t>((moved < end ? moved : end) - at);
+    const off_t wanted = static_cast<off_t>(size);
+    skipped_to_ = end - at < wanted ? end : at + wanted;
+    *got = static_cast<std::size_t>(skipped_to_ - at);
     return true;
   }
 
@@ -90,6 +96,10 @@ class PosixFile : public File {
     // three times the speed it takes bytes from memory; each piece goes to
     // `take` whole (bench/README.md has the sizes tried).
     struct stat st;
+    if (!move_to_offset()) {
+      error_ = errno;
+      return false;
+    }
     const off_t at = ::lseek(fd_, 0, SEEK_CUR);
     if (at < 0 || ::fstat(fd_, &st) != 0) {
       error_ = errno;
@@ -117,6 +127,10 @@ class PosixFile : public File {
 
   bool write(const void* buffer, std::size_t size) override {
     const char* in = static_cast<const char*>(buffer);
+    if (!move_to_offset()) {
+      error_ = errno;
+      return false;
+    }
     while (size > 0) {
       ssize_t n = ::write(fd_, in, size);
       if (n < 0) {
@@ -137,6 +151,7 @@ class PosixFile : public File {
   }
 
   bool seek(std::uint64_t offset) override {
+    skipped_to_ = -1;
     if (::lseek(fd_, static_cast<off_t>(offset), SEEK_SET) < 0) {
       error_ = errno;
       return false;
@@ -230,6 +245,15 @@ class PosixFile : public File {
     handed_to_disk_ = written_;
   }
 
+  // The descriptor moved to where skip() left the file, if it did: false
+  // with errno when it cannot be.
+  bool move_to_offset() {
+    if (skipped_to_ < 0) return true;
+    const off_t to = skipped_to_;
+    skipped_to_ = -1;
+    return ::lseek(fd_, to, SEEK_SET) >= 0;
+  }
+
   bool fail(std::size_t* got, std::size_t done) {
     error_ = errno;
     *got = done;
@@ -240,6 +264,7 @@ class PosixFile : public File {
   int error_ = 0;
   std::uint64_t written_ = 0;         // bytes written through this file
   std::uint64_t handed_to_disk_ = 0;  // of those, how many went to start_write_out
+  off_t skipped_to_ = -1;             // where skip() left the file, or -1
 };
 
 }  // namespace

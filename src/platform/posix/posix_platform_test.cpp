@@ -148,6 +148,18 @@ TEST_F(PosixPlatformTest, SkipMovesOnAsAReadWouldToTheFilesEndNow) {
   EXPECT_EQ(got, 0u);
   ASSERT_TRUE(in->read(room, 8, &got));
   EXPECT_EQ(got, 0u);
+  // Whatever comes after the skips starts where they left the file.
+  ASSERT_TRUE(in->seek(2));
+  ASSERT_TRUE(in->skip(room, 3, &got));
+  ASSERT_TRUE(in->skip(room, 4, &got));
+  std::string rest;
+  ASSERT_TRUE(in->read_all([&](const void* p, std::size_t n) { rest.append(static_cast<const char*>(p), n); }));
+  EXPECT_EQ(rest, "9abcde");
+  ASSERT_TRUE(in->seek(0));
+  ASSERT_TRUE(in->skip(room, 6, &got));
+  ASSERT_TRUE(in->seek(1));
+  ASSERT_TRUE(in->read(room, 3, &got));
+  EXPECT_EQ(std::string(room, got), "123");
 }
 
 TEST_F(PosixPlatformTest, LargeFileIsWrittenWholeWhileHandedToTheDiskAsItGoes) {
