@@ -9,6 +9,7 @@
 #include <cstdint>
 #include <cstring>
 
+#include "platform/host_paths.h"
 #include "platform/terminal_text.h"
 
 #if defined(__SSE2__)
@@ -189,4 +190,10 @@ void append_shown(std::string& out, std::string_view data, bool utf8) {
     const char* const end = put_shown(block, data.substr(at, BLOCK), utf8);
     out.append(block, static_cast<std::size_t>(end - block));
   }
+}
+
+std::string shown_path(std::string_view path) {
+  std::string text;
+  append_shown(text, path, false);
+  return host_path_shown(text);
 }

@@ -25,6 +25,10 @@
 /// to 0xFF included, goes out as it is.
 void append_shown(std::string& out, std::string_view data, bool utf8);
 
+/// A path as a message shows it: its control bytes as append_shown shows
+/// them, never raw, and written as the host writes a path (host_path_shown).
+std::string shown_path(std::string_view path);
+
 /// The room put_shown may write in for `size` bytes of text: three bytes
 /// for each, and eight to spare for a word written whole.
 constexpr std::size_t shown_room(std::size_t size) { return 3 * size + 8; }

@@ -210,7 +210,7 @@ std::string shown_name(const std::string& name) {
 }
 
 // Control bytes first, so that what host_path_shown marks stays marked.
-std::string shown_host_path(const std::string& path) { return host_path_shown(shown_name(path)); }
+std::string shown_host_path(const std::string& path) { return shown_path(path); }
 
 void remove_stale_drafts(Platform& platform, const BbsNames& names) {
   std::vector<std::string> drafts(names.draft, names.draft + 3);

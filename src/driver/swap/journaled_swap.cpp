@@ -22,11 +22,7 @@ using Phase = JournalStep::Phase;
 
 // A path as a message shows it: its control bytes never reach the terminal,
 // and it is written as the host writes a path.
-std::string shown(const std::string& path) {
-  std::string text;
-  append_shown(text, path, false);
-  return host_path_shown(text);
-}
+std::string shown(const std::string& path) { return shown_path(path); }
 
 // Every path the journal names, each once, in the order it names them.
 std::vector<std::string> search_paths(const SwapJournal& journal, const BbsNames& names) {

@@ -15,11 +15,7 @@ using Phase = JournalStep::Phase;
 
 // A path as a message shows it: no control byte raw, and written as the
 // host writes a path.
-std::string shown(const std::string& path) {
-  std::string text;
-  append_shown(text, path, false);
-  return host_path_shown(text);
-}
+std::string shown(const std::string& path) { return shown_path(path); }
 
 // "A, B and C".
 std::string listed(const std::vector<std::string>& names) {
