@@ -96,7 +96,17 @@ class PreviewLayout {
   void put_verdict_notes(NoteLines& notes, const Assessment& a) const;
   void put_record_notes(NoteLines& notes, const PreviewUser& user) const;
 
+  // The level's column for the levels 0 to LEVELS_IN_TABLE - 1, and " -> "
+  // with the level after, made once: eight bytes copied at once, of which
+  // the first six are the column and, for the level after, the last byte
+  // says how many of the first seven are its text.
+  static constexpr std::size_t LEVELS_IN_TABLE = 256;
+  using Word = char[8];
+  char* put_levels(char* at, std::int16_t before, std::int16_t after) const;
+
   std::size_t width_;
+  Word level_columns_[LEVELS_IN_TABLE] = {};
+  Word level_changes_[LEVELS_IN_TABLE] = {};
   Piece kil_text_;      // " at or below Kil5"
   Piece del_text_;      // " days since the last call, past Del30"
   Piece exempt_note_;   // "has flag D1 (FvipD1)"

@@ -149,6 +149,16 @@ TEST(PreviewUserLines, FieldsAtAndPastTheirWidths) {
        "18446744073709551615                                       kept        0.00      0\n"
        "        31 days since the last call, past Del30, kept by attribute bit 4\n"
        "        flags: C5 on\n"},
+      {"the last level of the layout's table and the first past it", 8, "C", 1.0f, 255, 256, 0,
+       false, 80,
+       "     8  C                                    kept        1.00    255 -> 256\n"
+       "        flags: C5 on\n"},
+      {"past the table and into it", 9, "D", 1.0f, 256, 255, 0, false, 80,
+       "     9  D                                    kept        1.00    256 -> 255\n"
+       "        flags: C5 on\n"},
+      {"below the table and into it", 10, "E", 1.0f, -1, 0, 0, false, 80,
+       "    10  E                                    kept        1.00     -1 -> 0\n"
+       "        flags: C5 on\n"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
