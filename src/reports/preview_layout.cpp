@@ -315,15 +315,29 @@ char* PreviewLayout::put_first_line(char* out, const PreviewUser& user, bool utf
   at += VERDICT_WIDTH;
   *at++ = ' ';
   if (a.ratio > -9999.0f && a.ratio < 99999.0f) {  // eight characters at most
-    std::memset(at, ' ', RATIO_WIDTH);
-    put_fixed2_before(at + RATIO_WIDTH, a.ratio);
-    at += RATIO_WIDTH;
+    at = put_ratio_column(at, a.ratio);
   } else {
     std::memset(field_end - RATIO_WIDTH, ' ', RATIO_WIDTH);
     at = put_right<RATIO_WIDTH>(at, put_fixed2_before(field_end, a.ratio), field_end);
   }
   *at++ = ' ';
   return put_levels(at, a.level_before, a.level_after);
+}
+
+// A ratio that fits its column, from its slot, made there when the slot
+// holds another.
+char* PreviewLayout::put_ratio_column(char* at, float ratio) const {
+  std::uint32_t bits = 0;
+  std::memcpy(&bits, &ratio, sizeof bits);
+  RatioColumn& slot = ratio_columns_[(bits * 0x9E3779B1u) >> (32 - RATIO_SLOT_BITS)];
+  if (slot.bits != bits) {
+    slot.bits = bits;
+    std::memset(slot.text, ' ', RATIO_WIDTH);
+    put_fixed2_before(slot.text + RATIO_WIDTH, ratio);
+  }
+  static_assert(sizeof slot.text == RATIO_WIDTH);
+  std::memcpy(at, slot.text, RATIO_WIDTH);
+  return at + RATIO_WIDTH;
 }
 
 // The level in its column, and " -> " and the level after when it

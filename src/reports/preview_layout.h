@@ -104,7 +104,20 @@ class PreviewLayout {
   using Word = char[8];
   char* put_levels(char* at, std::int16_t before, std::int16_t after) const;
 
+  // The ratio's columns of the ratios met, in slots picked by the float's
+  // bits, a ratio put in place of the one before it in its slot: a base
+  // holds a few thousand ratios (calls over messages), so most users find
+  // theirs, and eight bytes are copied where put_fixed2_before takes about
+  // fifty instructions. The layout keeps them from user to user.
+  struct RatioColumn {
+    std::uint32_t bits = 0xFFFFFFFF;  // a NaN, which has no column here
+    char text[8] = {};
+  };
+  static constexpr int RATIO_SLOT_BITS = 12;
+  char* put_ratio_column(char* at, float ratio) const;
+
   std::size_t width_;
+  mutable RatioColumn ratio_columns_[std::size_t{1} << RATIO_SLOT_BITS];
   Word level_columns_[LEVELS_IN_TABLE] = {};
   Word level_changes_[LEVELS_IN_TABLE] = {};
   Piece kil_text_;      // " at or below Kil5"

@@ -7,6 +7,7 @@
 #include <cstdio>
 #include <cstring>
 #include <string>
+#include <vector>
 
 #include "bbsdata/record_format.h"
 #include "platform/shown_text.h"
@@ -247,6 +248,33 @@ TEST(PreviewUserLines, ANameInItsRecordShownInItsColumn) {
     lines.resize(static_cast<std::size_t>(layout.put_user_lines(lines.data(), user, utf8) - lines.data()));
     EXPECT_EQ(lines, utf8 ? "    42  Ren\u00e9 \u2190[2J                            kept        1.50     30 -> 20\n"
                           : "    42  Ren\x82 ?[2J                            kept        1.50     30 -> 20\n");
+  }
+}
+
+// The ratios of one layout's users, which it keeps from user to user,
+// against each made anew: the ratios of every pair of counts up to 200,
+// twice over in two orders (so that slots are found full of another), and
+// the smallest and widest that fit the column, -0.00 among them.
+TEST(PreviewUserLines, EachRatioAsMadeAnewByOneLayoutForMany) {
+  const RunSettings settings = demo_settings();
+  UserRecord record;
+  Assessment a;
+  a.level_before = a.level_after = 20;
+  std::vector<float> ratios = {-9998.99f, 99998.99f, -0.001f, -0.0f, 0.0f, 0.005f, 1e-30f, 1000.0f};
+  for (int calls = 0; calls <= 200; ++calls)
+    for (int messages = 1; messages <= 200; ++messages)
+      ratios.push_back(static_cast<float>(calls) / static_cast<float>(messages));
+  const std::size_t count = ratios.size();
+  for (std::size_t i = count; i-- > 0;) ratios.push_back(ratios[i]);
+  const PreviewLayout layout(settings, 80);
+  std::string lines(PreviewLayout::LINES_ROOM + shown_room(1), ' ');
+  for (const float ratio : ratios) {
+    a.ratio = ratio;
+    const PreviewUser user{7, "A", record, record, a};
+    const char* const end = layout.put_user_lines(lines.data(), user, false);
+    ASSERT_EQ(std::string_view(lines.data(), static_cast<std::size_t>(end - lines.data())),
+              preview_user_lines(user, settings, 80))
+        << ratio;
   }
 }
 
