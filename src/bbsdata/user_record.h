@@ -31,8 +31,8 @@ struct UserRecord {
 #if defined(__SSE2__)
     // The field and the bytes after it in the record looked at at once for
     // a NUL, the count's end standing for one: as counted_string_view,
-    // word after word up to the count, 28 instructions a user of the
-    // preview against 12 (bench/README.md).
+    // word after word up to the count, the preview took 8 instructions a
+    // user more (bench/README.md).
     static_assert(USER_NAME_OFFSET + 1 + 48 <= USER_RECORD_SIZE && USER_NAME_SIZE - 1 < 48);
     const unsigned char* const text = image.data() + USER_NAME_OFFSET + 1;
     const __m128i zero = _mm_setzero_si128();

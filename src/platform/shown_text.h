@@ -54,8 +54,8 @@ constexpr std::size_t SHOWN_COLUMN_READ = 2 * SHOWN_COLUMN_MAX + 8;
 /// plain runs between them, and the blanks, are copied in blocks. `at` has
 /// shown_room(width) + SHOWN_COLUMN_MAX bytes of room. Returns the end of
 /// the blanks.
-/// In line, as the preview shows a name for every user: as a call, about a
-/// dozen instructions a user more (bench/README.md).
+/// In line, as the preview shows a name for every user: as a call, about nine
+/// instructions a user more (bench/README.md).
 inline char* put_shown_column(char* at, std::string_view text, std::size_t width, bool utf8);
 
 namespace shown_text_detail {

@@ -57,7 +57,9 @@ std::string preview_user_lines(const PreviewUser& user, const RunSettings& setti
 /// and width: the texts that depend on them alone are made once, and each
 /// user's lines are written straight into a buffer that serves user after
 /// user, the name as the console shows it (put_shown_column), so that many
-/// users' lines go to the console at once. Against the lines appended to
+/// users' lines go to the console at once; the levels' columns come from
+/// tables made with it, and the ratio columns it has made are kept from
+/// user to user (so one layout serves one thread). Against the lines appended to
 /// a TextLine field by field and the notes built apart and then placed, it
 /// took the preview at 1,000,000 users from 0.34 s to 0.28 s
 /// (bench/README.md).
@@ -107,8 +109,9 @@ class PreviewLayout {
   // The ratio's columns of the ratios met, in slots picked by the float's
   // bits, a ratio put in place of the one before it in its slot: a base
   // holds a few thousand ratios (calls over messages), so most users find
-  // theirs, and eight bytes are copied where put_fixed2_before takes about
-  // fifty instructions. The layout keeps them from user to user.
+  // theirs, and eight bytes are copied: made for each user, the column
+  // took about 30 instructions a user more (bench/README.md). The layout
+  // keeps them from user to user.
   struct RatioColumn {
     std::uint32_t bits = 0xFFFFFFFF;  // a NaN, which has no column here
     char text[8] = {};
