@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 
 #include "bbsdata/user_record.h"
@@ -121,6 +122,31 @@ TEST(CountedString, ANulAnywhereInTheFieldEndsTheText) {
         const std::string_view text = counted_string_view({field, size});
         ASSERT_EQ(text.size(), nul < count ? nul : count) << size << " " << count << " " << nul;
         ASSERT_EQ(static_cast<const void*>(text.data()), static_cast<const void*>(field + 1));
+      }
+    }
+  }
+}
+
+// A user record's name, which is looked at together with the bytes after
+// its field: the same text as its field alone gives, for every count, a
+// NUL at every place in the field or none, and a NUL or a letter in the
+// bytes that follow the field.
+TEST(CountedString, TheNameOfARecordAsItsFieldGivesIt) {
+  for (const unsigned char after : {static_cast<unsigned char>(0), static_cast<unsigned char>('z')}) {
+    for (std::size_t count = 0; count < 256; ++count) {
+      for (std::size_t nul = 0; nul <= USER_NAME_SIZE - 1; ++nul) {
+        UserRecord user;
+        user.image.fill(after);
+        user.image[USER_NAME_OFFSET] = static_cast<unsigned char>(count);
+        for (std::size_t i = 1; i < USER_NAME_SIZE; ++i)
+          user.image[USER_NAME_OFFSET + i] = static_cast<unsigned char>('a' + i % 26);
+        if (nul < USER_NAME_SIZE - 1) user.image[USER_NAME_OFFSET + 1 + nul] = 0;
+        const std::size_t size = std::min({count, nul, USER_NAME_SIZE - 1});
+        const std::string_view name = user.name_view();
+        ASSERT_EQ(name.size(), size) << count << " " << nul << " " << int{after};
+        ASSERT_EQ(static_cast<const void*>(name.data()),
+                  static_cast<const void*>(user.image.data() + USER_NAME_OFFSET + 1));
+        ASSERT_EQ(name, counted_string_view({user.image.data() + USER_NAME_OFFSET, USER_NAME_SIZE}));
       }
     }
   }

@@ -6,9 +6,14 @@
 #pragma once
 
 #include <array>
+#include <bit>
 #include <cstdint>
 #include <string>
 #include <string_view>
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 #include "bbsdata/byte_order.h"
 #include "bbsdata/counted_string.h"
@@ -23,7 +28,26 @@ struct UserRecord {
   /// The name in place, valid while the record is: the assessment changes
   /// only the level and flag bytes, never the name's.
   std::string_view name_view() const {
+#if defined(__SSE2__)
+    // The field and the bytes after it in the record looked at at once for
+    // a NUL, the count's end standing for one: as counted_string_view,
+    // word after word up to the count, the preview took 8 instructions a
+    // user more (bench/README.md).
+    static_assert(USER_NAME_OFFSET + 1 + 48 <= USER_RECORD_SIZE && USER_NAME_SIZE - 1 < 48);
+    const unsigned char* const text = image.data() + USER_NAME_OFFSET + 1;
+    const __m128i zero = _mm_setzero_si128();
+    auto nuls_in = [&](std::size_t at) {
+      const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(text + at));
+      return static_cast<std::uint64_t>(static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(bytes, zero))));
+    };
+    std::size_t count = image[USER_NAME_OFFSET];
+    if (count > USER_NAME_SIZE - 1) count = USER_NAME_SIZE - 1;
+    const std::uint64_t ends = nuls_in(0) | nuls_in(16) << 16 | nuls_in(32) << 32 | std::uint64_t{1} << count;
+    return std::string_view(reinterpret_cast<const char*>(text),
+                            static_cast<std::size_t>(std::countr_zero(ends)));
+#else
     return counted_string_view({image.data() + USER_NAME_OFFSET, USER_NAME_SIZE});
+#endif
   }
   /// The last-call date text in place, like name_view().
   std::string_view last_call_date() const {

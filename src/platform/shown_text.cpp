@@ -45,13 +45,9 @@ std::uint64_t not_printable(std::uint64_t word) {
 
 constexpr bool LITTLE_ENDIAN_HOST = std::endian::native == std::endian::little;
 
-// What one byte shows as: one to three bytes, and how many.
-struct ShownByte {
-  char bytes[3];
-  std::uint8_t size;
-};
+using shown_text_detail::ShownByte;
+using shown_text_detail::ShownTable;
 static_assert(sizeof(ShownByte) == 4);
-using ShownTable = std::array<ShownByte, 256>;
 
 void append_shown_byte(std::string& out, unsigned char byte, bool utf8) {
   if (!is_control(byte) && (byte < 0x80 || !utf8))
@@ -120,67 +116,7 @@ char* put_shown(char* put, std::string_view data, bool utf8) {
   return put;
 }
 
-namespace {
-
-// Which of the text's first SHOWN_COLUMN_MAX bytes (and a few after them)
-// the shown text replaces, one bit each from the lowest: a control byte,
-// and with `utf8` a byte from 0x80 on too, which takes two or three.
-#if defined(__SSE2__)
-// Sixteen bytes at a time, side by side in the vector unit (every x86-64
-// has SSE2). As signed bytes, those from 0x80 on are below 0x20 too.
-template <bool UTF8>
-std::uint64_t replaced_bytes(const char* text) {
-  const __m128i space = _mm_set1_epi8(0x20), del = _mm_set1_epi8(0x7F);
-  std::uint64_t bits = 0;
-  for (std::size_t i = 0; i < 3; ++i) {
-    const __m128i word = _mm_loadu_si128(reinterpret_cast<const __m128i*>(text + 16 * i));
-    __m128i below = _mm_cmplt_epi8(word, space);
-    if (!UTF8) below = _mm_andnot_si128(_mm_cmplt_epi8(word, _mm_setzero_si128()), below);
-    const __m128i replaced = _mm_or_si128(below, _mm_cmpeq_epi8(word, del));
-    bits |= std::uint64_t{static_cast<unsigned>(_mm_movemask_epi8(replaced))} << (16 * i);
-  }
-  return bits;
-}
-static_assert(3 * 16 >= SHOWN_COLUMN_MAX);
-#else
-// A byte at a time where there is no vector unit to count on.
-template <bool UTF8>
-std::uint64_t replaced_bytes(const char* text) {
-  std::uint64_t bits = 0;
-  for (std::size_t i = 0; i < SHOWN_COLUMN_MAX; ++i) {
-    const auto byte = static_cast<unsigned char>(text[i]);
-    if (is_control(byte) || (UTF8 && byte >= 0x80)) bits |= std::uint64_t{1} << i;
-  }
-  return bits;
-}
-#endif
-
-const ShownTable SHOWN_TABLES[2] = {shown_table(false), shown_table(true)};
-
-}  // namespace
-
-char* put_shown_column(char* at, std::string_view text, std::size_t width, bool utf8) {
-  const ShownTable& table = SHOWN_TABLES[utf8 ? 1 : 0];
-  const std::uint64_t in_text = (std::uint64_t{1} << text.size()) - 1;
-  std::uint64_t bits = (utf8 ? replaced_bytes<true>(text.data()) : replaced_bytes<false>(text.data())) & in_text;
-  // Each plain run copied as a block of its longest, the next written over
-  // what went past its end.
-  char* put = at;
-  std::size_t done = 0;  // the text's bytes up to here are put
-  for (; bits != 0; bits &= bits - 1) {
-    const auto next = static_cast<std::size_t>(std::countr_zero(bits));
-    std::memcpy(put, text.data() + done, SHOWN_COLUMN_MAX);
-    put += next - done;
-    const ShownByte& shown = table[static_cast<unsigned char>(text[next])];
-    std::memcpy(put, &shown, sizeof shown);
-    put += shown.size;
-    done = next + 1;
-  }
-  std::memcpy(put, text.data() + done, SHOWN_COLUMN_MAX);
-  put += text.size() - done;
-  std::memset(put, ' ', SHOWN_COLUMN_MAX);
-  return put + (width - text.size());
-}
+const ShownTable shown_text_detail::SHOWN_TABLES[2] = {shown_table(false), shown_table(true)};
 
 void append_shown(std::string& out, std::string_view data, bool utf8) {
   // Up to 64 bytes at a time into a block, then onto `out` at once.

@@ -6,9 +6,17 @@
 // turned into something visible before it reaches the terminal.
 #pragma once
 
+#include <array>
+#include <bit>
 #include <cstddef>
+#include <cstdint>
+#include <cstring>
 #include <string>
 #include <string_view>
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 /// Appends `data`, a text from the BBS's files, to `out` so that a terminal
 /// shows it and obeys none of it. No byte 0x00 to 0x1F or 0x7F ever goes
@@ -50,4 +58,76 @@ constexpr std::size_t SHOWN_COLUMN_READ = 2 * SHOWN_COLUMN_MAX + 8;
 /// plain runs between them, and the blanks, are copied in blocks. `at` has
 /// shown_room(width) + SHOWN_COLUMN_MAX bytes of room. Returns the end of
 /// the blanks.
-char* put_shown_column(char* at, std::string_view text, std::size_t width, bool utf8);
+/// In line, as the preview shows a name for every user: as a call, about nine
+/// instructions a user more (bench/README.md).
+inline char* put_shown_column(char* at, std::string_view text, std::size_t width, bool utf8);
+
+namespace shown_text_detail {
+
+// What one byte shows as: one to three bytes, and how many.
+struct ShownByte {
+  char bytes[3];
+  std::uint8_t size;
+};
+using ShownTable = std::array<ShownByte, 256>;
+/// What each byte shows as, without UTF-8 and with it.
+extern const ShownTable SHOWN_TABLES[2];
+
+// Which of the text's first SHOWN_COLUMN_MAX bytes (and a few after them)
+// the shown text replaces, one bit each from the lowest: a control byte,
+// and with `utf8` a byte from 0x80 on too, which takes two or three.
+#if defined(__SSE2__)
+// Sixteen bytes at a time, side by side in the vector unit (every x86-64
+// has SSE2). As signed bytes, those from 0x80 on are below 0x20 too.
+template <bool UTF8>
+std::uint64_t replaced_bytes(const char* text) {
+  const __m128i space = _mm_set1_epi8(0x20), del = _mm_set1_epi8(0x7F);
+  std::uint64_t bits = 0;
+  for (std::size_t i = 0; i < 3; ++i) {
+    const __m128i word = _mm_loadu_si128(reinterpret_cast<const __m128i*>(text + 16 * i));
+    __m128i below = _mm_cmplt_epi8(word, space);
+    if (!UTF8) below = _mm_andnot_si128(_mm_cmplt_epi8(word, _mm_setzero_si128()), below);
+    const __m128i replaced = _mm_or_si128(below, _mm_cmpeq_epi8(word, del));
+    bits |= std::uint64_t{static_cast<unsigned>(_mm_movemask_epi8(replaced))} << (16 * i);
+  }
+  return bits;
+}
+static_assert(3 * 16 >= SHOWN_COLUMN_MAX);
+#else
+// A byte at a time where there is no vector unit to count on.
+template <bool UTF8>
+std::uint64_t replaced_bytes(const char* text) {
+  std::uint64_t bits = 0;
+  for (std::size_t i = 0; i < SHOWN_COLUMN_MAX; ++i) {
+    const auto byte = static_cast<unsigned char>(text[i]);
+    if (byte < 0x20 || byte == 0x7F || (UTF8 && byte >= 0x80)) bits |= std::uint64_t{1} << i;
+  }
+  return bits;
+}
+#endif
+
+}  // namespace shown_text_detail
+
+inline char* put_shown_column(char* at, std::string_view text, std::size_t width, bool utf8) {
+  using namespace shown_text_detail;
+  const ShownTable& table = SHOWN_TABLES[utf8 ? 1 : 0];
+  const std::uint64_t in_text = (std::uint64_t{1} << text.size()) - 1;
+  std::uint64_t bits = (utf8 ? replaced_bytes<true>(text.data()) : replaced_bytes<false>(text.data())) & in_text;
+  // Each plain run copied as a block of its longest, the next written over
+  // what went past its end.
+  char* put = at;
+  std::size_t done = 0;  // the text's bytes up to here are put
+  for (; bits != 0; bits &= bits - 1) {
+    const auto next = static_cast<std::size_t>(std::countr_zero(bits));
+    std::memcpy(put, text.data() + done, SHOWN_COLUMN_MAX);
+    put += next - done;
+    const ShownByte& shown = table[static_cast<unsigned char>(text[next])];
+    std::memcpy(put, &shown, sizeof shown);
+    put += shown.size;
+    done = next + 1;
+  }
+  std::memcpy(put, text.data() + done, SHOWN_COLUMN_MAX);
+  put += text.size() - done;
+  std::memset(put, ' ', SHOWN_COLUMN_MAX);
+  return put + (width - text.size());
+}

@@ -262,7 +262,14 @@ PreviewLayout::PreviewLayout(const RunSettings& settings, std::size_t width)
       kil_text_(piece(" at or below Kil" + number_text(settings.kil))),
       del_text_(piece(" days since the last call, past Del" + number_text(settings.del))),
       exempt_note_(piece("has flag " + flag_name(settings.fvip.set, settings.fvip.bit) +
-                         " (Fvip" + flag_name(settings.fvip.set, settings.fvip.bit) + ")")) {}
+                         " (Fvip" + flag_name(settings.fvip.set, settings.fvip.bit) + ")")) {
+  for (std::size_t level = 0; level < LEVELS_IN_TABLE; ++level) {
+    std::memset(level_columns_[level], ' ', sizeof(Word));
+    put_digits_before(level_columns_[level] + LEVEL_BEFORE_WIDTH, level);
+    char* const end = put_number(put_text(level_changes_[level], " -> "), static_cast<long long>(level));
+    level_changes_[level][sizeof(Word) - 1] = static_cast<char>(end - level_changes_[level]);
+  }
+}
 
 // Everything it calls in line (but the name's column, which lies in the
 // platform's code): the calls of the lines' pieces, each of them few
@@ -308,19 +315,49 @@ char* PreviewLayout::put_first_line(char* out, const PreviewUser& user, bool utf
   at += VERDICT_WIDTH;
   *at++ = ' ';
   if (a.ratio > -9999.0f && a.ratio < 99999.0f) {  // eight characters at most
-    std::memset(at, ' ', RATIO_WIDTH);
-    put_fixed2_before(at + RATIO_WIDTH, a.ratio);
-    at += RATIO_WIDTH;
+    at = put_ratio_column(at, a.ratio);
   } else {
     std::memset(field_end - RATIO_WIDTH, ' ', RATIO_WIDTH);
     at = put_right<RATIO_WIDTH>(at, put_fixed2_before(field_end, a.ratio), field_end);
   }
   *at++ = ' ';
-  std::memset(at, ' ', LEVEL_BEFORE_WIDTH);  // "-32768" at most
-  put_int_before(at + LEVEL_BEFORE_WIDTH, a.level_before);
+  return put_levels(at, a.level_before, a.level_after);
+}
+
+// A ratio that fits its column, from its slot, made there when the slot
+// holds another.
+char* PreviewLayout::put_ratio_column(char* at, float ratio) const {
+  std::uint32_t bits = 0;
+  std::memcpy(&bits, &ratio, sizeof bits);
+  RatioColumn& slot = ratio_columns_[(bits * 0x9E3779B1u) >> (32 - RATIO_SLOT_BITS)];
+  if (slot.bits != bits) {
+    slot.bits = bits;
+    std::memset(slot.text, ' ', RATIO_WIDTH);
+    put_fixed2_before(slot.text + RATIO_WIDTH, ratio);
+  }
+  static_assert(sizeof slot.text == RATIO_WIDTH);
+  std::memcpy(at, slot.text, RATIO_WIDTH);
+  return at + RATIO_WIDTH;
+}
+
+// The level in its column, and " -> " and the level after when it
+// changes; the levels most bases hold from the tables (through
+// put_int_before and put_number, about 28 instructions a user more).
+char* PreviewLayout::put_levels(char* at, std::int16_t before, std::int16_t after) const {
+  const auto before_index = static_cast<std::uint16_t>(before);
+  if (before_index < LEVELS_IN_TABLE) {
+    std::memcpy(at, level_columns_[before_index], sizeof(Word));
+  } else {
+    std::memset(at, ' ', LEVEL_BEFORE_WIDTH);  // "-32768" at most
+    put_int_before(at + LEVEL_BEFORE_WIDTH, before);
+  }
   at += LEVEL_BEFORE_WIDTH;
-  if (a.level_after != a.level_before) at = put_number(put_text(at, " -> "), a.level_after);
-  return at;
+  if (after == before) return at;
+  const auto after_index = static_cast<std::uint16_t>(after);
+  if (after_index >= LEVELS_IN_TABLE) return put_number(put_text(at, " -> "), after);
+  const Word& change = level_changes_[after_index];
+  std::memcpy(at, change, sizeof(Word));
+  return at + change[sizeof(Word) - 1];
 }
 
 char* PreviewLayout::put(char* to, const Piece& piece) {

@@ -57,7 +57,9 @@ std::string preview_user_lines(const PreviewUser& user, const RunSettings& setti
 /// and width: the texts that depend on them alone are made once, and each
 /// user's lines are written straight into a buffer that serves user after
 /// user, the name as the console shows it (put_shown_column), so that many
-/// users' lines go to the console at once. Against the lines appended to
+/// users' lines go to the console at once; the levels' columns come from
+/// tables made with it, and the ratio columns it has made are kept from
+/// user to user (so one layout serves one thread). Against the lines appended to
 /// a TextLine field by field and the notes built apart and then placed, it
 /// took the preview at 1,000,000 users from 0.34 s to 0.28 s
 /// (bench/README.md).
@@ -96,7 +98,31 @@ class PreviewLayout {
   void put_verdict_notes(NoteLines& notes, const Assessment& a) const;
   void put_record_notes(NoteLines& notes, const PreviewUser& user) const;
 
+  // The level's column for the levels 0 to LEVELS_IN_TABLE - 1, and " -> "
+  // with the level after, made once: eight bytes copied at once, of which
+  // the first six are the column and, for the level after, the last byte
+  // says how many of the first seven are its text.
+  static constexpr std::size_t LEVELS_IN_TABLE = 256;
+  using Word = char[8];
+  char* put_levels(char* at, std::int16_t before, std::int16_t after) const;
+
+  // The ratio's columns of the ratios met, in slots picked by the float's
+  // bits, a ratio put in place of the one before it in its slot: a base
+  // holds a few thousand ratios (calls over messages), so most users find
+  // theirs, and eight bytes are copied: made for each user, the column
+  // took about 30 instructions a user more (bench/README.md). The layout
+  // keeps them from user to user.
+  struct RatioColumn {
+    std::uint32_t bits = 0xFFFFFFFF;  // a NaN, which has no column here
+    char text[8] = {};
+  };
+  static constexpr int RATIO_SLOT_BITS = 12;
+  char* put_ratio_column(char* at, float ratio) const;
+
   std::size_t width_;
+  mutable RatioColumn ratio_columns_[std::size_t{1} << RATIO_SLOT_BITS];
+  Word level_columns_[LEVELS_IN_TABLE] = {};
+  Word level_changes_[LEVELS_IN_TABLE] = {};
   Piece kil_text_;      // " at or below Kil5"
   Piece del_text_;      // " days since the last call, past Del30"
   Piece exempt_note_;   // "has flag D1 (FvipD1)"

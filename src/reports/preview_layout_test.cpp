@@ -7,6 +7,7 @@
 #include <cstdio>
 #include <cstring>
 #include <string>
+#include <vector>
 
 #include "bbsdata/record_format.h"
 #include "platform/shown_text.h"
@@ -149,6 +150,16 @@ TEST(PreviewUserLines, FieldsAtAndPastTheirWidths) {
        "18446744073709551615                                       kept        0.00      0\n"
        "        31 days since the last call, past Del30, kept by attribute bit 4\n"
        "        flags: C5 on\n"},
+      {"the last level of the layout's table and the first past it", 8, "C", 1.0f, 255, 256, 0,
+       false, 80,
+       "     8  C                                    kept        1.00    255 -> 256\n"
+       "        flags: C5 on\n"},
+      {"past the table and into it", 9, "D", 1.0f, 256, 255, 0, false, 80,
+       "     9  D                                    kept        1.00    256 -> 255\n"
+       "        flags: C5 on\n"},
+      {"below the table and into it", 10, "E", 1.0f, -1, 0, 0, false, 80,
+       "    10  E                                    kept        1.00     -1 -> 0\n"
+       "        flags: C5 on\n"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
@@ -237,6 +248,33 @@ TEST(PreviewUserLines, ANameInItsRecordShownInItsColumn) {
     lines.resize(static_cast<std::size_t>(layout.put_user_lines(lines.data(), user, utf8) - lines.data()));
     EXPECT_EQ(lines, utf8 ? "    42  Ren\u00e9 \u2190[2J                            kept        1.50     30 -> 20\n"
                           : "    42  Ren\x82 ?[2J                            kept        1.50     30 -> 20\n");
+  }
+}
+
+// The ratios of one layout's users, which it keeps from user to user,
+// against each made anew: the ratios of every pair of counts up to 200,
+// twice over in two orders (so that slots are found full of another), and
+// the smallest and widest that fit the column, -0.00 among them.
+TEST(PreviewUserLines, EachRatioAsMadeAnewByOneLayoutForMany) {
+  const RunSettings settings = demo_settings();
+  UserRecord record;
+  Assessment a;
+  a.level_before = a.level_after = 20;
+  std::vector<float> ratios = {-9998.99f, 99998.99f, -0.001f, -0.0f, 0.0f, 0.005f, 1e-30f, 1000.0f};
+  for (int calls = 0; calls <= 200; ++calls)
+    for (int messages = 1; messages <= 200; ++messages)
+      ratios.push_back(static_cast<float>(calls) / static_cast<float>(messages));
+  const std::size_t count = ratios.size();
+  for (std::size_t i = count; i-- > 0;) ratios.push_back(ratios[i]);
+  const PreviewLayout layout(settings, 80);
+  std::string lines(PreviewLayout::LINES_ROOM + shown_room(1), ' ');
+  for (const float ratio : ratios) {
+    a.ratio = ratio;
+    const PreviewUser user{7, "A", record, record, a};
+    const char* const end = layout.put_user_lines(lines.data(), user, false);
+    ASSERT_EQ(std::string_view(lines.data(), static_cast<std::size_t>(end - lines.data())),
+              preview_user_lines(user, settings, 80))
+        << ratio;
   }
 }
 
