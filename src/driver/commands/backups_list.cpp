@@ -4,9 +4,9 @@
 #include <algorithm>
 
 #include "bbsdata/bbs_files.h"
-#include "bbsdata/utc_clock.h"
 #include "driver/bbs_directory/directory_lock.h"
 #include "driver/command_line/exit_status.h"
+#include "driver/commands/clock_check.h"
 #include "driver/commands/run_messages.h"
 #include "driver/store/version_store.h"
 #include "driver/swap/undo_record_file.h"
@@ -43,16 +43,12 @@ std::string set_aside_text(const std::string& by, const std::string& when) {
   return by + " of " + shown_time(when);
 }
 
-// The record's host clock as the host's local time: UTC in a record of
-// this version, the local time in the earlier ones; the command's own date
+// The record's host clock as the host's local time; the command's own date
 // in a record too old to have the host's.
 std::string host_time_text(Platform& platform, const UndoRecord& record) {
   if (record.host_clock.empty()) return record.when;
-  if (!host_clock_is_utc(record)) return record.host_clock;
-  const auto fields =
-      parse_clock_fields(std::string_view(record.host_clock).substr(0, record.host_clock.size() - 1));
-  return fields ? undo_time_text(platform.local_time_at(utc_seconds_of(*fields)))
-                : record.host_clock;
+  const std::optional<std::int64_t> instant = recorded_instant(platform, record);
+  return instant ? undo_time_text(platform.local_time_at(*instant)) : record.host_clock;
 }
 
 }  // namespace

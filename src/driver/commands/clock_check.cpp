@@ -32,8 +32,8 @@ std::optional<std::int64_t> first_instant_of(Platform& platform, const LocalTime
   return std::nullopt;
 }
 
-// The instant of the record's host clock: UTC in a record of this version,
-// the local time in one of the version before.
+}  // namespace
+
 std::optional<std::int64_t> recorded_instant(Platform& platform, const UndoRecord& record) {
   std::string_view text = record.host_clock;
   const bool utc = host_clock_is_utc(record);
@@ -42,8 +42,6 @@ std::optional<std::int64_t> recorded_instant(Platform& platform, const UndoRecor
   if (!fields) return std::nullopt;
   return utc ? utc_seconds_of(*fields) : first_instant_of(platform, *fields);
 }
-
-}  // namespace
 
 std::string clock_went_back(Platform& platform, const BbsNames& names, bool force, bool* stops) {
   *stops = false;

@@ -12,8 +12,11 @@
 // repeats taken at its first passing.
 #pragma once
 
+#include <cstdint>
+#include <optional>
 #include <string>
 
+#include "bbsdata/undo_record.h"
 #include "driver/bbs_directory/bbs_names.h"
 #include "platform/platform.h"
 
@@ -23,3 +26,9 @@
 /// command, or with `force` a warning that it goes on (then `*stops` is
 /// false).
 std::string clock_went_back(Platform& platform, const BbsNames& names, bool force, bool* stops);
+
+/// The instant, in seconds of UTC since the epoch, of the record's host
+/// clock: UTC in a record of version 5; in one of the versions before, the
+/// local time read in the zone the host has now, an hour that zone repeats
+/// taken at its first passing. Nothing when the record has no host clock.
+std::optional<std::int64_t> recorded_instant(Platform& platform, const UndoRecord& record);

@@ -148,8 +148,8 @@ std::string bulletin_problems(Platform& platform, const CommandLine& line,
 // The names the run will take, and the directories it writes in.
 std::string name_problems(Platform& platform, const BbsNames& names,
                           const std::string& bulletin_directory, bool log) {
-  std::string text = swap_problems(platform, names) + store_problems(platform) +
-                     store_access_problems(platform, platform.entry_owner(names.bbs[USERS]));
+  std::string text = swap_problems(platform, names) +
+                     store_checks(platform, platform.entry_owner(names.bbs[USERS]));
   for (const char* name : {ASC_BULLETIN, ANS_BULLETIN})
     if (platform.entry_kind(bulletin_directory + name) == EntryKind::directory)
       text += "\n" + shown_host_path(bulletin_directory + name) +
@@ -329,8 +329,7 @@ bool check_directory(Platform& platform, const CommandLine& line, BbsNames* name
   std::string problems;
   if (what != Checked::directory) problems += swap_problems(platform, *names);
   if (what == Checked::names_and_store)
-    problems += store_problems(platform) +
-                store_access_problems(platform, platform.entry_owner(names->bbs[USERS]));
+    problems += store_checks(platform, platform.entry_owner(names->bbs[USERS]));
   if (problems.empty()) return true;
   console.write_err(problems + WHAT_TO_DO + "\n");
   return false;

@@ -88,7 +88,7 @@ bool take_directory(Platform& platform, BbsNames* names, bool changes_files);
 enum class Checked {
   directory,        // the lock, a cut swap, the drafts, the store healed, the clock
   names,            // and the names a swap takes (swap_problems)
-  names_and_store,  // and the store (store_problems)
+  names_and_store,  // and the store (store_checks)
 };
 
 /// The checks every command that replaces files makes first, as one call:

@@ -23,14 +23,14 @@ std::string refusal(Platform& platform, const std::string& directory, const std:
 
 }  // namespace
 
-std::string store_access_problems(Platform& platform, const std::optional<FileInfo>& bbs_owner) {
-  if (platform.entry_kind(STORE_DIRECTORY) != EntryKind::directory) return std::string();
+std::string store_checks(Platform& platform, const std::optional<FileInfo>& bbs_owner) {
   std::string why;
   const auto listing = list_store(platform, &why);
+  if (!listing) return "\n" + why;
+  if (!listing->exists) return std::string();
   std::vector<std::string> directories = {STORE_DIRECTORY};
-  if (listing)
-    for (const StoredVersion& version : listing->versions)
-      directories.push_back(std::string(STORE_DIRECTORY) + "/" + version.folder);
+  for (const StoredVersion& version : listing->versions)
+    directories.push_back(std::string(STORE_DIRECTORY) + "/" + version.folder);
   std::string text;
   for (const std::string& directory : directories) {
     std::string error;

@@ -9,9 +9,11 @@
 
 #include "platform/platform.h"
 
-/// MAINT.OLD and each folder in it that the command would write in, and
-/// cannot: lines beginning with a line feed, each naming the directory, its
-/// owner and the chown (to `bbs_owner`, the owner of USERS.BBS, when known)
-/// that lets this account change it. Empty when all is well or there is no
-/// store yet.
-std::string store_access_problems(Platform& platform, const std::optional<FileInfo>& bbs_owner);
+/// What stops a command that would change the store, before anything is
+/// touched, the store read once: MAINT.OLD a link or anything but a
+/// directory, or unreadable; or MAINT.OLD and each folder in it that the
+/// command would write in, and cannot, each named with its owner, then the
+/// chown (to `bbs_owner`, the owner of USERS.BBS, when known) that lets this
+/// account change it. Lines beginning with a line feed; empty when all is
+/// well or there is no store yet.
+std::string store_checks(Platform& platform, const std::optional<FileInfo>& bbs_owner);

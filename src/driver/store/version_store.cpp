@@ -225,12 +225,6 @@ std::optional<StoreListing> list_store(Platform& platform, std::string* why) {
   return listing;
 }
 
-std::string store_problems(Platform& platform) {
-  std::string why;
-  if (list_store(platform, &why)) return std::string();
-  return "\n" + why;
-}
-
 VersionCheck check_version(Platform& platform, const StoredVersion& version) {
   VersionCheck check;
   if (!version.record) {
@@ -423,7 +417,7 @@ bool remove_stored_version(Platform& platform, const std::string& folder) {
 bool heal_store(Platform& platform, const BbsNames& names, bool tell) {
   if (platform.entry_kind(STORE_DIRECTORY) != EntryKind::directory) return true;
   const auto folders = platform.list_directory(STORE_DIRECTORY);
-  if (!folders) return true;  // told by store_problems
+  if (!folders) return true;  // told by store_checks
   Console& console = platform.console();
   bool whole = true;
   for (const std::string& folder : *folders) {

@@ -71,11 +71,6 @@ struct StoreListing {
 /// no directory or cannot be read.
 std::optional<StoreListing> list_store(Platform& platform, std::string* why);
 
-/// What stops a command that would change the store, before anything is
-/// touched: MAINT.OLD a link or anything but a directory, or unreadable.
-/// Lines beginning with a line feed; empty when all is well.
-std::string store_problems(Platform& platform);
-
 /// How the files of a stored version stand against its record.
 struct VersionCheck {
   bool matches = false;

@@ -7,6 +7,7 @@
 
 #include <functional>
 
+#include "driver/store/store_access.h"
 #include "driver/swap/undo_record_file.h"
 #include "testing/fake_platform.h"
 #include "testing/sample_bbs.h"
@@ -74,7 +75,7 @@ TEST(VersionStore, ListingIsNewestFirstByItsSequenceNeverByItsDate) {
   ASSERT_EQ(listing->damaged.size(), 1u);
   EXPECT_EQ(listing->damaged[0].folder, "20261220.004");
   EXPECT_EQ(listing->next_sequence, 4u);
-  EXPECT_TRUE(store_problems(fake).empty());
+  EXPECT_TRUE(store_checks(fake, std::nullopt).empty());
 }
 
 TEST(VersionStore, AStoreThatIsNoDirectoryStopsTheCommand) {
@@ -93,7 +94,7 @@ TEST(VersionStore, AStoreThatIsNoDirectoryStopsTheCommand) {
     SCOPED_TRACE(c.what);
     FakePlatform fake;
     c.make(fake);
-    const std::string problems = store_problems(fake);
+    const std::string problems = store_checks(fake, std::nullopt);
     EXPECT_EQ(!problems.empty(), c.stops) << problems;
     if (c.stops) {
       EXPECT_NE(problems.find("MAINT.OLD"), std::string::npos);
