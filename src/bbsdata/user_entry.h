@@ -9,13 +9,16 @@
 #include "platform/in_stream.h"
 #include "platform/out_stream.h"
 
-/// One user's records. The user record is a copy, which the assessment
-/// changes; the companion records, which nothing interprets, stay where
-/// they lie in their streams' buffers, and are written from there.
+/// One user's records. `read` is the user record where it lies in its
+/// stream's buffer; `user` a copy of it, which the run changes as the
+/// assessment says and writes. The companion records, which nothing
+/// interprets, stay where they lie in their streams' buffers, and are
+/// written from there. Everything in place is valid until the next read of
+/// its stream.
 struct UserEntry {
+  const UserRecord* read = nullptr;
   UserRecord user;
-  /// LAST_READ_RECORD_SIZE and COMBINED_RECORD_SIZE bytes in place, valid
-  /// until the next read of their streams.
+  /// LAST_READ_RECORD_SIZE and COMBINED_RECORD_SIZE bytes in place.
   const unsigned char* last_read = nullptr;
   const unsigned char* combined = nullptr;
 };
@@ -49,7 +52,8 @@ inline ReadResult read_entry(InStream& users, InStream& last_read, InStream& com
     result.stream = ReadResult::users;
     return result;
   }
-  std::memcpy(entry.user.image.data(), user, USER_RECORD_SIZE);
+  entry.read = &record_at(user);
+  if (take_companions) std::memcpy(entry.user.image.data(), user, USER_RECORD_SIZE);
   if (!next_companion(last_read, LAST_READ_RECORD_SIZE, take_companions, entry.last_read)) {
     result.kind = last_read.failed() ? ReadResult::failed : ReadResult::incomplete;
     result.stream = ReadResult::last_read;
@@ -76,8 +80,9 @@ inline ReadResult read_user_entry(InStream& users, InStream& last_read, InStream
 }
 
 /// The same for a pass that only needs the companion files to hold a record
-/// for each user: their records are passed over (InStream::skip), never
-/// looked at, and `entry`'s pointers to them are null. What it gives for a
+/// for each user and writes no record: their records are passed over
+/// (InStream::skip), never looked at, and `entry`'s pointers to them are
+/// null; the user record is only in place (`entry.read`), not copied. What it gives for a
 /// file ending early or failing is what read_user_entry gives.
 /// In line, as the pass reads every user.
 inline ReadResult read_user_record(InStream& users, InStream& last_read, InStream& combined,

@@ -9,7 +9,9 @@
 #include <bit>
 #include <cstdint>
 #include <string>
+#include <new>
 #include <string_view>
+#include <type_traits>
 
 #if defined(__SSE2__)
 #include <emmintrin.h>
@@ -64,3 +66,12 @@ struct UserRecord {
   }
   std::int16_t calls() const { return get_le16(image.data(), CALLS_OFFSET); }
 };
+
+/// The user record lying at `bytes` (USER_RECORD_SIZE of them, in a buffer
+/// of bytes such as a stream's), read where it lies: a record is its bytes
+/// and nothing else, so the buffer holds it as it holds them.
+inline const UserRecord& record_at(const unsigned char* bytes) {
+  static_assert(sizeof(UserRecord) == USER_RECORD_SIZE && alignof(UserRecord) == 1);
+  static_assert(std::is_trivially_copyable_v<UserRecord> && std::is_aggregate_v<UserRecord>);
+  return *std::launder(reinterpret_cast<const UserRecord*>(bytes));
+}

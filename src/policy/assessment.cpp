@@ -78,6 +78,7 @@ Assessment assess_user(UserRecord& user, const RunSettings& settings, DayNumber 
   Assessment result;
   result.level_before = user.security_level();
   result.level_after = result.level_before;
+  result.flags_before = result.flags_after = assessment_detail::load_flags(user);
   apply_deletions(user, settings, today, result);
 
   // The ratio is computed for every user, so the log can show it even for
@@ -123,6 +124,7 @@ Assessment assess_user(UserRecord& user, const RunSettings& settings, DayNumber 
 
   choose_row(settings, result);
   result.level_after = user.security_level();
+  result.flags_after = assessment_detail::load_flags(user);
   return result;
 }
 

@@ -35,6 +35,10 @@ struct Assessment {
   /// Past Del, and spared the deletion for inactivity only by attribute
   /// bit 4 (the user may still be dropped for the level).
   bool spared_by_attribute = false;
+  /// The four flag bytes before and after, taken as one little-endian
+  /// number (set A in the lowest byte).
+  std::uint32_t flags_before = 0;
+  std::uint32_t flags_after = 0;
 
   bool dropped() const { return deleted_low_level || deleted_inactive; }
 };
@@ -47,14 +51,16 @@ Assessment assess_user(UserRecord& user, const RunSettings& settings, DayNumber 
 /// flag switches as masks over the four flag bytes taken as one number, the
 /// exemption as one bit of it, the days since a last call of the BBS's own
 /// form (MM-DD-YY) from a table of the months of every two-digit year. For
-/// every record it gives what assess_user gives, and leaves the record as
-/// assess_user leaves it (its test holds the two side by side); the pass
-/// assesses every user through it.
+/// every record it gives what assess_user gives, and apply_assessment then
+/// leaves the record as assess_user leaves it (its test holds the two side
+/// by side); the pass assesses every user through it. It only reads the
+/// record, so the preview assesses each record where it lies in the read
+/// buffer, with no copy.
 class AssessmentPlan {
  public:
   AssessmentPlan(const RunSettings& settings, DayNumber today);
 
-  Assessment assess(UserRecord& user) const;
+  Assessment assess(const UserRecord& user) const;
 
  private:
   // Today's day number minus that of the last call, in 16 bits.
@@ -140,7 +146,7 @@ inline std::int16_t AssessmentPlan::level_after(const UserRecord& user, float ra
   return level;
 }
 
-inline Assessment AssessmentPlan::assess(UserRecord& user) const {
+inline Assessment AssessmentPlan::assess(const UserRecord& user) const {
   Assessment result;
   result.level_before = user.security_level();
   result.level_after = result.level_before;
@@ -153,16 +159,16 @@ inline Assessment AssessmentPlan::assess(UserRecord& user) const {
   result.spared_by_attribute = past_del && kept_by_attribute;
   const float messages = static_cast<float>(user.messages());
   result.ratio = messages > 0.0f ? static_cast<float>(user.calls()) / messages : NO_MESSAGES_RATIO;
-  if (result.dropped()) return result;
   const std::uint32_t flags = assessment_detail::load_flags(user);
+  result.flags_before = result.flags_after = flags;
+  if (result.dropped()) return result;
   if ((flags & exempt_mask_) != 0) {
     result.exempt = true;
     return result;
   }
   const bool ok = ram_ >= result.ratio;
-  if (both_on_ != 0) assessment_detail::store_flags(user, (flags | both_on_) & ~(ok ? off_when_ok_ : off_when_high_));
+  if (both_on_ != 0) result.flags_after = (flags | both_on_) & ~(ok ? off_when_ok_ : off_when_high_);
   result.level_after = level_after(user, result.ratio, ok);
-  user.set_security_level(result.level_after);
   if (result.ratio == NO_MESSAGES_RATIO) {
     result.row = BulletinRow::no_messages;
   } else if (result.ratio > bar_above_) {
@@ -171,4 +177,12 @@ inline Assessment AssessmentPlan::assess(UserRecord& user) const {
     result.bar_mark = bar_mark_;
   }
   return result;
+}
+
+/// Puts what `assessment` (of this record, by AssessmentPlan::assess) gives
+/// into the record: its level and its flag bytes, which for a user dropped
+/// or exempt are what they were.
+inline void apply_assessment(UserRecord& user, const Assessment& assessment) {
+  user.set_security_level(assessment.level_after);
+  assessment_detail::store_flags(user, assessment.flags_after);
 }

@@ -126,6 +126,8 @@ void expect_same(const Assessment& a, const Assessment& b) {
   EXPECT_EQ(a.bar_mark, b.bar_mark);
   EXPECT_EQ(a.days_since_last_call, b.days_since_last_call);
   EXPECT_EQ(a.spared_by_attribute, b.spared_by_attribute);
+  EXPECT_EQ(a.flags_before, b.flags_before);
+  EXPECT_EQ(a.flags_after, b.flags_after);
 }
 
 // The plan of the settings gives for `user` what assess_user gives, and
@@ -135,6 +137,8 @@ bool expect_plan_gives(const AssessmentPlan& plan, const RunSettings& settings, 
   UserRecord by_rules = user, by_plan = user;
   const Assessment expected = assess_user(by_rules, settings, today);
   const Assessment planned = plan.assess(by_plan);
+  EXPECT_TRUE(by_plan.image == user.image) << "the plan changed the record it assessed";
+  apply_assessment(by_plan, planned);
   expect_same(planned, expected);
   EXPECT_TRUE(by_plan.image == by_rules.image) << "the plan left other bytes";
   return !::testing::Test::HasFailure();
@@ -168,6 +172,7 @@ void check_case(const Case& c) {
     EXPECT_EQ(a.level_after, c.level);
     EXPECT_EQ(a.row, BulletinRow::none);
     EXPECT_TRUE(user.image == before.image) << "the record was changed";
+    EXPECT_EQ(a.flags_after, a.flags_before);
     return;
   }
 
@@ -181,6 +186,9 @@ void check_case(const Case& c) {
   UserRecord expected = before;
   put_le16(expected.image.data(), SECURITY_LEVEL_OFFSET, c.level_after);
   for (std::size_t set = 0; set < 4; ++set) expected.set_flags(set, c.flags_after[set]);
+  EXPECT_EQ(a.flags_after, static_cast<std::uint32_t>(c.flags_after[0] | c.flags_after[1] << 8 |
+                                                      c.flags_after[2] << 16 |
+                                                      static_cast<std::uint32_t>(c.flags_after[3]) << 24));
   for (std::size_t i = 0; i < expected.image.size(); ++i) {
     EXPECT_EQ(user.image[i], expected.image[i]) << "byte " << i;
   }

@@ -60,8 +60,10 @@ std::string flag_changes(const std::uint8_t before[4], const std::uint8_t after[
 }
 
 char* put_flag_changes(char* at, const std::uint8_t before[4], const std::uint8_t after[4]) {
-  const std::uint32_t old_flags = all_flags(before);
-  const std::uint32_t new_flags = all_flags(after);
+  return put_flag_changes(at, all_flags(before), all_flags(after));
+}
+
+char* put_flag_changes(char* at, std::uint32_t old_flags, std::uint32_t new_flags) {
   char* const start = at;
   at = put_named(at, start, new_flags & ~old_flags, " on");
   return put_named(at, start, old_flags & ~new_flags, " off");

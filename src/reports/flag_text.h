@@ -28,6 +28,9 @@ constexpr std::size_t FLAG_CHANGES_MAX_SIZE = 32 * 8;
 /// The same text written at `at`, which has FLAG_CHANGES_MAX_SIZE bytes of
 /// room; returns its end.
 char* put_flag_changes(char* at, const std::uint8_t before[4], const std::uint8_t after[4]);
+/// The same for the four flag bytes taken as one number, set A in its
+/// lowest byte.
+char* put_flag_changes(char* at, std::uint32_t before, std::uint32_t after);
 
 /// "D4": the set letter and the flag number of a set index and a bit index.
 std::string flag_name(std::int16_t set, int bit);

@@ -39,14 +39,7 @@ constexpr std::size_t NOTE_INDENT = NUMBER_WIDTH + 2;
 
 std::string number_text(long long value) { return std::to_string(value); }
 
-// The four flag bytes taken as one number.
-bool flags_differ(const UserRecord& a, const UserRecord& b) {
-  static_assert(FLAG_SET_COUNT == 4);
-  std::uint32_t before = 0, after = 0;
-  std::memcpy(&before, a.image.data() + FLAGS_OFFSET, 4);
-  std::memcpy(&after, b.image.data() + FLAGS_OFFSET, 4);
-  return before != after;
-}
+bool flags_differ(const Assessment& a) { return a.flags_before != a.flags_after; }
 
 /// The verdict in its column, blanks after it: "kept   ", "exempt " or
 /// "dropped", VERDICT_WIDTH bytes each.
@@ -421,7 +414,7 @@ char* PreviewLayout::put_notes(char* at, const char* first_line, const PreviewUs
   const Assessment& a = user.assessment;
   // One branch for the lot, not one for each.
   if (!(a.deleted_low_level | a.deleted_inactive | a.spared_by_attribute | a.exempt |
-        (a.row != BulletinRow::none) | flags_differ(user.before, user.after))) {
+        (a.row != BulletinRow::none) | flags_differ(a))) {
     *at++ = '\n';
     return at;
   }
@@ -469,10 +462,9 @@ void PreviewLayout::put_record_notes(NoteLines& notes, const PreviewUser& user) 
     notes.at += size;
     notes.end();
   }
-  if (flags_differ(user.before, user.after)) {
+  if (flags_differ(a)) {
     notes.begin();
-    notes.at = put_flag_changes(put_text(notes.at, "flags: "), user.before.image.data() + FLAGS_OFFSET,
-                                user.after.image.data() + FLAGS_OFFSET);
+    notes.at = put_flag_changes(put_text(notes.at, "flags: "), a.flags_before, a.flags_after);
     notes.end();
   }
 }
@@ -485,12 +477,7 @@ std::string preview_user_lines(const PreviewUser& user, const RunSettings& setti
   return text;
 }
 
-void tally_user(PreviewTally& tally, const PreviewUser& user) {
-  tally_user(tally, user.before, user.after, user.assessment);
-}
-
-void tally_user(PreviewTally& tally, const UserRecord& before, const UserRecord& after,
-                const Assessment& a, std::uint64_t count) {
+void tally_user(PreviewTally& tally, const Assessment& a, std::uint64_t count) {
   tally.read += count;
   if (a.dropped()) {
     tally.dropped += count;
@@ -507,7 +494,7 @@ void tally_user(PreviewTally& tally, const UserRecord& before, const UserRecord&
   tally.kept += count;
   if (a.level_after > a.level_before) tally.levels_raised += count;
   if (a.level_after < a.level_before) tally.levels_lowered += count;
-  if (flags_differ(before, after)) tally.flags_changed += count;
+  if (flags_differ(a)) tally.flags_changed += count;
   if (a.row == BulletinRow::bar) tally.bar_rows += count;
   if (a.row == BulletinRow::no_messages) tally.no_messages_rows += count;
 }
@@ -524,15 +511,13 @@ std::size_t PreviewCounts::kind(const PreviewUser& user) {
          static_cast<std::size_t>(a.spared_by_attribute) << 3 |
          static_cast<std::size_t>(a.level_after > a.level_before) << 4 |
          static_cast<std::size_t>(a.level_after < a.level_before) << 5 |
-         static_cast<std::size_t>(flags_differ(user.before, user.after)) << 6 |
+         static_cast<std::size_t>(flags_differ(a)) << 6 |
          static_cast<std::size_t>(a.row) << 7;
 }
 
 PreviewTally PreviewCounts::tally() const {
   // Each kind as one user who is of it, counted as many times.
   PreviewTally tally;
-  UserRecord same, other;
-  other.image[FLAGS_OFFSET] = 1;
   for (std::size_t kind = 0; kind < std::size(counts_); ++kind) {
     if (counts_[kind] == 0) continue;
     Assessment a;
@@ -542,7 +527,8 @@ PreviewTally PreviewCounts::tally() const {
     a.spared_by_attribute = (kind & 8) != 0;
     a.level_after = static_cast<std::int16_t>((kind & 16) != 0 ? 1 : (kind & 32) != 0 ? -1 : 0);
     a.row = static_cast<BulletinRow>(kind >> 7);
-    tally_user(tally, same, (kind & 64) != 0 ? other : same, a, counts_[kind]);
+    a.flags_after = (kind & 64) != 0 ? 1 : 0;
+    tally_user(tally, a, counts_[kind]);
   }
   return tally;
 }

@@ -15,15 +15,14 @@
 #include "reports/text_line.h"
 
 
-/// One user as the preview sees it: the record before and after the
-/// assessment, all of it in place in the pass. A name that lies in
-/// `before`'s name field (as the pass hands it on) is looked at in its
-/// field at once (put_shown_column); any other through put_shown.
+/// One user as the preview sees it: the record as read and what the
+/// assessment makes of it, all of it in place in the pass. A name that
+/// lies in `before`'s name field (as the pass hands it on) is looked at in
+/// its field at once (put_shown_column); any other through put_shown.
 struct PreviewUser {
   std::uint64_t number = 0;  // 1 for the first record of USERS.BBS
   std::string_view name;
   const UserRecord& before;
-  const UserRecord& after;
   const Assessment& assessment;
 };
 
@@ -145,11 +144,8 @@ struct PreviewTally {
   std::uint64_t no_messages_rows = 0;
 };
 
-void tally_user(PreviewTally& tally, const PreviewUser& user);
-/// The same for `count` users given as the record before and after the
-/// assessment.
-void tally_user(PreviewTally& tally, const UserRecord& before, const UserRecord& after,
-                const Assessment& assessment, std::uint64_t count = 1);
+/// Counts `count` users of this assessment.
+void tally_user(PreviewTally& tally, const Assessment& assessment, std::uint64_t count = 1);
 
 /// The users of a pass counted by their kind, everything tally_user looks
 /// at in nine bits, one count a user with no branch; their tally at the

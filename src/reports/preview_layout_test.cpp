@@ -39,7 +39,8 @@ TEST(PreviewSummary, UsersCountedByKindTallyAsEachInTurn) {
   };
   PreviewTally each;
   PreviewCounts counts;
-  UserRecord before, after;
+  UserRecord before;
+  std::uint32_t flags_after = 0;
   for (int i = 0; i < 50000; ++i) {
     const std::uint32_t r = random();
     Assessment a;
@@ -50,9 +51,11 @@ TEST(PreviewSummary, UsersCountedByKindTallyAsEachInTurn) {
     a.level_before = static_cast<std::int16_t>((r >> 4) % 3);
     a.level_after = static_cast<std::int16_t>((r >> 6) % 3);
     a.row = static_cast<BulletinRow>((r >> 14) % 3);
-    after.image[FLAGS_OFFSET + (r >> 16) % 4] = static_cast<unsigned char>((r >> 18) % 2);
-    const PreviewUser user{static_cast<std::uint64_t>(i), "A", before, after, a};
-    tally_user(each, user);
+    const std::uint32_t bit = std::uint32_t{1} << (8 * ((r >> 16) % 4));
+    flags_after = (r >> 18) % 2 != 0 ? flags_after | bit : flags_after & ~bit;
+    a.flags_after = flags_after;
+    const PreviewUser user{static_cast<std::uint64_t>(i), "A", before, a};
+    tally_user(each, a);
     counts.add(user);
   }
   const PreviewTally by_kind = counts.tally();
@@ -123,8 +126,7 @@ TEST(PreviewProse, BrokenAtBlanksToTheWidth) {
 // back; and the notes of such a line on a wide terminal.
 TEST(PreviewUserLines, FieldsAtAndPastTheirWidths) {
   const RunSettings settings = demo_settings();
-  UserRecord before, after;
-  after.set_flags(2, 0x10);
+  UserRecord before;
   struct Case {
     const char* what;
     std::uint64_t number;
@@ -171,7 +173,8 @@ TEST(PreviewUserLines, FieldsAtAndPastTheirWidths) {
     a.spared_by_attribute = c.protect;
     a.row = c.ratio > 2.0f || c.ratio < 0.0f ? BulletinRow::bar : BulletinRow::none;
     a.bar_value = c.ratio * 5.0f;
-    const PreviewUser user{c.number, c.name, before, after, a};
+    a.flags_after = 0x10u << 16;
+    const PreviewUser user{c.number, c.name, before, a};
     EXPECT_EQ(preview_user_lines(user, settings, c.width), c.lines);
   }
 }
@@ -200,7 +203,7 @@ TEST(PreviewUserLines, NumbersInTheirColumn) {
   PreviewLayout layout(settings, 80);
   for (const Case& c : cases) {
     SCOPED_TRACE(c.number);
-    const PreviewUser user{c.number, "A", record, record, a};
+    const PreviewUser user{c.number, "A", record, a};
     std::string lines(PreviewLayout::LINES_ROOM + shown_room(1), ' ');
     lines.resize(static_cast<std::size_t>(layout.put_user_lines(lines.data(), user, false) - lines.data()));
     EXPECT_EQ(lines.substr(0, std::string_view(c.column).size()), c.column);
@@ -218,7 +221,7 @@ TEST(PreviewUserLines, NumbersAsTheCLibraryWritesThem) {
   const PreviewLayout layout(settings, 80);
   std::string lines(PreviewLayout::LINES_ROOM + shown_room(1), ' ');
   for (std::uint64_t n = 0; n < 101'000'000; n += n < 200'000 ? 1 : 997) {
-    const PreviewUser user{n, "A", record, record, a};
+    const PreviewUser user{n, "A", record, a};
     layout.put_user_lines(lines.data(), user, false);
     char expected[32];
     const int size = std::snprintf(expected, sizeof expected, "%6llu  A", static_cast<unsigned long long>(n));
@@ -241,7 +244,7 @@ TEST(PreviewUserLines, ANameInItsRecordShownInItsColumn) {
   a.ratio = 1.5f;
   a.level_before = 30;
   a.level_after = 20;
-  const PreviewUser user{42, record.name_view(), record, record, a};
+  const PreviewUser user{42, record.name_view(), record, a};
   const PreviewLayout layout(settings, 80);
   for (const bool utf8 : {false, true}) {
     std::string lines(PreviewLayout::LINES_ROOM + shown_room(USER_NAME_SIZE), ' ');
@@ -270,7 +273,7 @@ TEST(PreviewUserLines, EachRatioAsMadeAnewByOneLayoutForMany) {
   std::string lines(PreviewLayout::LINES_ROOM + shown_room(1), ' ');
   for (const float ratio : ratios) {
     a.ratio = ratio;
-    const PreviewUser user{7, "A", record, record, a};
+    const PreviewUser user{7, "A", record, a};
     const char* const end = layout.put_user_lines(lines.data(), user, false);
     ASSERT_EQ(std::string_view(lines.data(), static_cast<std::size_t>(end - lines.data())),
               preview_user_lines(user, settings, 80))

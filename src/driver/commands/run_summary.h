@@ -19,7 +19,7 @@ class TallyingSink : public PassSink {
   explicit TallyingSink(PassSink& inner) : inner_(inner) {}
   bool take(std::uint64_t number, std::string_view name, const UserRecord& before,
             const UserEntry& entry, const Assessment& assessment) override {
-    tally_user(tally, before, entry.user, assessment);
+    tally_user(tally, assessment);
     return inner_.take(number, name, before, entry, assessment);
   }
   PreviewTally tally;

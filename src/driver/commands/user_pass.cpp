@@ -33,8 +33,11 @@ PassResult run_user_pass(RunStart& start, PassSink& sink) { return pass_users(st
 
 void fail_pass(PassResult& result, const RunStart& start, const ReadResult& read,
                std::uint64_t record, const InStream* const (&in)[3], const UserEntry& entry) {
-  result.failure = pass_failure_text(read, record, in[read.stream]->error(),
-                                     entry.user.name_view(), start.names);
+  // A companion file that falls short names the user whose record it
+  // lacks, read in place just before.
+  const std::string_view name =
+      read.stream != ReadResult::users && entry.read ? entry.read->name_view() : std::string_view();
+  result.failure = pass_failure_text(read, record, in[read.stream]->error(), name, start.names);
   result.incomplete = read.kind == ReadResult::incomplete;
   if (result.incomplete)
     if (const std::string grown = grown_alone_text(start); !grown.empty()) result.failure = grown;

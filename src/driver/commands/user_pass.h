@@ -17,8 +17,9 @@
 class PassSink {
  public:
   virtual ~PassSink() = default;
-  /// User `number` (from 1) of USERS.BBS: `before` as read, `entry` as the
-  /// assessment left it, `name` its name in place. Returns false to stop the
+  /// User `number` (from 1) of USERS.BBS: `before` as read, in place,
+  /// `entry` as the assessment left it (its record only for a sink that
+  /// takes the companion records), `name` its name in place. Returns false to stop the
   /// pass (a write failed); the sink then knows why.
   virtual bool take(std::uint64_t number, std::string_view name, const UserRecord& before,
                     const UserEntry& entry, const Assessment& assessment) = 0;
@@ -67,10 +68,11 @@ PassResult pass_users(RunStart& start, Sink& sink) {
       if (read.kind != ReadResult::end) fail_pass(result, start, read, record, in, entry);
       break;
     }
-    const UserRecord before = entry.user;
-    // The name in place, with no copy per user; the assessment changes only
-    // the level and flag bytes of the record, never the name's.
-    const Assessment assessment = plan.assess(entry.user);
+    // Assessed where it lies, the name in place, with no copy per user;
+    // the run's copy of the record is then changed as the assessment says.
+    const UserRecord& before = *entry.read;
+    const Assessment assessment = plan.assess(before);
+    if (companions) apply_assessment(entry.user, assessment);
     const std::uint64_t for_level = assessment.deleted_low_level;
     const std::uint64_t for_inactivity = assessment.deleted_inactive;
     ++result.drops.users;
