@@ -90,6 +90,44 @@ inline ReadResult read_user_record(InStream& users, InStream& last_read, InStrea
   return user_entry_detail::read_entry(users, last_read, combined, entry, false);
 }
 
+/// Users read a block at a time by a pass that writes no record and only
+/// needs the companion files to hold one for each user: `count` users whole,
+/// their user records in place one after another from `first`, their
+/// companion records passed over; `after` what reading the next user gives
+/// (`entry` when the block only ended where a buffer did). Each file is
+/// asked for what read_user_record asks it for, user after user, so an end
+/// or a failure falls on the same user, with the same `after`.
+struct UserBlock {
+  const unsigned char* first = nullptr;
+  std::size_t count = 0;
+  ReadResult after;
+};
+
+/// The next block of at most `most` users.
+inline UserBlock read_user_block(InStream& users, InStream& last_read, InStream& combined,
+                                 std::size_t most) {
+  UserBlock block;
+  std::size_t taken = 0;
+  block.first = users.take_records(USER_RECORD_SIZE, most, &taken);
+  if (taken == 0) {
+    block.after.kind = users.failed() ? ReadResult::failed : ReadResult::end;
+    return block;
+  }
+  // The first companion that falls short decides: LASTREAD.BBS for user
+  // n + 1 when it has n of the block's records and COMBINED.BBS all n.
+  const std::size_t read = last_read.skip_records(LAST_READ_RECORD_SIZE, taken);
+  block.count = combined.skip_records(COMBINED_RECORD_SIZE, read);
+  block.after.kind = ReadResult::entry;
+  if (block.count < read) {
+    block.after.kind = combined.failed() ? ReadResult::failed : ReadResult::incomplete;
+    block.after.stream = ReadResult::combined;
+  } else if (read < taken) {
+    block.after.kind = last_read.failed() ? ReadResult::failed : ReadResult::incomplete;
+    block.after.stream = ReadResult::last_read;
+  }
+  return block;
+}
+
 /// Appends the three records whole, in the order USERS.BAK, LASTREAD.BAK,
 /// COMBINED.BAK. Failures stay in the streams (OutStream::ok).
 void write_user_entry(OutStream& users, OutStream& last_read, OutStream& combined,

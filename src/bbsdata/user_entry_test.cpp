@@ -123,7 +123,9 @@ class FailingFile : public MemoryFile {
 }  // namespace
 
 // Passing over the companion records ends where reading them ends, at the
-// same user and in the same way, with the files asked for the same blocks.
+// same user and in the same way, with the files asked for the same blocks;
+// so does reading the users a block at a time, blocks of 3 and of as many
+// as the buffer holds.
 TEST(UserEntry, PassingOverTheCompanionsEndsAsReadingThem) {
   struct Case {
     const char* what;
@@ -136,6 +138,10 @@ TEST(UserEntry, PassingOverTheCompanionsEndsAsReadingThem) {
       {"combined file ends early", 9, 9, 6, 0, 0, 0},
       {"last-read file fails at its first block", 9, 9, 9, 0, 1, 0},
       {"combined file fails at its third block", 9, 9, 9, 0, 0, 3},
+      {"both end early, the combined file first", 9, 7, 4, 0, 0, 0},
+      {"both end early, the last-read file first", 9, 4, 7, 0, 0, 0},
+      {"the combined file fails before the last-read file ends", 9, 6, 9, 0, 0, 2},
+      {"the last-read file fails after the combined file ends", 9, 9, 2, 0, 4, 0},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
@@ -144,9 +150,11 @@ TEST(UserEntry, PassingOverTheCompanionsEndsAsReadingThem) {
     const std::string combineds = random_bytes(c.combineds * 200, 3);
     struct Pass {
       std::vector<std::pair<ReadResult::Kind, ReadResult::Stream>> results;
+      std::string records;  // the user records handed on, one after another
       int last_read_calls = 0, combined_calls = 0;
-    } passes[2];
-    for (int skip = 0; skip < 2; ++skip) {
+    } passes[4];
+    // 0: read, 1: passed over, 2 and 3: in blocks of 3 and of up to 1024.
+    for (int mode = 0; mode < 4; ++mode) {
       MemoryFile users_file(users);
       FailingFile last_read_file(last_reads, c.fail_last_read);
       FailingFile combined_file(combineds, c.fail_combined);
@@ -154,27 +162,52 @@ TEST(UserEntry, PassingOverTheCompanionsEndsAsReadingThem) {
       // multiple of one.
       InStream users_in(users_file, 1000), last_read_in(last_read_file, 700),
           combined_in(combined_file, 300);
+      Pass& pass = passes[mode];
       UserEntry entry;
       ReadResult result;
       do {
-        result = skip ? read_user_record(users_in, last_read_in, combined_in, entry)
-                      : read_user_entry(users_in, last_read_in, combined_in, entry);
-        passes[skip].results.emplace_back(result.kind, result.stream);
-        if (skip && result.kind == ReadResult::entry) {
+        if (mode >= 2) {
+          const UserBlock block = read_user_block(users_in, last_read_in, combined_in, mode == 2 ? 3 : 1024);
+          for (std::size_t i = 0; i < block.count; ++i) pass.results.emplace_back(ReadResult::entry, ReadResult::users);
+          pass.records.append(reinterpret_cast<const char*>(block.first), block.count * 158);
+          result = block.after;
+          if (result.kind != ReadResult::entry) pass.results.emplace_back(result.kind, result.stream);
+          continue;
+        }
+        result = mode == 1 ? read_user_record(users_in, last_read_in, combined_in, entry)
+                           : read_user_entry(users_in, last_read_in, combined_in, entry);
+        pass.results.emplace_back(result.kind, result.stream);
+        if (result.kind != ReadResult::entry) break;
+        pass.records.append(reinterpret_cast<const char*>(entry.read->image.data()), 158);
+        if (mode == 1) {
           EXPECT_EQ(entry.last_read, nullptr);
           EXPECT_EQ(entry.combined, nullptr);
+        } else {
+          EXPECT_TRUE(entry.user.image == entry.read->image);
         }
       } while (result.kind == ReadResult::entry);
       if (result.kind == ReadResult::failed) {
         EXPECT_EQ((result.stream == ReadResult::last_read ? last_read_in : combined_in).error(),
                   "No space left on device");
       }
-      passes[skip].last_read_calls = last_read_file.calls;
-      passes[skip].combined_calls = combined_file.calls;
+      pass.last_read_calls = last_read_file.calls;
+      pass.combined_calls = combined_file.calls;
     }
-    EXPECT_EQ(passes[1].results, passes[0].results);
-    EXPECT_EQ(passes[1].last_read_calls, passes[0].last_read_calls);
-    EXPECT_EQ(passes[1].combined_calls, passes[0].combined_calls);
+    EXPECT_EQ(passes[0].records, users.substr(0, passes[0].records.size()));
+    for (int mode = 1; mode < 4; ++mode) {
+      SCOPED_TRACE(mode);
+      EXPECT_EQ(passes[mode].results, passes[0].results);
+      EXPECT_EQ(passes[mode].records, passes[0].records);
+      // In blocks, the last-read file may have been asked for more where
+      // the combined file fell short first: the pass stops there all the
+      // same.
+      if (mode == 1 || passes[0].results.back().second != ReadResult::combined) {
+        EXPECT_EQ(passes[mode].last_read_calls, passes[0].last_read_calls);
+      } else {
+        EXPECT_GE(passes[mode].last_read_calls, passes[0].last_read_calls);
+      }
+      EXPECT_EQ(passes[mode].combined_calls, passes[0].combined_calls);
+    }
   }
 }
 

@@ -2,6 +2,7 @@
 // time, but from the disk in large sequential blocks.
 #pragma once
 
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
@@ -56,6 +57,37 @@ class InStream {
       return true;
     }
     return skip_through(size);
+  }
+
+  /// Up to `most` whole records of `size` bytes where they lie, one after
+  /// another, valid until the next read of the stream: as many as the
+  /// buffer holds, or, when it holds none, one as take() takes it. `*count`
+  /// says how many; 0 (and null) where take() gives null.
+  const unsigned char* take_records(std::size_t size, std::size_t most, std::size_t* count) {
+    const std::size_t here = std::min(most, (end_ - start_) / size);
+    if (here > 0) {
+      const unsigned char* at = buffer_.data() + start_;
+      start_ += here * size;
+      *count = here;
+      return at;
+    }
+    const unsigned char* at = take_through(size);
+    *count = at ? 1 : 0;
+    return at;
+  }
+
+  /// Moves on over `count` records of `size` bytes as `count` calls of
+  /// skip() would, and returns how many it moved over: fewer than `count`
+  /// where skip() would have said false (failed() tells why).
+  std::size_t skip_records(std::size_t size, std::size_t count) {
+    std::size_t done = 0;
+    for (;;) {
+      const std::size_t here = std::min(count - done, (end_ - start_) / size);
+      start_ += here * size;
+      done += here;
+      if (done == count || !skip_through(size)) return done;
+      ++done;
+    }
   }
 
   /// Positions the stream at an absolute offset and drops what is buffered.

@@ -48,43 +48,93 @@ PassResult run_user_pass(RunStart& start, PassSink& sink);
 void fail_pass(PassResult& result, const RunStart& start, const ReadResult& read,
                std::uint64_t record, const InStream* const (&in)[3], const UserEntry& entry);
 
+namespace user_pass_detail {
+
+// How many users of a pass were dropped for what: a count for each of the
+// four ways (by level, by inactivity), one a user with no branch.
+struct DropKinds {
+  std::uint64_t counts[4] = {};
+  void add(const Assessment& a) {
+    ++counts[static_cast<unsigned>(a.deleted_low_level) | static_cast<unsigned>(a.deleted_inactive) << 1];
+  }
+  DropCounts drops() const {
+    DropCounts drops;
+    drops.users = counts[0] + counts[1] + counts[2] + counts[3];
+    drops.dropped = counts[1] + counts[2] + counts[3];
+    drops.for_level = counts[1] + counts[3];
+    drops.for_inactivity = counts[2] + counts[3];
+    drops.for_both = counts[3];
+    return drops;
+  }
+};
+
+// Users in blocks, for a sink that writes no record: each assessed where
+// it lies in USERS.BBS's buffer. False when the sink stopped the pass.
+template <typename Sink>
+bool pass_user_blocks(RunStart& start, Sink& sink, InStream* const (&in)[3],
+                      const AssessmentPlan& plan, PassResult& result, DropKinds& kinds) {
+  UserEntry entry;
+  for (std::uint64_t record = 1;;) {
+    const UserBlock block = read_user_block(*in[0], *in[1], *in[2], 1024);
+    for (std::size_t i = 0; i < block.count; ++i, ++record) {
+      const UserRecord& user = record_at(block.first + i * USER_RECORD_SIZE);
+      const Assessment assessment = plan.assess(user);
+      kinds.add(assessment);
+      if (!sink.take(record, user.name_view(), user, entry, assessment)) return false;
+    }
+    if (block.after.kind == ReadResult::entry) continue;
+    // Going on would leave this user and every later one out of the
+    // rewritten files, and the swap would then remove them from the BBS.
+    entry.read = block.after.stream != ReadResult::users
+                     ? &record_at(block.first + block.count * USER_RECORD_SIZE)
+                     : nullptr;
+    if (block.after.kind != ReadResult::end) fail_pass(result, start, block.after, record, in, entry);
+    return true;
+  }
+}
+
+// User after user, each with its three records, for a sink that writes
+// them.
+template <typename Sink>
+bool pass_user_entries(RunStart& start, Sink& sink, InStream* const (&in)[3],
+                       const AssessmentPlan& plan, PassResult& result, DropKinds& kinds) {
+  UserEntry entry;
+  for (std::uint64_t record = 1;; ++record) {
+    const ReadResult read = read_user_entry(*in[0], *in[1], *in[2], entry);
+    if (read.kind != ReadResult::entry) {
+      if (read.kind != ReadResult::end) fail_pass(result, start, read, record, in, entry);
+      return true;
+    }
+    // Assessed where it lies, the name in place; the run's copy of the
+    // record is then changed as the assessment says.
+    const UserRecord& before = *entry.read;
+    const Assessment assessment = plan.assess(before);
+    apply_assessment(entry.user, assessment);
+    kinds.add(assessment);
+    if (!sink.take(record, before.name_view(), before, entry, assessment)) return false;
+  }
+}
+
+}  // namespace user_pass_detail
+
 /// The same loop for a sink of type `Sink`, a PassSink whose take() and
 /// takes_companion_records() the compiler sees (a final class): the
 /// preview's, whose lines cost less than the calls of the loop around them
-/// did (bench/README.md).
+/// did (bench/README.md). A sink that does not take the companion records
+/// is handed the users a block at a time, as they lie in the buffer of
+/// USERS.BBS, and `entry` holds no records.
 template <typename Sink>
 PassResult pass_users(RunStart& start, Sink& sink) {
+  using namespace user_pass_detail;
   PassResult result;
   InStream* const in[3] = {start.in[0].get(), start.in[1].get(), start.in[2].get()};
-  const bool companions = sink.takes_companion_records();
   const AssessmentPlan plan(start.settings, start.today);
-  UserEntry entry;
-  for (std::uint64_t record = 1;; ++record) {
-    const ReadResult read = companions ? read_user_entry(*in[0], *in[1], *in[2], entry)
-                                       : read_user_record(*in[0], *in[1], *in[2], entry);
-    if (read.kind != ReadResult::entry) {
-      // Going on would leave this user and every later one out of the
-      // rewritten files, and the swap would then remove them from the BBS.
-      if (read.kind != ReadResult::end) fail_pass(result, start, read, record, in, entry);
-      break;
-    }
-    // Assessed where it lies, the name in place, with no copy per user;
-    // the run's copy of the record is then changed as the assessment says.
-    const UserRecord& before = *entry.read;
-    const Assessment assessment = plan.assess(before);
-    if (companions) apply_assessment(entry.user, assessment);
-    const std::uint64_t for_level = assessment.deleted_low_level;
-    const std::uint64_t for_inactivity = assessment.deleted_inactive;
-    ++result.drops.users;
-    result.drops.dropped += for_level | for_inactivity;
-    result.drops.for_level += for_level;
-    result.drops.for_inactivity += for_inactivity;
-    result.drops.for_both += for_level & for_inactivity;
-    if (!sink.take(record, before.name_view(), before, entry, assessment)) {
-      result.stopped_by_sink = true;
-      break;
-    }
-  }
+  DropKinds kinds;
+  const bool went_on = sink.takes_companion_records()
+                           ? pass_user_entries(start, sink, in, plan, result, kinds)
+                           : pass_user_blocks(start, sink, in, plan, result, kinds);
+  result.stopped_by_sink = !went_on;
+  result.drops = kinds.drops();
   result.users = result.drops.users;
   return result;
 }
