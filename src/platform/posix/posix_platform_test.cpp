@@ -162,6 +162,26 @@ TEST_F(PosixPlatformTest, SkipMovesOnAsAReadWouldToTheFilesEndNow) {
   EXPECT_EQ(std::string(room, got), "123");
 }
 
+// Passed over block after block, a file cut shorter meanwhile ends where it
+// now ends: its size is looked at again at least every MiB.
+TEST_F(PosixPlatformTest, SkipOverALargeFileCutShorterEndsWhereItNowEnds) {
+  put("COMBINED.BBS", std::string(3 * 1024 * 1024, 'c'));
+  std::string error;
+  auto in = platform_.open_read("COMBINED.BBS", &error);
+  ASSERT_NE(in, nullptr) << error;
+  std::vector<char> room(64 * 1024);
+  std::size_t got = 0, skipped = 0;
+  ASSERT_TRUE(in->skip(room.data(), room.size(), &got));
+  skipped += got;
+  fs::resize_file("COMBINED.BBS", 1024 * 1024 + 100);
+  for (int block = 0; block < 60 && got > 0; ++block) {
+    ASSERT_TRUE(in->skip(room.data(), room.size(), &got));
+    skipped += got;
+  }
+  EXPECT_EQ(got, 0u);
+  EXPECT_EQ(skipped, 1024u * 1024 + 100);
+}
+
 TEST_F(PosixPlatformTest, LargeFileIsWrittenWholeWhileHandedToTheDiskAsItGoes) {
   // Far past the point where the written part starts going to the disk, in
   // blocks that do not line up with it.
