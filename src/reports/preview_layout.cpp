@@ -333,6 +333,30 @@ char* PreviewLayout::put_ratio_column(char* at, float ratio) const {
   return at + RATIO_WIDTH;
 }
 
+// The bar's value from its slot, made there when the slot holds another;
+// a text too long for a slot (a value no ratio of two counts gives) is
+// made where it goes.
+char* PreviewLayout::put_bar_value(char* at, float value) const {
+  std::uint32_t bits = 0;
+  std::memcpy(&bits, &value, sizeof bits);
+  BarText& slot = bar_texts_[(bits * 0x9E3779B1u) >> (32 - RATIO_SLOT_BITS)];
+  if (slot.bits != bits) {
+    char field[FIXED2_MAX_SIZE];
+    char* const field_end = field + sizeof field;
+    const char* const start = put_fixed2_before(field_end, value);
+    const auto size = static_cast<std::size_t>(field_end - start);
+    if (size > sizeof slot.text) {
+      std::memcpy(at, start, size);
+      return at + size;
+    }
+    slot.bits = bits;
+    slot.size = static_cast<std::uint32_t>(size);
+    std::memcpy(slot.text, start, size);
+  }
+  std::memcpy(at, slot.text, sizeof slot.text);
+  return at + slot.size;
+}
+
 // The level in its column, and " -> " and the level after when it
 // changes; the levels most bases hold from the tables (through
 // put_int_before and put_number, about 28 instructions a user more).
@@ -453,13 +477,7 @@ void PreviewLayout::put_record_notes(NoteLines& notes, const PreviewUser& user) 
   }
   if (a.row == BulletinRow::bar) {
     notes.begin();
-    notes.at = put_text(notes.at, "bulletin row: bar ");
-    char field[FIXED2_MAX_SIZE];
-    char* const field_end = field + sizeof field;
-    const char* const start = put_fixed2_before(field_end, a.bar_value);
-    const auto size = static_cast<std::size_t>(field_end - start);
-    std::memcpy(notes.at, start, size);
-    notes.at += size;
+    notes.at = put_bar_value(put_text(notes.at, "bulletin row: bar "), a.bar_value);
     notes.end();
   }
   if (flags_differ(a)) {
@@ -497,22 +515,6 @@ void tally_user(PreviewTally& tally, const Assessment& a, std::uint64_t count) {
   if (flags_differ(a)) tally.flags_changed += count;
   if (a.row == BulletinRow::bar) tally.bar_rows += count;
   if (a.row == BulletinRow::no_messages) tally.no_messages_rows += count;
-}
-
-// Bits 0 to 3 the verdict's (for level, for inactivity, exempt, past Del
-// and kept by the attribute), 4 and 5 the level raised or lowered, 6 the
-// flags changed, 7 and 8 the bulletin row.
-std::size_t PreviewCounts::kind(const PreviewUser& user) {
-  const Assessment& a = user.assessment;
-  static_assert(static_cast<int>(BulletinRow::bar) < 4);
-  return static_cast<std::size_t>(a.deleted_low_level) |
-         static_cast<std::size_t>(a.deleted_inactive) << 1 |
-         static_cast<std::size_t>(a.exempt) << 2 |
-         static_cast<std::size_t>(a.spared_by_attribute) << 3 |
-         static_cast<std::size_t>(a.level_after > a.level_before) << 4 |
-         static_cast<std::size_t>(a.level_after < a.level_before) << 5 |
-         static_cast<std::size_t>(flags_differ(a)) << 6 |
-         static_cast<std::size_t>(a.row) << 7;
 }
 
 PreviewTally PreviewCounts::tally() const {

@@ -117,9 +117,19 @@ class PreviewLayout {
   };
   static constexpr int RATIO_SLOT_BITS = 12;
   char* put_ratio_column(char* at, float ratio) const;
+  // The bar's value in its note kept the same way, in slots of their own:
+  // its text as put_fixed2_before makes it, and how long it is. A slot no
+  // value has gone into holds 0's.
+  struct BarText {
+    std::uint32_t bits = 0;
+    std::uint32_t size = 4;
+    char text[16] = {'0', '.', '0', '0'};
+  };
+  char* put_bar_value(char* at, float value) const;
 
   std::size_t width_;
   mutable RatioColumn ratio_columns_[std::size_t{1} << RATIO_SLOT_BITS];
+  mutable BarText bar_texts_[std::size_t{1} << RATIO_SLOT_BITS];
   Word level_columns_[LEVELS_IN_TABLE] = {};
   Word level_changes_[LEVELS_IN_TABLE] = {};
   Piece kil_text_;      // " at or below Kil5"
@@ -154,11 +164,25 @@ void tally_user(PreviewTally& tally, const Assessment& assessment, std::uint64_t
 /// in four (bench/README.md).
 class PreviewCounts {
  public:
-  void add(const PreviewUser& user) { ++counts_[kind(user)]; }
+  void add(const Assessment& a) { ++counts_[kind(a)]; }
   PreviewTally tally() const;
 
  private:
-  static std::size_t kind(const PreviewUser& user);
+  // Bits 0 to 3 the verdict's (for level, for inactivity, exempt, past Del
+  // and kept by the attribute), 4 and 5 the level raised or lowered, 6 the
+  // flags changed, 7 and 8 the bulletin row. In line, as the preview counts
+  // every user.
+  static std::size_t kind(const Assessment& a) {
+    static_assert(static_cast<int>(BulletinRow::bar) < 4);
+    return static_cast<std::size_t>(a.deleted_low_level) |
+           static_cast<std::size_t>(a.deleted_inactive) << 1 |
+           static_cast<std::size_t>(a.exempt) << 2 |
+           static_cast<std::size_t>(a.spared_by_attribute) << 3 |
+           static_cast<std::size_t>(a.level_after > a.level_before) << 4 |
+           static_cast<std::size_t>(a.level_after < a.level_before) << 5 |
+           static_cast<std::size_t>(a.flags_after != a.flags_before) << 6 |
+           static_cast<std::size_t>(a.row) << 7;
+  }
   std::uint64_t counts_[512] = {};
 };
 

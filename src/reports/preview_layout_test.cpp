@@ -39,7 +39,6 @@ TEST(PreviewSummary, UsersCountedByKindTallyAsEachInTurn) {
   };
   PreviewTally each;
   PreviewCounts counts;
-  UserRecord before;
   std::uint32_t flags_after = 0;
   for (int i = 0; i < 50000; ++i) {
     const std::uint32_t r = random();
@@ -54,9 +53,8 @@ TEST(PreviewSummary, UsersCountedByKindTallyAsEachInTurn) {
     const std::uint32_t bit = std::uint32_t{1} << (8 * ((r >> 16) % 4));
     flags_after = (r >> 18) % 2 != 0 ? flags_after | bit : flags_after & ~bit;
     a.flags_after = flags_after;
-    const PreviewUser user{static_cast<std::uint64_t>(i), "A", before, a};
     tally_user(each, a);
-    counts.add(user);
+    counts.add(a);
   }
   const PreviewTally by_kind = counts.tally();
   const std::uint64_t PreviewTally::*fields[] = {
@@ -254,15 +252,17 @@ TEST(PreviewUserLines, ANameInItsRecordShownInItsColumn) {
   }
 }
 
-// The ratios of one layout's users, which it keeps from user to user,
-// against each made anew: the ratios of every pair of counts up to 200,
-// twice over in two orders (so that slots are found full of another), and
-// the smallest and widest that fit the column, -0.00 among them.
+// The ratios of one layout's users, and their bars' values, which it keeps
+// from user to user, against each made anew: the ratios of every pair of
+// counts up to 200, twice over in two orders (so that slots are found full
+// of another), and the smallest and widest that fit the column, -0.00
+// among them.
 TEST(PreviewUserLines, EachRatioAsMadeAnewByOneLayoutForMany) {
   const RunSettings settings = demo_settings();
   UserRecord record;
   Assessment a;
   a.level_before = a.level_after = 20;
+  a.row = BulletinRow::bar;
   std::vector<float> ratios = {-9998.99f, 99998.99f, -0.001f, -0.0f, 0.0f, 0.005f, 1e-30f, 1000.0f};
   for (int calls = 0; calls <= 200; ++calls)
     for (int messages = 1; messages <= 200; ++messages)
@@ -273,11 +273,27 @@ TEST(PreviewUserLines, EachRatioAsMadeAnewByOneLayoutForMany) {
   std::string lines(PreviewLayout::LINES_ROOM + shown_room(1), ' ');
   for (const float ratio : ratios) {
     a.ratio = ratio;
+    a.bar_value = ratio * 5.0f;
     const PreviewUser user{7, "A", record, a};
     const char* const end = layout.put_user_lines(lines.data(), user, false);
     ASSERT_EQ(std::string_view(lines.data(), static_cast<std::size_t>(end - lines.data())),
               preview_user_lines(user, settings, 80))
         << ratio;
+  }
+  // A slot no value went into, and a value too long for any.
+  const struct {
+    float value;
+    const char* note;
+  } bars[] = {{0.0f, "bar 0.00\n"}, {-0.0f, "bar -0.00\n"},
+              {1e30f, "bar 1000000015047466219876688855040.00\n"}, {0.0f, "bar 0.00\n"}};
+  const PreviewLayout fresh(settings, 80);
+  for (const auto& bar : bars) {
+    a.ratio = 2.0f;
+    a.bar_value = bar.value;
+    const PreviewUser user{7, "A", record, a};
+    const char* const end = fresh.put_user_lines(lines.data(), user, false);
+    const std::string_view shown(lines.data(), static_cast<std::size_t>(end - lines.data()));
+    EXPECT_EQ(shown.substr(shown.rfind("bar ")), bar.note) << bar.value;
   }
 }
 

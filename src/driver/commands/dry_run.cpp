@@ -97,7 +97,7 @@ class PreviewSink final : public PassSink {
                                      block_.data());
     // On a terminal the sysop watches the lines as they come.
     if (each_user_) write_lines();
-    counts_.add(user);
+    counts_.add(assessment);
     return true;
   }
   /// Hands the console the lines not yet handed on.
