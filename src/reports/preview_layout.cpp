@@ -282,7 +282,7 @@ char* PreviewLayout::put_first_line(char* out, const PreviewUser& user, bool utf
   char field[FIXED2_MAX_SIZE];
   char* const field_end = field + sizeof field;
   char* at = out;
-  at = put_number_column(at, user.number);
+  at = put_user_number(at, user.number);
   // The name shown, never obeyed; each of its bytes is one column, so the
   // blanks after it are as many as it falls short of its column by, and
   // the first line is as many columns wide as it would be with the name's
@@ -315,6 +315,29 @@ char* PreviewLayout::put_first_line(char* out, const PreviewUser& user, bool utf
   }
   *at++ = ' ';
   return put_levels(at, a.level_before, a.level_after);
+}
+
+// The user's number in its column, counted up from the one before when it
+// follows it and the last digit before was not a 9 (nine users in ten):
+// the eight bytes of the column before kept as one number, the last digit
+// one more. Made anew, the number took about 45 instructions a user.
+char* PreviewLayout::put_user_number(char* at, std::uint64_t number) const {
+  constexpr int LAST_DIGIT = 8 * (NUMBER_WIDTH - 1);
+  static_assert(LAST_DIGIT == 40, "the column the layout starts with ends in a 9 there");
+  if (number == last_number_ + 1 && ((last_column_ >> LAST_DIGIT) & 0xFF) != '9') {
+    last_column_ += std::uint64_t{1} << LAST_DIGIT;
+    last_number_ = number;
+    std::memcpy(at, &last_column_, 8);
+    return at + NUMBER_WIDTH + 2;
+  }
+  char* const end = put_number_column(at, number);
+  // Only a column of NUMBER_WIDTH digits and two blanks, on a host that
+  // keeps the lowest byte first, is counted up; any other is kept as one
+  // whose last digit is a 9.
+  last_number_ = number;
+  last_column_ = std::uint64_t{'9'} << LAST_DIGIT;
+  if (LITTLE_ENDIAN_HOST && end == at + NUMBER_WIDTH + 2) std::memcpy(&last_column_, at, 8);
+  return end;
 }
 
 // A ratio that fits its column, from its slot, made there when the slot

@@ -115,6 +115,12 @@ class PreviewLayout {
     std::uint32_t bits = 0xFFFFFFFF;  // a NaN, which has no column here
     char text[8] = {};
   };
+  // The user's number in its column; the last one put, and its column, are
+  // kept from user to user (a column ending in a 9 is never counted up).
+  char* put_user_number(char* at, std::uint64_t number) const;
+  mutable std::uint64_t last_number_ = 0;
+  mutable std::uint64_t last_column_ = std::uint64_t{'9'} << 40;
+
   static constexpr int RATIO_SLOT_BITS = 12;
   char* put_ratio_column(char* at, float ratio) const;
   // The bar's value in its note kept the same way, in slots of their own:
