@@ -155,5 +155,8 @@ AssessmentPlan::AssessmentPlan(const RunSettings& settings, DayNumber today)
     for (int month = 0; month < MONTHS; ++month)
       days_to_today_[static_cast<std::size_t>(year * MONTHS + month)] = day_difference(
           today, day_number(0, static_cast<std::int16_t>(month), static_cast<std::int16_t>(year)));
+  UserRecord nuls;
+  nuls.image[LAST_CALL_DATE_OFFSET] = 8;
+  days_slots_.assign(std::size_t{1} << DAYS_SLOT_BITS, DaysSlot{0, reckoned_days(nuls)});
 }
 

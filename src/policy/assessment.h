@@ -8,6 +8,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
+#include <vector>
 
 #include "bbsdata/byte_order.h"
 #include "bbsdata/day_number.h"
@@ -63,8 +64,10 @@ class AssessmentPlan {
   Assessment assess(const UserRecord& user) const;
 
  private:
-  // Today's day number minus that of the last call, in 16 bits.
+  // Today's day number minus that of the last call, in 16 bits: from its
+  // slot when its text is of eight bytes and met before, else reckoned.
   std::int16_t days_since_last_call(const UserRecord& user) const;
+  std::int16_t reckoned_days(const UserRecord& user) const;
   std::int16_t level_after(const UserRecord& user, float ratio, bool ok) const;
 
   static constexpr int MONTHS = 16;  // the months of the table: 0 to 15
@@ -81,6 +84,18 @@ class AssessmentPlan {
   // y * MONTHS + m: a day's number is that of day 0 of its month plus the
   // day, for fields of two digits (day_number).
   std::array<std::int16_t, 100 * MONTHS> days_to_today_{};
+  // The days of the last-call texts of eight bytes met, in slots picked by
+  // the text taken as one number, a text put in place of the one before it
+  // in its slot: a base holds a few thousand dates, so most users find
+  // theirs (reckoned for each user, about 30 instructions a user more,
+  // bench/README.md). A slot no text has gone into holds eight NULs'. The
+  // plan keeps them from user to user, so one plan serves one thread.
+  struct DaysSlot {
+    std::uint64_t text = 0;
+    std::int16_t days = 0;
+  };
+  static constexpr int DAYS_SLOT_BITS = 12;
+  mutable std::vector<DaysSlot> days_slots_;
 };
 
 // In line, as the pass assesses every user with it.
@@ -129,6 +144,17 @@ inline bool usual_last_call(const UserRecord& user, int& month, int& day, int& y
 }  // namespace assessment_detail
 
 inline std::int16_t AssessmentPlan::days_since_last_call(const UserRecord& user) const {
+  const unsigned char* field = user.image.data() + LAST_CALL_DATE_OFFSET;
+  static_assert(LAST_CALL_DATE_SIZE == 9);
+  if (field[0] < 8) return reckoned_days(user);  // fewer than eight bytes of text
+  std::uint64_t text = 0;
+  std::memcpy(&text, field + 1, 8);
+  DaysSlot& slot = days_slots_[(text * 0x9E3779B97F4A7C15ull) >> (64 - DAYS_SLOT_BITS)];
+  if (slot.text != text) slot = DaysSlot{text, reckoned_days(user)};
+  return slot.days;
+}
+
+inline std::int16_t AssessmentPlan::reckoned_days(const UserRecord& user) const {
   int month = 0, day = 0, year2 = 0;
   if (assessment_detail::usual_last_call(user, month, day, year2) && month < MONTHS)
     return wrap16(days_to_today_[static_cast<std::size_t>(year2 * MONTHS + month)] - day);

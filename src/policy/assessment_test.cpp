@@ -373,6 +373,17 @@ TEST(Assessment, ThePlanGivesWhatTheRulesGive) {
   const char* odd[] = {"6-15-90", "06/15/90", "06-15-9", "0a-15-90", "06-15-90x", "99-99-99",
                        ":0-00-00", "/9-00-00", "00-00-0:", nullptr};
   for (int i = 0; i < 200000; ++i) ASSERT_TRUE(check(user_of(odd[random() % std::size(odd)])));
+  // Eight bytes of NULs, and one "06-15-90" after them, into fresh plans.
+  for (int with_date = 0; with_date < 2; ++with_date) {
+    UserRecord user = user_of(nullptr);
+    user.image[LAST_CALL_DATE_OFFSET] = static_cast<unsigned char>(8 + random() % 248);
+    std::memset(user.image.data() + LAST_CALL_DATE_OFFSET + 1, 0, 8);
+    const AssessmentPlan plan(both, todays[0]);
+    if (with_date) {
+      ASSERT_TRUE(expect_plan_gives(plan, both, todays[0], user_of("06-15-90")));
+    }
+    ASSERT_TRUE(expect_plan_gives(plan, both, todays[0], user));
+  }
 }
 
 }  // namespace
