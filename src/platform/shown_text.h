@@ -62,6 +62,15 @@ constexpr std::size_t SHOWN_COLUMN_READ = 2 * SHOWN_COLUMN_MAX + 8;
 /// instructions a user more (bench/README.md).
 inline char* put_shown_column(char* at, std::string_view text, std::size_t width, bool utf8);
 
+/// The same for the text of a counted string in its field: `field` its
+/// count byte, the text as many bytes as the count says but at most
+/// `width`, ending before a NUL (as counted_string_view reads it), and
+/// SHOWN_COLUMN_READ bytes after the count byte may be read. The bytes it
+/// looks at for what the shown text replaces find the NUL too: the text's
+/// size found apart, by a look of its own at the field, took the preview
+/// about 20 instructions a user more (bench/README.md).
+inline char* put_shown_counted(char* at, const unsigned char* field, std::size_t width, bool utf8);
+
 namespace shown_text_detail {
 
 // What one byte shows as: one to three bytes, and how many.
@@ -108,26 +117,55 @@ std::uint64_t replaced_bytes(const char* text) {
 
 }  // namespace shown_text_detail
 
-inline char* put_shown_column(char* at, std::string_view text, std::size_t width, bool utf8) {
-  using namespace shown_text_detail;
-  const ShownTable& table = SHOWN_TABLES[utf8 ? 1 : 0];
-  const std::uint64_t in_text = (std::uint64_t{1} << text.size()) - 1;
-  std::uint64_t bits = (utf8 ? replaced_bytes<true>(text.data()) : replaced_bytes<false>(text.data())) & in_text;
-  // Each plain run copied as a block of its longest, the next written over
-  // what went past its end.
+namespace shown_text_detail {
+
+// The text's `size` bytes at `at`, the replaced ones (`bits`) as `table`
+// shows them, each plain run copied as a block of its longest, the next
+// written over what went past its end; then blanks to `width` columns.
+// With END_AT_NUL, a NUL (a replaced byte) ends the text there.
+template <bool END_AT_NUL>
+char* put_shown_bits(char* at, const char* text, std::size_t size, std::uint64_t bits,
+                     std::size_t width, const ShownTable& table) {
   char* put = at;
   std::size_t done = 0;  // the text's bytes up to here are put
   for (; bits != 0; bits &= bits - 1) {
     const auto next = static_cast<std::size_t>(std::countr_zero(bits));
-    std::memcpy(put, text.data() + done, SHOWN_COLUMN_MAX);
+    std::memcpy(put, text + done, SHOWN_COLUMN_MAX);
     put += next - done;
+    done = next;
+    if (END_AT_NUL && text[next] == '\0') {
+      size = next;
+      break;
+    }
     const ShownByte& shown = table[static_cast<unsigned char>(text[next])];
     std::memcpy(put, &shown, sizeof shown);
     put += shown.size;
     done = next + 1;
   }
-  std::memcpy(put, text.data() + done, SHOWN_COLUMN_MAX);
-  put += text.size() - done;
+  std::memcpy(put, text + done, SHOWN_COLUMN_MAX);
+  put += size - done;
   std::memset(put, ' ', SHOWN_COLUMN_MAX);
-  return put + (width - text.size());
+  return put + (width - size);
+}
+
+inline std::uint64_t replaced_in(const char* text, std::size_t size, bool utf8) {
+  const std::uint64_t in_text = (std::uint64_t{1} << size) - 1;
+  return (utf8 ? replaced_bytes<true>(text) : replaced_bytes<false>(text)) & in_text;
+}
+
+}  // namespace shown_text_detail
+
+inline char* put_shown_column(char* at, std::string_view text, std::size_t width, bool utf8) {
+  using namespace shown_text_detail;
+  return put_shown_bits<false>(at, text.data(), text.size(),
+                               replaced_in(text.data(), text.size(), utf8), width,
+                               SHOWN_TABLES[utf8 ? 1 : 0]);
+}
+
+inline char* put_shown_counted(char* at, const unsigned char* field, std::size_t width, bool utf8) {
+  using namespace shown_text_detail;
+  const char* const text = reinterpret_cast<const char*>(field + 1);
+  const std::size_t size = field[0] < width ? field[0] : width;
+  return put_shown_bits<true>(at, text, size, replaced_in(text, size, utf8), width,
+                              SHOWN_TABLES[utf8 ? 1 : 0]);
 }

@@ -223,4 +223,34 @@ TEST(ShownText, ANameInItsColumnIsWhatPutShownGivesForAnyBytes) {
   }
 }
 
+// A counted string in its field, shown where it lies: the text its count
+// says, at most the column's width, ending before a NUL; whatever its bytes
+// and the count, with NULs before, at and after where the count ends.
+TEST(ShownText, ACountedStringInItsFieldIsItsTextShownThenBlanks) {
+  const std::string bytes = std::string("aZ ~\x1f\x7f\x80\xff\x01", 9) + std::string(3, '\0') + "\x9b\x82";
+  std::uint64_t state = 437;
+  auto random = [&state] {
+    state = state * 6364136223846793005ull + 1442695040888963407ull;
+    return static_cast<std::uint32_t>(state >> 33);
+  };
+  for (int i = 0; i < 40000; ++i) {
+    const bool utf8 = (i & 1) != 0;
+    const std::size_t width = i % 3 == 0 ? SHOWN_COLUMN_MAX : 35;
+    std::string field(1 + SHOWN_COLUMN_READ, 'X');
+    const std::uint32_t r = random();
+    field[0] = static_cast<char>(r % 4 == 0 ? (r >> 2) % 256 : (r >> 2) % (width + 3));
+    for (std::size_t k = 1; k <= width + 2; ++k)
+      field[k] = random() % 3 == 0 ? bytes[random() % bytes.size()] : static_cast<char>('a' + k % 26);
+    const std::size_t count = std::min<std::size_t>(static_cast<unsigned char>(field[0]), width);
+    const std::string text = std::string(field.data() + 1, count).c_str();
+    std::string expected;
+    append_shown(expected, text, utf8);
+    expected.append(width - text.size(), ' ');
+    std::string out(shown_room(width) + SHOWN_COLUMN_MAX, '#');
+    const char* const end = put_shown_counted(out.data(), reinterpret_cast<const unsigned char*>(field.data()), width, utf8);
+    out.resize(static_cast<std::size_t>(end - out.data()));
+    ASSERT_EQ(out, expected) << i;
+  }
+}
+
 }  // namespace

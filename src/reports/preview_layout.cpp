@@ -128,12 +128,6 @@ char* move_note_down(char* before, const char* note_start, const char* end) {
   return before + 1 + NOTE_INDENT + size;
 }
 
-// Whether the name lies in its field of its record, where the bytes after
-// it may be read.
-bool name_in_record(const PreviewUser& user) {
-  return user.name.data() ==
-         reinterpret_cast<const char*>(user.before.image.data()) + USER_NAME_OFFSET + 1;
-}
 static_assert(USER_NAME_OFFSET + 1 + SHOWN_COLUMN_READ <= USER_RECORD_SIZE);
 static_assert(NAME_WIDTH <= SHOWN_COLUMN_MAX && NAME_WIDTH == USER_NAME_SIZE - 1);
 
@@ -287,12 +281,12 @@ char* PreviewLayout::put_first_line(char* out, const PreviewUser& user, bool utf
   // blanks after it are as many as it falls short of its column by, and
   // the first line is as many columns wide as it would be with the name's
   // bytes as they are stored: its start is counted that much later.
-  if (name_in_record(user)) {
+  if (user.name_from_record) {
     // Looked at once, the plain runs copied in blocks: through put_shown
     // and a fill of blanks, the name took an eighth of the preview's
     // instructions (bench/README.md).
     const char* const name_start = at;
-    at = put_shown_column(at, user.name, NAME_WIDTH, utf8);
+    at = put_shown_counted(at, user.before.image.data() + USER_NAME_OFFSET, NAME_WIDTH, utf8);
     *first_line = out + ((at - name_start) - static_cast<std::ptrdiff_t>(NAME_WIDTH));
   } else {
     const char* const name_start = at;
@@ -512,7 +506,7 @@ void PreviewLayout::put_record_notes(NoteLines& notes, const PreviewUser& user) 
 
 std::string preview_user_lines(const PreviewUser& user, const RunSettings& settings,
                                std::size_t width) {
-  std::string text(PreviewLayout::LINES_ROOM + shown_room(user.name.size()), ' ');
+  std::string text(PreviewLayout::LINES_ROOM + shown_room(std::max(user.name.size(), NAME_WIDTH)), ' ');
   const char* const end = PreviewLayout(settings, width).put_user_lines(text.data(), user, false);
   text.resize(static_cast<std::size_t>(end - text.data()));
   return text;

@@ -16,14 +16,15 @@
 
 
 /// One user as the preview sees it: the record as read and what the
-/// assessment makes of it, all of it in place in the pass. A name that
-/// lies in `before`'s name field (as the pass hands it on) is looked at in
-/// its field at once (put_shown_column); any other through put_shown.
+/// assessment makes of it, all of it in place in the pass. The name is
+/// `name`, shown through put_shown; or, with `name_from_record`, the name
+/// `before` holds, looked at in its field at once (put_shown_counted).
 struct PreviewUser {
   std::uint64_t number = 0;  // 1 for the first record of USERS.BBS
   std::string_view name;
   const UserRecord& before;
   const Assessment& assessment;
+  bool name_from_record = false;
 };
 
 /// The width the preview is laid out for: 80 columns, or the terminal's
@@ -55,7 +56,7 @@ std::string preview_user_lines(const PreviewUser& user, const RunSettings& setti
 /// The same lines for the users of one preview, laid out for its settings
 /// and width: the texts that depend on them alone are made once, and each
 /// user's lines are written straight into a buffer that serves user after
-/// user, the name as the console shows it (put_shown_column), so that many
+/// user, the name as the console shows it (put_shown_counted), so that many
 /// users' lines go to the console at once; the levels' columns come from
 /// tables made with it, and the ratio columns it has made are kept from
 /// user to user (so one layout serves one thread). Against the lines appended to

@@ -243,7 +243,7 @@ TEST(PreviewUserLines, ANameInItsRecordShownInItsColumn) {
   a.ratio = 1.5f;
   a.level_before = 30;
   a.level_after = 20;
-  const PreviewUser user{42, record.name_view(), record, a};
+  const PreviewUser user{42, {}, record, a, true};
   const PreviewLayout layout(settings, 80);
   for (const bool utf8 : {false, true}) {
     std::string lines(PreviewLayout::LINES_ROOM + shown_room(USER_NAME_SIZE), ' ');

@@ -82,8 +82,8 @@ class PreviewSink final : public PassSink {
         layout_(settings, width),
         utf8_(console.shows_utf8()),
         each_user_(console.columns() > 0) {}
-  bool take(std::uint64_t number, std::string_view name, const UserRecord& before,
-            const UserEntry&, const Assessment& assessment) override {
+  bool take(std::uint64_t number, std::string_view, const UserRecord& before, const UserEntry&,
+            const Assessment& assessment) override {
     // The lines of user after user go into one block of a fixed size, the
     // names as the console shows them, and the block to the console when
     // it is full: the pass over a large base allocates nothing per user.
@@ -92,7 +92,8 @@ class PreviewSink final : public PassSink {
     // console a user at a time, the name by write_shown and the rest by
     // write_plain, 0.32 s instead of 0.25 s (bench/README.md).
     if (BLOCK_SIZE - used_ < PreviewLayout::LINES_ROOM) write_lines();
-    const PreviewUser user{number, name, before, assessment};
+    // The name as `before` holds it, looked at where it lies.
+    const PreviewUser user{number, {}, before, assessment, true};
     used_ = static_cast<std::size_t>(layout_.put_user_lines(block_.data() + used_, user, utf8_) -
                                      block_.data());
     // On a terminal the sysop watches the lines as they come.
