@@ -267,6 +267,20 @@ FLATTEN char* PreviewLayout::put_user_lines(char* out, const PreviewUser& user, 
   return put_notes(at, first_line, user);
 }
 
+// The users' lines in one loop, each user's in line in it: a call for each
+// user took about 40 instructions a user more (bench/README.md).
+FLATTEN char* PreviewLayout::put_users_lines(char* out, std::uint64_t first_number,
+                                             const unsigned char* records,
+                                             const Assessment* assessments, std::size_t count,
+                                             bool utf8) const {
+  for (std::size_t i = 0; i < count; ++i) {
+    const PreviewUser user{first_number + i, {}, record_at(records + i * USER_RECORD_SIZE),
+                           assessments[i], true};
+    out = put_user_lines(out, user, utf8);
+  }
+  return out;
+}
+
 char* PreviewLayout::put_first_line(char* out, const PreviewUser& user, bool utf8,
                                     char** first_line) const {
   const Assessment& a = user.assessment;

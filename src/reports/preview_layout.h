@@ -76,6 +76,12 @@ class PreviewLayout {
   /// (and three more for each byte of a name past 35), the name as
   /// put_shown shows it with `utf8`; returns their end.
   char* put_user_lines(char* out, const PreviewUser& user, bool utf8) const;
+  /// The same for `count` users from `first_number` on, their records as
+  /// read in place one after another from `records`, their names those the
+  /// records hold, with `assessments`: `out` has LINES_ROOM bytes of room
+  /// for each.
+  char* put_users_lines(char* out, std::uint64_t first_number, const unsigned char* records,
+                        const Assessment* assessments, std::size_t count, bool utf8) const;
 
  private:
   // A text of the layout's own, copied as a block of its whole room.

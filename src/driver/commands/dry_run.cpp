@@ -3,6 +3,7 @@
 // file.
 #include "driver/commands/dry_run.h"
 
+#include <algorithm>
 #include <memory>
 #include <string>
 #include <vector>
@@ -84,21 +85,35 @@ class PreviewSink final : public PassSink {
         each_user_(console.columns() > 0) {}
   bool take(std::uint64_t number, std::string_view, const UserRecord& before, const UserEntry&,
             const Assessment& assessment) override {
+    return take_users(number, before.image.data(), &assessment, 1);
+  }
+  bool take_users(std::uint64_t first_number, const unsigned char* records,
+                  const Assessment* assessments, std::size_t count) override {
     // The lines of user after user go into one block of a fixed size, the
     // names as the console shows them, and the block to the console when
     // it is full: the pass over a large base allocates nothing per user.
     // Built in new strings for each user (a dozen allocations), the preview
     // at 1,000,000 users took 1.06 s instead of 0.54 s; handed to the
     // console a user at a time, the name by write_shown and the rest by
-    // write_plain, 0.32 s instead of 0.25 s (bench/README.md).
-    if (BLOCK_SIZE - used_ < PreviewLayout::LINES_ROOM) write_lines();
-    // The name as `before` holds it, looked at where it lies.
-    const PreviewUser user{number, {}, before, assessment, true};
-    used_ = static_cast<std::size_t>(layout_.put_user_lines(block_.data() + used_, user, utf8_) -
-                                     block_.data());
-    // On a terminal the sysop watches the lines as they come.
-    if (each_user_) write_lines();
-    counts_.add(assessment);
+    // write_plain, 0.32 s instead of 0.25 s; the lines of each user put
+    // by a call of their own, about 40 instructions a user more than a
+    // call for as many users as the block has room for (bench/README.md).
+    for (std::size_t done = 0; done < count;) {
+      // On a terminal the sysop watches the lines as they come.
+      const std::size_t room = each_user_ ? 1 : (BLOCK_SIZE - used_) / PreviewLayout::LINES_ROOM;
+      if (room == 0) {
+        write_lines();
+        continue;
+      }
+      const std::size_t users = std::min(room, count - done);
+      char* const end = layout_.put_users_lines(block_.data() + used_, first_number + done,
+                                                records + done * USER_RECORD_SIZE,
+                                                assessments + done, users, utf8_);
+      used_ = static_cast<std::size_t>(end - block_.data());
+      if (each_user_) write_lines();
+      done += users;
+    }
+    for (std::size_t i = 0; i < count; ++i) counts_.add(assessments[i]);
     return true;
   }
   /// Hands the console the lines not yet handed on.

@@ -7,11 +7,16 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <random>
+#include <cstring>
 #include <map>
 #include <string>
 #include <vector>
 
 #include "testing/user_records.h"
+#include "bbsdata/day_number.h"
+#include "reports/preview_layout.h"
+#include "policy/assessment.h"
 #include "driver/commands/maintenance_run.h"
 #include "testing/fake_platform.h"
 #include "testing/preview_columns.h"
@@ -302,6 +307,52 @@ TEST_F(DryRunTest, VerdictsAgreeWithTheRunThatFollows) {
     EXPECT_EQ(listed, v.verdict.rfind("exempt", 0) != 0);
   }
   EXPECT_EQ(rewritten.size(), written * 158);
+}
+
+// A base whose lines fill more than one block of output, read in many
+// blocks of users: each user's lines are those the layout gives for the
+// user as the rules assess it, in order, the same piped as on a terminal,
+// where they go out a user at a time.
+TEST_F(DryRunTest, ManyUsersEachWithTheLinesOfItsOwnAssessment) {
+  std::mt19937 rng(29);
+  const char* const dates[] = {"12-19-26", "11-15-25", "12-01-26", "06-15-90", "13-40-26", "1-2-3"};
+  std::string users;
+  const std::size_t count = 15000;
+  for (std::size_t i = 0; i < count; ++i) {
+    TestUser u;
+    u.name = "User " + std::to_string(i) + (i % 7 == 0 ? " Ren\x82" : "") + (i % 11 == 0 ? "\x1b" : "");
+    u.level = static_cast<std::int16_t>(rng() % 60);
+    u.calls = static_cast<std::int16_t>(rng() % 400);
+    u.messages = static_cast<std::int16_t>(rng() % 5 == 0 ? 0 : rng() % 90);
+    u.last_call = dates[rng() % std::size(dates)];
+    u.attribute = rng() % 4 == 0 ? 0x10 : 0;
+    u.flags = {static_cast<std::uint8_t>(rng()), 0, static_cast<std::uint8_t>(rng()), static_cast<std::uint8_t>(rng())};
+    users += user_record(u, static_cast<unsigned>(i));
+  }
+  fake.add_file("USERS.BBS", users);
+  fake.add_file("LASTREAD.BBS", random_bytes(count * 400, 1));
+  fake.add_file("COMBINED.BBS", random_bytes(count * 200, 2));
+  std::vector<std::string> words = THRESHOLD_WORDS;
+  words.push_back("--dry-run");
+  const RunSettings settings = parse_options(THRESHOLD_WORDS);
+  std::string expected;
+  for (std::size_t i = 0; i < count; ++i) {
+    UserRecord record;
+    std::memcpy(record.image.data(), users.data() + i * 158, 158);
+    UserRecord assessed = record;
+    const Assessment a = assess_user(assessed, settings, day_number(20, 12, 26));
+    expected += preview_user_lines(PreviewUser{i + 1, record.name_view(), record, a}, settings, 80);
+  }
+  for (const int columns : {0, 80}) {
+    SCOPED_TRACE(columns);
+    fake.fake_console().out.clear();
+    fake.fake_console().columns_ = columns;
+    ASSERT_EQ(run(words), EXIT_DONE) << fake.fake_console().err;
+    const std::string& out = fake.fake_console().out;
+    const std::size_t start = out.find("Level\n") + 6, end = out.find("\nUsers read");
+    ASSERT_LT(start, end);
+    EXPECT_TRUE(out.compare(start, end - start, expected) == 0);
+  }
 }
 
 TEST_F(DryRunTest, SettingsAsTheSysopWroteThem) {

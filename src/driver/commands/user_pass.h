@@ -25,8 +25,21 @@ class PassSink {
                     const UserEntry& entry, const Assessment& assessment) = 0;
   /// Whether the sink looks at the companion records (`entry.last_read`,
   /// `entry.combined`); when not, the pass only sees that they are there
-  /// (read_user_record) and hands on null pointers.
+  /// (read_user_block) and hands the users on a block at a time, to
+  /// take_users.
   virtual bool takes_companion_records() const { return true; }
+  /// Users `first_number` on, `count` of them: their records as read, in
+  /// place one after another from `records`, and their assessments. As
+  /// take() for each, by default.
+  virtual bool take_users(std::uint64_t first_number, const unsigned char* records,
+                          const Assessment* assessments, std::size_t count) {
+    const UserEntry entry;
+    for (std::size_t i = 0; i < count; ++i) {
+      const UserRecord& user = record_at(records + i * USER_RECORD_SIZE);
+      if (!take(first_number + i, user.name_view(), user, entry, assessments[i])) return false;
+    }
+    return true;
+  }
 };
 
 struct PassResult {
@@ -36,7 +49,7 @@ struct PassResult {
   std::string failure;
   bool incomplete = false;  // the failure is a companion file ending early
   bool stopped_by_sink = false;
-  std::uint64_t users = 0;  // users handed to the sink
+  std::uint64_t users = 0;  // users handed to the sink (a block of them at a time to take_users)
   DropCounts drops;         // how many of them the assessment dropped, and why
 };
 
@@ -69,19 +82,22 @@ struct DropKinds {
 };
 
 // Users in blocks, for a sink that writes no record: each assessed where
-// it lies in USERS.BBS's buffer. False when the sink stopped the pass.
+// it lies in USERS.BBS's buffer, the block handed on at once. False when
+// the sink stopped the pass.
 template <typename Sink>
 bool pass_user_blocks(RunStart& start, Sink& sink, InStream* const (&in)[3],
                       const AssessmentPlan& plan, PassResult& result, DropKinds& kinds) {
+  constexpr std::size_t MOST = 512;
+  Assessment assessments[MOST];
   UserEntry entry;
   for (std::uint64_t record = 1;;) {
-    const UserBlock block = read_user_block(*in[0], *in[1], *in[2], 1024);
-    for (std::size_t i = 0; i < block.count; ++i, ++record) {
-      const UserRecord& user = record_at(block.first + i * USER_RECORD_SIZE);
-      const Assessment assessment = plan.assess(user);
-      kinds.add(assessment);
-      if (!sink.take(record, user.name_view(), user, entry, assessment)) return false;
+    const UserBlock block = read_user_block(*in[0], *in[1], *in[2], MOST);
+    for (std::size_t i = 0; i < block.count; ++i) {
+      assessments[i] = plan.assess(record_at(block.first + i * USER_RECORD_SIZE));
+      kinds.add(assessments[i]);
     }
+    if (!sink.take_users(record, block.first, assessments, block.count)) return false;
+    record += block.count;
     if (block.after.kind == ReadResult::entry) continue;
     // Going on would leave this user and every later one out of the
     // rewritten files, and the swap would then remove them from the BBS.
