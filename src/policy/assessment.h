@@ -61,7 +61,17 @@ class AssessmentPlan {
  public:
   AssessmentPlan(const RunSettings& settings, DayNumber today);
 
-  Assessment assess(const UserRecord& user) const;
+  Assessment assess(const UserRecord& user) const {
+    Assessment result;
+    assess(user, result);
+    return result;
+  }
+  /// The same into `result`, each field written where it stays: an
+  /// assessment made apart and then copied into an array of them was read
+  /// back in blocks of 16 bytes just after its fields were written a byte
+  /// or two at a time, which the processor cannot pass on from the stores
+  /// (bench/README.md).
+  void assess(const UserRecord& user, Assessment& result) const;
 
  private:
   // Today's day number minus that of the last call, in 16 bits: from its
@@ -172,8 +182,8 @@ inline std::int16_t AssessmentPlan::level_after(const UserRecord& user, float ra
   return level;
 }
 
-inline Assessment AssessmentPlan::assess(const UserRecord& user) const {
-  Assessment result;
+inline void AssessmentPlan::assess(const UserRecord& user, Assessment& result) const {
+  result = Assessment();
   result.level_before = user.security_level();
   result.level_after = result.level_before;
   const std::int16_t level = result.level_before;
@@ -187,10 +197,10 @@ inline Assessment AssessmentPlan::assess(const UserRecord& user) const {
   result.ratio = messages > 0.0f ? static_cast<float>(user.calls()) / messages : NO_MESSAGES_RATIO;
   const std::uint32_t flags = assessment_detail::load_flags(user);
   result.flags_before = result.flags_after = flags;
-  if (result.dropped()) return result;
+  if (result.dropped()) return;
   if ((flags & exempt_mask_) != 0) {
     result.exempt = true;
-    return result;
+    return;
   }
   const bool ok = ram_ >= result.ratio;
   if (both_on_ != 0) result.flags_after = (flags | both_on_) & ~(ok ? off_when_ok_ : off_when_high_);
@@ -202,7 +212,6 @@ inline Assessment AssessmentPlan::assess(const UserRecord& user) const {
     result.bar_value = result.ratio * 5.0f;
     result.bar_mark = bar_mark_;
   }
-  return result;
 }
 
 /// Puts what `assessment` (of this record, by AssessmentPlan::assess) gives

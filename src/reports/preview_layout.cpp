@@ -187,6 +187,62 @@ char* put_number_column(char* at, std::uint64_t number) {
   return at;
 }
 
+// %.2f of `value` right-aligned in eight columns, as put_fixed2_before
+// writes it before eight blanks, made in one word: for a value of 0 to
+// 99999.99 once rounded, on a host that keeps the lowest byte first; false
+// for any other. The hundredths are rounded as put_fixed2_before rounds
+// them, from the float's exact value; their eight digits made side by side
+// (eight_digits), the point put in before the last two, the zeros before
+// the units blanks. `*blanks` says how many columns are blank. Made in
+// place a digit or two at a time and kept in slots by the float's bits, a
+// ratio cost a wrong guess for one user in three, and a stall where the
+// slot just made was read back (bench/README.md).
+bool fixed2_column(float value, std::uint64_t* column, int* blanks) {
+  std::uint32_t bits = 0;
+  std::memcpy(&bits, &value, sizeof bits);
+  const int biased_exponent = static_cast<int>(bits >> 23);  // the sign bit too
+  if (!LITTLE_ENDIAN_HOST || biased_exponent >= 127 + 17) return false;  // negative, or 2^17 on
+  const std::uint64_t significand = biased_exponent == 0 ? (bits & 0x7FFFFF) : ((bits & 0x7FFFFF) | 0x800000);
+  const int shift = 150 - (biased_exponent == 0 ? 1 : biased_exponent);  // 7 or more
+  std::uint64_t hundredths = 0;
+  if (shift <= 40) {  // further down, less than a quarter of a hundredth
+    const std::uint64_t scaled = significand * 100;
+    hundredths = scaled >> shift;
+    const std::uint64_t rest = scaled & ((std::uint64_t{1} << shift) - 1);
+    const std::uint64_t half = std::uint64_t{1} << (shift - 1);
+    hundredths += static_cast<std::uint64_t>((rest > half) | ((rest == half) & (hundredths & 1)));
+  }
+  if (hundredths > 9999999) return false;
+  // Digits 1 to 5 of the eight the units' place and those before it, then
+  // the point and the two after it.
+  const std::uint64_t digits = eight_digits(hundredths);
+  const std::uint64_t whole = (digits >> 8) & 0x000000FFFFFFFFFFull;
+  const std::uint64_t text = (whole | (digits & 0xFFFF000000000000ull)) + 0x3030003030303030ull;
+  // The zeros before the units, of the whole part's first four, are blanks.
+  *blanks = std::min(std::countr_zero(whole | (std::uint64_t{1} << 32)) / 8, 4);
+  const std::uint64_t before = (std::uint64_t{1} << (8 * *blanks)) - 1;
+  *column = ((text | (std::uint64_t{'.'} << 40)) & ~before) | (0x2020202020202020ull & before);
+  return true;
+}
+
+// The bar's value as put_fixed2_before writes it: its column's word
+// without the blanks before it, as most are (fixed2_column).
+char* put_bar_value(char* at, float value) {
+  std::uint64_t column = 0;
+  int blanks = 0;
+  if (fixed2_column(value, &column, &blanks)) {
+    column >>= 8 * blanks;
+    std::memcpy(at, &column, 8);
+    return at + (8 - blanks);
+  }
+  char field[FIXED2_MAX_SIZE];
+  char* const field_end = field + sizeof field;
+  const char* const start = put_fixed2_before(field_end, value);
+  const auto size = static_cast<std::size_t>(field_end - start);
+  std::memcpy(at, start, size);
+  return at + size;
+}
+
 template <std::size_t N>
 char* put_text(char* at, const char (&text)[N]) {
   std::memcpy(at, text, N - 1);
@@ -315,8 +371,11 @@ char* PreviewLayout::put_first_line(char* out, const PreviewUser& user, bool utf
   std::memcpy(at, verdict_column(a), VERDICT_WIDTH);
   at += VERDICT_WIDTH;
   *at++ = ' ';
-  if (a.ratio > -9999.0f && a.ratio < 99999.0f) {  // eight characters at most
-    at = put_ratio_column(at, a.ratio);
+  std::uint64_t column = 0;
+  int blanks = 0;
+  if (fixed2_column(a.ratio, &column, &blanks)) {
+    std::memcpy(at, &column, RATIO_WIDTH);
+    at += RATIO_WIDTH;
   } else {
     std::memset(field_end - RATIO_WIDTH, ' ', RATIO_WIDTH);
     at = put_right<RATIO_WIDTH>(at, put_fixed2_before(field_end, a.ratio), field_end);
@@ -346,46 +405,6 @@ char* PreviewLayout::put_user_number(char* at, std::uint64_t number) const {
   last_column_ = std::uint64_t{'9'} << LAST_DIGIT;
   if (LITTLE_ENDIAN_HOST && end == at + NUMBER_WIDTH + 2) std::memcpy(&last_column_, at, 8);
   return end;
-}
-
-// A ratio that fits its column, from its slot, made there when the slot
-// holds another.
-char* PreviewLayout::put_ratio_column(char* at, float ratio) const {
-  std::uint32_t bits = 0;
-  std::memcpy(&bits, &ratio, sizeof bits);
-  RatioColumn& slot = ratio_columns_[(bits * 0x9E3779B1u) >> (32 - RATIO_SLOT_BITS)];
-  if (slot.bits != bits) {
-    slot.bits = bits;
-    std::memset(slot.text, ' ', RATIO_WIDTH);
-    put_fixed2_before(slot.text + RATIO_WIDTH, ratio);
-  }
-  static_assert(sizeof slot.text == RATIO_WIDTH);
-  std::memcpy(at, slot.text, RATIO_WIDTH);
-  return at + RATIO_WIDTH;
-}
-
-// The bar's value from its slot, made there when the slot holds another;
-// a text too long for a slot (a value no ratio of two counts gives) is
-// made where it goes.
-char* PreviewLayout::put_bar_value(char* at, float value) const {
-  std::uint32_t bits = 0;
-  std::memcpy(&bits, &value, sizeof bits);
-  BarText& slot = bar_texts_[(bits * 0x9E3779B1u) >> (32 - RATIO_SLOT_BITS)];
-  if (slot.bits != bits) {
-    char field[FIXED2_MAX_SIZE];
-    char* const field_end = field + sizeof field;
-    const char* const start = put_fixed2_before(field_end, value);
-    const auto size = static_cast<std::size_t>(field_end - start);
-    if (size > sizeof slot.text) {
-      std::memcpy(at, start, size);
-      return at + size;
-    }
-    slot.bits = bits;
-    slot.size = static_cast<std::uint32_t>(size);
-    std::memcpy(slot.text, start, size);
-  }
-  std::memcpy(at, slot.text, sizeof slot.text);
-  return at + slot.size;
 }
 
 // The level in its column, and " -> " and the level after when it

@@ -58,8 +58,8 @@ std::string preview_user_lines(const PreviewUser& user, const RunSettings& setti
 /// user's lines are written straight into a buffer that serves user after
 /// user, the name as the console shows it (put_shown_counted), so that many
 /// users' lines go to the console at once; the levels' columns come from
-/// tables made with it, and the ratio columns it has made are kept from
-/// user to user (so one layout serves one thread). Against the lines appended to
+/// tables made with it, and the last user's number is kept from user to
+/// user (so one layout serves one thread). Against the lines appended to
 /// a TextLine field by field and the notes built apart and then placed, it
 /// took the preview at 1,000,000 users from 0.34 s to 0.28 s
 /// (bench/README.md).
@@ -112,37 +112,13 @@ class PreviewLayout {
   using Word = char[8];
   char* put_levels(char* at, std::int16_t before, std::int16_t after) const;
 
-  // The ratio's columns of the ratios met, in slots picked by the float's
-  // bits, a ratio put in place of the one before it in its slot: a base
-  // holds a few thousand ratios (calls over messages), so most users find
-  // theirs, and eight bytes are copied: made for each user, the column
-  // took about 30 instructions a user more (bench/README.md). The layout
-  // keeps them from user to user.
-  struct RatioColumn {
-    std::uint32_t bits = 0xFFFFFFFF;  // a NaN, which has no column here
-    char text[8] = {};
-  };
   // The user's number in its column; the last one put, and its column, are
   // kept from user to user (a column ending in a 9 is never counted up).
   char* put_user_number(char* at, std::uint64_t number) const;
   mutable std::uint64_t last_number_ = 0;
   mutable std::uint64_t last_column_ = std::uint64_t{'9'} << 40;
 
-  static constexpr int RATIO_SLOT_BITS = 12;
-  char* put_ratio_column(char* at, float ratio) const;
-  // The bar's value in its note kept the same way, in slots of their own:
-  // its text as put_fixed2_before makes it, and how long it is. A slot no
-  // value has gone into holds 0's.
-  struct BarText {
-    std::uint32_t bits = 0;
-    std::uint32_t size = 4;
-    char text[16] = {'0', '.', '0', '0'};
-  };
-  char* put_bar_value(char* at, float value) const;
-
   std::size_t width_;
-  mutable RatioColumn ratio_columns_[std::size_t{1} << RATIO_SLOT_BITS];
-  mutable BarText bar_texts_[std::size_t{1} << RATIO_SLOT_BITS];
   Word level_columns_[LEVELS_IN_TABLE] = {};
   Word level_changes_[LEVELS_IN_TABLE] = {};
   Piece kil_text_;      // " at or below Kil5"

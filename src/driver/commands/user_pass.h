@@ -93,7 +93,7 @@ bool pass_user_blocks(RunStart& start, Sink& sink, InStream* const (&in)[3],
   for (std::uint64_t record = 1;;) {
     const UserBlock block = read_user_block(*in[0], *in[1], *in[2], MOST);
     for (std::size_t i = 0; i < block.count; ++i) {
-      assessments[i] = plan.assess(record_at(block.first + i * USER_RECORD_SIZE));
+      plan.assess(record_at(block.first + i * USER_RECORD_SIZE), assessments[i]);
       kinds.add(assessments[i]);
     }
     if (!sink.take_users(record, block.first, assessments, block.count)) return false;
