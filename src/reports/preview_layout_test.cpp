@@ -253,48 +253,40 @@ TEST(PreviewUserLines, ANameInItsRecordShownInItsColumn) {
   }
 }
 
-// The ratios of one layout's users, and their bars' values, which it keeps
-// from user to user, against each made anew: the ratios of every pair of
-// counts up to 200, twice over in two orders (so that slots are found full
-// of another), and the smallest and widest that fit the column, -0.00
-// among them.
-TEST(PreviewUserLines, EachRatioAsMadeAnewByOneLayoutForMany) {
+// The ratio's column and the bar's value against the C library's %.2f of
+// the float: the ratios of every pair of counts up to 300 and 200, their
+// bars, and the values at the edges of each way of making them (ties,
+// -0.00, the smallest floats, the widest that fit eight columns and those
+// just past them); then a layout's lines for them against each made anew.
+TEST(PreviewUserLines, RatiosAndBarsAsTheCLibraryWritesThem) {
   const RunSettings settings = demo_settings();
   UserRecord record;
   Assessment a;
   a.level_before = a.level_after = 20;
   a.row = BulletinRow::bar;
-  std::vector<float> ratios = {-9998.99f, 99998.99f, -0.001f, -0.0f, 0.0f, 0.005f, 1e-30f, 1000.0f};
-  for (int calls = 0; calls <= 200; ++calls)
+  std::vector<float> values = {-9998.99f, 99998.99f, 99999.99f, 99999.995f, 100000.0f, 131071.99f,
+                               131072.0f, 163835.0f, -0.001f, -0.0f, 0.0f, 0.005f, 0.125f, 0.375f,
+                               2.675f, 1e-30f, 1e-45f, 1e30f, 1000.0f, 9.995f, 0.015f};
+  for (int calls = 0; calls <= 300; ++calls)
     for (int messages = 1; messages <= 200; ++messages)
-      ratios.push_back(static_cast<float>(calls) / static_cast<float>(messages));
-  const std::size_t count = ratios.size();
-  for (std::size_t i = count; i-- > 0;) ratios.push_back(ratios[i]);
+      values.push_back(static_cast<float>(calls) / static_cast<float>(messages));
   const PreviewLayout layout(settings, 80);
   std::string lines(PreviewLayout::LINES_ROOM + shown_room(1), ' ');
-  for (const float ratio : ratios) {
-    a.ratio = ratio;
-    a.bar_value = ratio * 5.0f;
-    const PreviewUser user{7, "A", record, a};
-    const char* const end = layout.put_user_lines(lines.data(), user, false);
-    ASSERT_EQ(std::string_view(lines.data(), static_cast<std::size_t>(end - lines.data())),
-              preview_user_lines(user, settings, 80))
-        << ratio;
-  }
-  // A slot no value went into, and a value too long for any.
-  const struct {
-    float value;
-    const char* note;
-  } bars[] = {{0.0f, "bar 0.00\n"}, {-0.0f, "bar -0.00\n"},
-              {1e30f, "bar 1000000015047466219876688855040.00\n"}, {0.0f, "bar 0.00\n"}};
-  const PreviewLayout fresh(settings, 80);
-  for (const auto& bar : bars) {
-    a.ratio = 2.0f;
-    a.bar_value = bar.value;
-    const PreviewUser user{7, "A", record, a};
-    const char* const end = fresh.put_user_lines(lines.data(), user, false);
-    const std::string_view shown(lines.data(), static_cast<std::size_t>(end - lines.data()));
-    EXPECT_EQ(shown.substr(shown.rfind("bar ")), bar.note) << bar.value;
+  for (const float value : values) {
+    SCOPED_TRACE(value);
+    for (const float ratio : {value, value * 5.0f}) {
+      a.ratio = value;
+      a.bar_value = ratio;
+      const PreviewUser user{7, "A", record, a};
+      const char* const end = layout.put_user_lines(lines.data(), user, false);
+      const std::string_view shown(lines.data(), static_cast<std::size_t>(end - lines.data()));
+      char column[80], bar[80];
+      std::snprintf(column, sizeof column, "  %8.2f     20\n", static_cast<double>(value));
+      std::snprintf(bar, sizeof bar, "bar %.2f\n", static_cast<double>(ratio));
+      ASSERT_NE(shown.find(column), std::string_view::npos) << shown;
+      ASSERT_EQ(shown.substr(shown.rfind("bar ")), bar);
+      ASSERT_EQ(shown, preview_user_lines(user, settings, 80));
+    }
   }
 }
 
