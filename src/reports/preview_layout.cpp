@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <bit>
+#include <cmath>
 #include <cstring>
 
 #include "bbsdata/record_format.h"
@@ -198,20 +199,12 @@ char* put_number_column(char* at, std::uint64_t number) {
 // ratio cost a wrong guess for one user in three, and a stall where the
 // slot just made was read back (bench/README.md).
 bool fixed2_column(float value, std::uint64_t* column, int* blanks) {
-  std::uint32_t bits = 0;
-  std::memcpy(&bits, &value, sizeof bits);
-  const int biased_exponent = static_cast<int>(bits >> 23);  // the sign bit too
-  if (!LITTLE_ENDIAN_HOST || biased_exponent >= 127 + 17) return false;  // negative, or 2^17 on
-  const std::uint64_t significand = biased_exponent == 0 ? (bits & 0x7FFFFF) : ((bits & 0x7FFFFF) | 0x800000);
-  const int shift = 150 - (biased_exponent == 0 ? 1 : biased_exponent);  // 7 or more
-  std::uint64_t hundredths = 0;
-  if (shift <= 40) {  // further down, less than a quarter of a hundredth
-    const std::uint64_t scaled = significand * 100;
-    hundredths = scaled >> shift;
-    const std::uint64_t rest = scaled & ((std::uint64_t{1} << shift) - 1);
-    const std::uint64_t half = std::uint64_t{1} << (shift - 1);
-    hundredths += static_cast<std::uint64_t>((rest > half) | ((rest == half) & (hundredths & 1)));
-  }
+  if (!LITTLE_ENDIAN_HOST || std::signbit(value) || !(value < 100000.0f)) return false;
+  // A float's 24 bits times 100 are exact in a double, and adding 2^52
+  // rounds that to a whole number, a tie to the even one, as %.2f rounds
+  // the exact value.
+  const double scaled = static_cast<double>(value) * 100.0;
+  const auto hundredths = static_cast<std::uint64_t>((scaled + 0x1p52) - 0x1p52);
   if (hundredths > 9999999) return false;
   // Digits 1 to 5 of the eight the units' place and those before it, then
   // the point and the two after it.
