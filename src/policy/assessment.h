@@ -22,9 +22,14 @@ constexpr float NO_MESSAGES_RATIO = 1000.0f;
 enum class BulletinRow { none, no_messages, bar };
 
 struct Assessment {
+  // The verdict's four in four bytes side by side, which the preview's
+  // counts take as one number.
   bool deleted_low_level = false;
   bool deleted_inactive = false;
   bool exempt = false;
+  /// Past Del, and spared the deletion for inactivity only by attribute
+  /// bit 4 (the user may still be dropped for the level).
+  bool spared_by_attribute = false;
   float ratio = 0.0f;
   std::int16_t level_before = 0;
   std::int16_t level_after = 0;
@@ -33,9 +38,6 @@ struct Assessment {
   std::int16_t bar_mark = 0;  // ram * 5, for a bar row
   /// Today's day number minus that of the last call, in 16 bits.
   std::int16_t days_since_last_call = 0;
-  /// Past Del, and spared the deletion for inactivity only by attribute
-  /// bit 4 (the user may still be dropped for the level).
-  bool spared_by_attribute = false;
   /// The four flag bytes before and after, taken as one little-endian
   /// number (set A in the lowest byte).
   std::uint32_t flags_before = 0;

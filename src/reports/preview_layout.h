@@ -3,8 +3,10 @@
 // blanks, and the summary of what the users add up to.
 #pragma once
 
+#include <bit>
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -163,14 +165,25 @@ class PreviewCounts {
   // every user.
   static std::size_t kind(const Assessment& a) {
     static_assert(static_cast<int>(BulletinRow::bar) < 4);
-    return static_cast<std::size_t>(a.deleted_low_level) |
-           static_cast<std::size_t>(a.deleted_inactive) << 1 |
-           static_cast<std::size_t>(a.exempt) << 2 |
-           static_cast<std::size_t>(a.spared_by_attribute) << 3 |
+    return verdict_bits(a) |
            static_cast<std::size_t>(a.level_after > a.level_before) << 4 |
            static_cast<std::size_t>(a.level_after < a.level_before) << 5 |
            static_cast<std::size_t>(a.flags_after != a.flags_before) << 6 |
            static_cast<std::size_t>(a.row) << 7;
+  }
+  // Bits 0 to 3: the verdict's four bytes, each 0 or 1, taken as one
+  // number and gathered by a multiplication (each byte's bit lands alone
+  // in bits 24 to 27).
+  static std::size_t verdict_bits(const Assessment& a) {
+    static_assert(offsetof(Assessment, deleted_inactive) == offsetof(Assessment, deleted_low_level) + 1 &&
+                  offsetof(Assessment, exempt) == offsetof(Assessment, deleted_low_level) + 2 &&
+                  offsetof(Assessment, spared_by_attribute) == offsetof(Assessment, deleted_low_level) + 3);
+    if constexpr (std::endian::native != std::endian::little)
+      return static_cast<std::size_t>(a.deleted_low_level) | static_cast<std::size_t>(a.deleted_inactive) << 1 |
+             static_cast<std::size_t>(a.exempt) << 2 | static_cast<std::size_t>(a.spared_by_attribute) << 3;
+    std::uint32_t bytes = 0;
+    std::memcpy(&bytes, reinterpret_cast<const unsigned char*>(&a) + offsetof(Assessment, deleted_low_level), 4);
+    return (bytes * 0x01020408u) >> 24 & 0xF;
   }
   std::uint64_t counts_[512] = {};
 };
