@@ -205,6 +205,17 @@ bool fixed2_column(float value, std::uint64_t* column, int* blanks) {
   // the exact value.
   const double scaled = static_cast<double>(value) * 100.0;
   const auto hundredths = static_cast<std::uint64_t>((scaled + 0x1p52) - 0x1p52);
+  if (hundredths < 10000) {  // below 100, as most ratios: two pairs of digits
+    const std::uint64_t whole = hundredths / 100, cents = hundredths - whole * 100;
+    std::uint16_t whole_pair = 0, cents_pair = 0;
+    std::memcpy(&whole_pair, DIGIT_PAIRS + 2 * whole, 2);
+    std::memcpy(&cents_pair, DIGIT_PAIRS + 2 * cents, 2);
+    const std::uint64_t one_digit = whole < 10;  // its tens' 0 a blank
+    *blanks = static_cast<int>(3 + one_digit);
+    *column = (0x00002E0000202020ull | std::uint64_t{whole_pair} << 24 | std::uint64_t{cents_pair} << 48) ^
+              (one_digit << 28);
+    return true;
+  }
   if (hundredths > 9999999) return false;
   // Digits 1 to 5 of the eight the units' place and those before it, then
   // the point and the two after it.
