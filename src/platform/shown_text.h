@@ -130,7 +130,9 @@ char* put_shown_bits(char* at, const char* text, std::size_t size, std::uint64_t
   std::size_t done = 0;  // the text's bytes up to here are put
   for (; bits != 0; bits &= bits - 1) {
     const auto next = static_cast<std::size_t>(std::countr_zero(bits));
-    std::memcpy(put, text + done, SHOWN_COLUMN_MAX);
+    // A run between two replaced bytes is mostly short.
+    std::memcpy(put, text + done, 16);
+    if (next - done > 16) std::memcpy(put + 16, text + done + 16, SHOWN_COLUMN_MAX - 16);
     put += next - done;
     done = next;
     if (END_AT_NUL && text[next] == '\0') {
