@@ -205,7 +205,10 @@ inline void AssessmentPlan::assess(const UserRecord& user, Assessment& result) c
     return;
   }
   const bool ok = ram_ >= result.ratio;
-  if (both_on_ != 0) result.flags_after = (flags | both_on_) & ~(ok ? off_when_ok_ : off_when_high_);
+  // The flag that goes off chosen by a mask, not a branch the processor
+  // would guess wrong for many users.
+  const std::uint32_t off = off_when_high_ ^ ((off_when_ok_ ^ off_when_high_) & (0u - static_cast<std::uint32_t>(ok)));
+  if (both_on_ != 0) result.flags_after = (flags | both_on_) & ~off;
   result.level_after = level_after(user, result.ratio, ok);
   if (result.ratio == NO_MESSAGES_RATIO) {
     result.row = BulletinRow::no_messages;

@@ -205,15 +205,19 @@ bool fixed2_column(float value, std::uint64_t* column, int* blanks) {
   // the exact value.
   const double scaled = static_cast<double>(value) * 100.0;
   const auto hundredths = static_cast<std::uint64_t>((scaled + 0x1p52) - 0x1p52);
-  if (hundredths < 10000) {  // below 100, as most ratios: two pairs of digits
+  if (hundredths < 1000000) {  // below 10,000, as nearly every ratio: three pairs of digits
     const std::uint64_t whole = hundredths / 100, cents = hundredths - whole * 100;
-    std::uint16_t whole_pair = 0, cents_pair = 0;
-    std::memcpy(&whole_pair, DIGIT_PAIRS + 2 * whole, 2);
-    std::memcpy(&cents_pair, DIGIT_PAIRS + 2 * cents, 2);
-    const std::uint64_t one_digit = whole < 10;  // its tens' 0 a blank
-    *blanks = static_cast<int>(3 + one_digit);
-    *column = (0x00002E0000202020ull | std::uint64_t{whole_pair} << 24 | std::uint64_t{cents_pair} << 48) ^
-              (one_digit << 28);
+    const std::uint64_t high = whole / 100, low = whole - high * 100;
+    std::uint16_t pairs[3] = {};
+    std::memcpy(&pairs[0], DIGIT_PAIRS + 2 * high, 2);
+    std::memcpy(&pairs[1], DIGIT_PAIRS + 2 * low, 2);
+    std::memcpy(&pairs[2], DIGIT_PAIRS + 2 * cents, 2);
+    // " hhll.cc", the zeros before the units blanks.
+    *blanks = static_cast<int>(1 + (whole < 1000) + (whole < 100) + (whole < 10));
+    const std::uint64_t text = 0x00002E0000000020ull | std::uint64_t{pairs[0]} << 8 |
+                               std::uint64_t{pairs[1]} << 24 | std::uint64_t{pairs[2]} << 48;
+    const std::uint64_t before = (std::uint64_t{1} << (8 * *blanks)) - 1;
+    *column = (text & ~before) | (0x2020202020202020ull & before);
     return true;
   }
   if (hundredths > 9999999) return false;
@@ -423,12 +427,14 @@ char* PreviewLayout::put_levels(char* at, std::int16_t before, std::int16_t afte
     put_int_before(at + LEVEL_BEFORE_WIDTH, before);
   }
   at += LEVEL_BEFORE_WIDTH;
-  if (after == before) return at;
   const auto after_index = static_cast<std::uint16_t>(after);
-  if (after_index >= LEVELS_IN_TABLE) return put_number(put_text(at, " -> "), after);
+  if (after_index >= LEVELS_IN_TABLE)
+    return after == before ? at : put_number(put_text(at, " -> "), after);
+  // Written for every user and kept where the level changed: whether it
+  // did follows no pattern the processor could guess.
   const Word& change = level_changes_[after_index];
   std::memcpy(at, change, sizeof(Word));
-  return at + change[sizeof(Word) - 1];
+  return at + (after != before ? change[sizeof(Word) - 1] : 0);
 }
 
 char* PreviewLayout::put(char* to, const Piece& piece) {

@@ -165,9 +165,11 @@ class PreviewCounts {
   // every user.
   static std::size_t kind(const Assessment& a) {
     static_assert(static_cast<int>(BulletinRow::bar) < 4);
-    return verdict_bits(a) |
-           static_cast<std::size_t>(a.level_after > a.level_before) << 4 |
-           static_cast<std::size_t>(a.level_after < a.level_before) << 5 |
+    // The levels compared by the sign of their difference, with no branch.
+    const std::int32_t raised = std::int32_t{a.level_before} - std::int32_t{a.level_after};
+    const std::int32_t lowered = -raised;
+    return verdict_bits(a) | (static_cast<std::uint32_t>(raised) >> 31) << 4 |
+           (static_cast<std::uint32_t>(lowered) >> 31) << 5 |
            static_cast<std::size_t>(a.flags_after != a.flags_before) << 6 |
            static_cast<std::size_t>(a.row) << 7;
   }
