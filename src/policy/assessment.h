@@ -127,6 +127,23 @@ inline void store_flags(UserRecord& user, std::uint32_t flags) {
     user.set_flags(set, static_cast<std::uint8_t>(flags >> (8 * set)));
 }
 
+// `a` when `pick`, else `b`, by masks: a choice that follows no pattern
+// the processor could guess, which g++ would otherwise make a branch.
+inline std::int16_t choose(bool pick, std::int16_t a, std::int16_t b) {
+  const std::uint32_t mask = 0u - static_cast<std::uint32_t>(pick);
+  return static_cast<std::int16_t>(static_cast<std::uint16_t>(b) ^
+                                   ((static_cast<std::uint16_t>(a) ^ static_cast<std::uint16_t>(b)) & mask));
+}
+inline float choose(bool pick, float a, float b) {
+  std::uint32_t a_bits = 0, b_bits = 0;
+  std::memcpy(&a_bits, &a, 4);
+  std::memcpy(&b_bits, &b, 4);
+  const std::uint32_t bits = b_bits ^ ((a_bits ^ b_bits) & (0u - static_cast<std::uint32_t>(pick)));
+  float chosen = 0.0f;
+  std::memcpy(&chosen, &bits, 4);
+  return chosen;
+}
+
 // The month, day and year of a last call MM-DD-YY, read from its eight
 // bytes as one word: each digit less '0' in its byte, a pair's tens times
 // ten plus its units in the tens' byte. False for any other text, which
@@ -177,11 +194,15 @@ inline std::int16_t AssessmentPlan::reckoned_days(const UserRecord& user) const 
 // The level assess_user's steps 7 to 9 leave, for a user neither dropped
 // nor exempt whose ratio is OK or not.
 inline std::int16_t AssessmentPlan::level_after(const UserRecord& user, float ratio, bool ok) const {
-  std::int16_t level = user.security_level();
-  if (ok && settings_.levels_mode) level = settings_.lnor;
-  if (ratio <= 1.0f && user.calls() > settings_.ram && settings_.lvip != 0) level = settings_.lvip;
-  if (!ok && settings_.levels_mode && level >= settings_.llow) level = settings_.llow;
-  return level;
+  // Each step a choice of two, not a branch: whether a user's ratio is OK
+  // follows no pattern the processor could guess.
+  using assessment_detail::choose;
+  const bool levels = settings_.levels_mode;
+  std::int16_t level = choose(ok & levels, settings_.lnor, user.security_level());
+  const bool bonus = (ratio <= 1.0f) & (user.calls() > settings_.ram) & (settings_.lvip != 0);
+  level = choose(bonus, settings_.lvip, level);
+  const bool degraded = !ok & levels & (level >= settings_.llow);
+  return choose(degraded, settings_.llow, level);
 }
 
 inline void AssessmentPlan::assess(const UserRecord& user, Assessment& result) const {
@@ -195,8 +216,12 @@ inline void AssessmentPlan::assess(const UserRecord& user, Assessment& result) c
   const bool kept_by_attribute = (user.attribute() & ATTRIBUTE_NO_INACTIVITY_DELETE) != 0;
   result.deleted_inactive = past_del && !kept_by_attribute;
   result.spared_by_attribute = past_del && kept_by_attribute;
+  // The quotient made for every user, over 1 for one without messages, and
+  // then chosen: no branch on whether a user posted.
   const float messages = static_cast<float>(user.messages());
-  result.ratio = messages > 0.0f ? static_cast<float>(user.calls()) / messages : NO_MESSAGES_RATIO;
+  const bool posted = messages > 0.0f;
+  const float quotient = static_cast<float>(user.calls()) / assessment_detail::choose(posted, messages, 1.0f);
+  result.ratio = assessment_detail::choose(posted, quotient, NO_MESSAGES_RATIO);
   const std::uint32_t flags = assessment_detail::load_flags(user);
   result.flags_before = result.flags_after = flags;
   if (result.dropped()) return;

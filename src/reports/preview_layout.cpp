@@ -434,7 +434,8 @@ char* PreviewLayout::put_levels(char* at, std::int16_t before, std::int16_t afte
   // did follows no pattern the processor could guess.
   const Word& change = level_changes_[after_index];
   std::memcpy(at, change, sizeof(Word));
-  return at + (after != before ? change[sizeof(Word) - 1] : 0);
+  const auto size = static_cast<std::size_t>(change[sizeof(Word) - 1]);
+  return at + (size & (0 - static_cast<std::size_t>(after != before)));
 }
 
 char* PreviewLayout::put(char* to, const Piece& piece) {
