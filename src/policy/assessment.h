@@ -235,13 +235,14 @@ inline void AssessmentPlan::assess(const UserRecord& user, Assessment& result) c
   const std::uint32_t off = off_when_high_ ^ ((off_when_ok_ ^ off_when_high_) & (0u - static_cast<std::uint32_t>(ok)));
   if (both_on_ != 0) result.flags_after = (flags | both_on_) & ~off;
   result.level_after = level_after(user, result.ratio, ok);
-  if (result.ratio == NO_MESSAGES_RATIO) {
-    result.row = BulletinRow::no_messages;
-  } else if (result.ratio > bar_above_) {
-    result.row = BulletinRow::bar;
-    result.bar_value = result.ratio * 5.0f;
-    result.bar_mark = bar_mark_;
-  }
+  // The row chosen by masks too.
+  using assessment_detail::choose;
+  const bool none_posted = result.ratio == NO_MESSAGES_RATIO;
+  const bool bar = !none_posted & (result.ratio > bar_above_);
+  static_assert(static_cast<int>(BulletinRow::no_messages) == 1 && static_cast<int>(BulletinRow::bar) == 2);
+  result.row = static_cast<BulletinRow>(static_cast<int>(none_posted) | static_cast<int>(bar) << 1);
+  result.bar_value = choose(bar, result.ratio * 5.0f, 0.0f);
+  result.bar_mark = choose(bar, bar_mark_, std::int16_t{0});
 }
 
 /// Puts what `assessment` (of this record, by AssessmentPlan::assess) gives
