@@ -212,10 +212,12 @@ bool fixed2_column(float value, std::uint64_t* column, int* blanks) {
     std::memcpy(&pairs[0], DIGIT_PAIRS + 2 * high, 2);
     std::memcpy(&pairs[1], DIGIT_PAIRS + 2 * low, 2);
     std::memcpy(&pairs[2], DIGIT_PAIRS + 2 * cents, 2);
-    // " hhll.cc", the zeros before the units blanks.
-    *blanks = static_cast<int>(1 + (whole < 1000) + (whole < 100) + (whole < 10));
+    // " hhll.cc", the zeros before the units blanks: those of the three
+    // digits before it that are '0' up to the first that is not.
     const std::uint64_t text = 0x00002E0000000020ull | std::uint64_t{pairs[0]} << 8 |
                                std::uint64_t{pairs[1]} << 24 | std::uint64_t{pairs[2]} << 48;
+    const std::uint64_t not_zeros = ((text >> 8) ^ 0x303030) & 0xFFFFFF;
+    *blanks = 1 + std::countr_zero(not_zeros | 0x1000000) / 8;
     const std::uint64_t before = (std::uint64_t{1} << (8 * *blanks)) - 1;
     *column = (text & ~before) | (0x2020202020202020ull & before);
     return true;
