@@ -130,9 +130,9 @@ inline void store_flags(UserRecord& user, std::uint32_t flags) {
 // `a` when `pick`, else `b`, by masks: a choice that follows no pattern
 // the processor could guess, which g++ would otherwise make a branch.
 inline std::int16_t choose(bool pick, std::int16_t a, std::int16_t b) {
-  const std::uint32_t mask = 0u - static_cast<std::uint32_t>(pick);
-  return static_cast<std::int16_t>(static_cast<std::uint16_t>(b) ^
-                                   ((static_cast<std::uint16_t>(a) ^ static_cast<std::uint16_t>(b)) & mask));
+  // In the 32 bits each is held in; the choice is one of the two.
+  const std::int32_t wide_a = a, wide_b = b;
+  return static_cast<std::int16_t>(wide_b ^ ((wide_a ^ wide_b) & -static_cast<std::int32_t>(pick)));
 }
 inline float choose(bool pick, float a, float b) {
   std::uint32_t a_bits = 0, b_bits = 0;

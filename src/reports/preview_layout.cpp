@@ -440,6 +440,28 @@ char* PreviewLayout::put_levels(char* at, std::int16_t before, std::int16_t afte
   return at + (size & (0 - static_cast<std::size_t>(after != before)));
 }
 
+// "flags: " and the flags switched, from the slot of the change, made
+// there when the slot holds another; a text too long for a slot is made
+// where it goes.
+char* PreviewLayout::put_flags_note(char* at, std::uint32_t before, std::uint32_t after) const {
+  const std::uint64_t change = std::uint64_t{after & ~before} << 32 | (before & ~after);
+  FlagsNote& slot = flags_notes_[(change * 0x9E3779B97F4A7C15ull) >> (64 - FLAGS_NOTE_SLOT_BITS)];
+  if (slot.change != change) {
+    char text[7 + FLAG_CHANGES_MAX_SIZE];
+    const char* const end = put_flag_changes(put_text(text, "flags: "), before, after);
+    const auto size = static_cast<std::size_t>(end - text);
+    if (size > sizeof slot.text) {
+      std::memcpy(at, text, size);
+      return at + size;
+    }
+    slot.change = change;
+    slot.size = static_cast<std::uint32_t>(size);
+    std::memcpy(slot.text, text, size);
+  }
+  std::memcpy(at, slot.text, sizeof slot.text);
+  return at + slot.size;
+}
+
 char* PreviewLayout::put(char* to, const Piece& piece) {
   std::memcpy(to, piece.text, sizeof piece.text);
   return to + piece.size;
@@ -545,7 +567,7 @@ void PreviewLayout::put_record_notes(NoteLines& notes, const PreviewUser& user) 
   }
   if (flags_differ(a)) {
     notes.begin();
-    notes.at = put_flag_changes(put_text(notes.at, "flags: "), a.flags_before, a.flags_after);
+    notes.at = put_flags_note(notes.at, a.flags_before, a.flags_after);
     notes.end();
   }
 }

@@ -114,6 +114,20 @@ class PreviewLayout {
   using Word = char[8];
   char* put_levels(char* at, std::int16_t before, std::int16_t after) const;
 
+  // The flags' note for the changes met (the flags turned on and those
+  // turned off, one number), a change put in place of the one before it in
+  // its slot: a preview's users switch one or two flags, so the note is
+  // copied, not named flag by flag (bench/README.md). A slot no change has
+  // gone into holds none, which no user's note is of.
+  struct FlagsNote {
+    std::uint64_t change = 0;
+    std::uint32_t size = 0;
+    char text[36] = {};
+  };
+  static constexpr int FLAGS_NOTE_SLOT_BITS = 4;
+  char* put_flags_note(char* at, std::uint32_t before, std::uint32_t after) const;
+  mutable FlagsNote flags_notes_[std::size_t{1} << FLAGS_NOTE_SLOT_BITS];
+
   // The user's number in its column; the last one put, and its column, are
   // kept from user to user (a column ending in a 9 is never counted up).
   char* put_user_number(char* at, std::uint64_t number) const;

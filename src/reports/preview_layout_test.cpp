@@ -290,4 +290,39 @@ TEST(PreviewUserLines, RatiosAndBarsAsTheCLibraryWritesThem) {
   }
 }
 
+// The flags' note of one layout's users, which it keeps from user to user
+// for the changes met, against each made anew: changes of one flag, of two,
+// and of so many that the note is longer than any kept, in an order that
+// finds slots full of another; and one as the sysop reads it.
+TEST(PreviewUserLines, EachFlagsNoteAsMadeAnewByOneLayoutForMany) {
+  const RunSettings settings = demo_settings();
+  UserRecord record;
+  Assessment a;
+  a.ratio = 1.0f;
+  a.level_before = a.level_after = 20;
+  std::uint64_t state = 5;
+  auto random = [&state] {
+    state = state * 6364136223846793005ull + 1442695040888963407ull;
+    return static_cast<std::uint32_t>(state >> 32);
+  };
+  const PreviewLayout layout(settings, 80);
+  std::string lines(PreviewLayout::LINES_ROOM + shown_room(1), ' ');
+  for (int i = 0; i < 20000; ++i) {
+    const std::uint32_t r = random(), bits = i % 5 == 4 ? random() : (1u << (r % 32)) | (1u << (r >> 27));
+    a.flags_before = random() & ~bits;
+    a.flags_after = a.flags_before | (bits & random());
+    a.flags_before |= bits & ~a.flags_after;
+    const PreviewUser user{7, "A", record, a};
+    const char* const end = layout.put_user_lines(lines.data(), user, false);
+    ASSERT_EQ(std::string_view(lines.data(), static_cast<std::size_t>(end - lines.data())),
+              preview_user_lines(user, settings, 80));
+  }
+  a.flags_before = 0x08u << 24;  // D4 on before, C5 off
+  a.flags_after = 0x10u << 16;
+  const PreviewUser user{7, "A", record, a};
+  const char* const end = layout.put_user_lines(lines.data(), user, false);
+  const std::string_view shown(lines.data(), static_cast<std::size_t>(end - lines.data()));
+  EXPECT_EQ(shown.substr(shown.find('\n') + 1), "        flags: C5 on, D4 off\n");
+}
+
 }  // namespace
