@@ -4,6 +4,10 @@
 //
 //   floor read FILE...
 //       reads each file to its end (the preview's floor)
+//   floor write BYTES
+//       writes BYTES bytes to standard output in blocks of 1 MiB, a pipe
+//       there first made 1 MiB as the program makes it: what the preview's
+//       lines alone cost the system, set beside the preview's floor
 //   floor rewrite DIR IN... -- OUT:SIZE[:sync]... -- RECORD [-- STORE KEEP]
 //       reads the inputs to their ends and, as it goes, writes SIZE bytes
 //       of them to each OUT under OUT.FLR; syncs the outputs marked sync;
@@ -298,13 +302,26 @@ int swap(const std::string& dir, const std::vector<std::string>& pairs,
 
 int main(int argc, char** argv) {
   if (argc < 2) {
-    std::fprintf(stderr, "usage: floor read|rewrite|swap ...\n");
+    std::fprintf(stderr, "usage: floor read|write|rewrite|swap ...\n");
     return 2;
   }
   const std::string what = argv[1];
   int at = 2;
   if (what == "read") {
     for (const std::string& name : group(argv, argc, at)) read_to_end(name);
+    return 0;
+  }
+  if (what == "write" && argc == 3) {
+    static char block[1024 * 1024];
+    std::fill(block, block + sizeof block, 'x');
+#ifdef F_SETPIPE_SZ
+    (void)::fcntl(STDOUT_FILENO, F_SETPIPE_SZ, static_cast<int>(sizeof block));
+#endif
+    for (long long left = std::atoll(argv[2]); left > 0;) {
+      const std::size_t size = left < static_cast<long long>(sizeof block) ? static_cast<std::size_t>(left) : sizeof block;
+      write_all(STDOUT_FILENO, block, size, "standard output");
+      left -= static_cast<long long>(size);
+    }
     return 0;
   }
   if (what == "rewrite" && argc > 3) {

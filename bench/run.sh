@@ -5,8 +5,10 @@
 # new files, with the same syncs, renames and directory sync; the nightly
 # run, which finds the night before's .BAK files and keeps them in the
 # store, against the same with the floor's own store; the preview against
-# reading the files; the undo against reading what it checks, its
-# renames and its syncs. For each size of user base it generates the base,
+# reading the files, and beside it the preview's lines written alone by the
+# floor to the same standard output (what passing them on costs the
+# system); the undo against reading what it checks, its renames and its
+# syncs. For each size of user base it generates the base,
 # warms it into the page cache, then takes turns, each turn every command
 # and its floor one after the other on the same files, with standard output
 # a pipe (as cron gives) and /dev/null. It prints the median wall times,
@@ -166,6 +168,9 @@ for n in "${sizes[@]}"; do
     log_size="LOG.FLO:$(stat -c %s RATIO.LOG):sync"
     put_back_run
     inputs=(USERS.BBS LASTREAD.BBS COMBINED.BBS)
+    # The preview's lines, written alone by the floor: what the system
+    # takes to pass them on.
+    preview_bytes=$("$program" --dry-run "${log_words[@]}" | wc -c)
     run_floor=("$floor" rewrite . "${inputs[@]}" -- "${out_sizes[@]}" "${report_sizes[@]}"
       "$log_size" -- FLOOR.UND)
     no_log_floor=("$floor" rewrite . "${inputs[@]}" -- "${out_sizes[@]}" "${report_sizes[@]}"
@@ -179,6 +184,7 @@ for n in "${sizes[@]}"; do
         timed "run-nolog-$how" "$how" "$program" "${no_log_words[@]}"; put_back_run
         timed "floor-read-$how" "$how" "$floor" read "${inputs[@]}" CONFIG.BBS
         timed "preview-$how" "$how" "$program" --dry-run "${log_words[@]}"
+        timed "output-$how" "$how" "$floor" write "$preview_bytes"
       done
       echo "   turn $i of $runs: runs and previews" >&2
     done
@@ -214,7 +220,8 @@ for n in "${sizes[@]}"; do
 
     table_rows "$n" "run-log floor-log Run with Log" "run-nolog floor-nolog Run without Log" \
       "run-nightly floor-nightly Nightly run with Log" \
-      "preview floor-read Preview" "undo floor-undo Undo"
+      "preview floor-read Preview" "output floor-read The preview's lines alone" \
+      "undo floor-undo Undo"
     echo "| $n | $(calls_of program.strace read) | $(calls_of program.strace write) |" >calls
     # The timings stay for a look afterwards; the user base goes, to give
     # the disk back.
@@ -225,7 +232,7 @@ for n in "${sizes[@]}"; do
   summary_rows+=("$(cat "$dir/rows")")
   memory_rows+=("$(cat "$dir/memory")")
   call_rows+=("$(cat "$dir/calls")")
-  ratio_rows+=("$(grep -E '^\| [0-9]+ \| (Preview|Undo) \|' "$dir/rows")")
+  ratio_rows+=("$(grep -E "^\| [0-9]+ \| (Preview|The preview's lines alone|Undo) \|" "$dir/rows")")
 done
 
 # --- the preview and the undo at BENCH_LARGE users --------------------------
@@ -252,16 +259,19 @@ if [ -n "$large" ]; then
       rm -f ./*.times rows memory
       # A base maintained once, the .BAK files beside it for the undo.
       "$program" "${log_words[@]}" >/dev/null
+      preview_bytes=$("$program" --dry-run "${log_words[@]}" | wc -c)
       settle
       for ((i = 1; i <= runs; i++)); do
         for how in pipe null; do
           timed "floor-read-$how" "$how" "$floor" read USERS.BBS LASTREAD.BBS COMBINED.BBS CONFIG.BBS
           timed "preview-$how" "$how" "$program" --dry-run "${log_words[@]}"
+          timed "output-$how" "$how" "$floor" write "$preview_bytes"
         done
       done
       echo "   $runs turns of the preview" >&2
       undo_turns
-      table_rows "$large" "preview floor-read Preview" "undo floor-undo Undo"
+      table_rows "$large" "preview floor-read Preview" "output floor-read The preview's lines alone" \
+        "undo floor-undo Undo"
       rm -f ./*.BBS ./*.BAK ./*.FBB ./*.FBK talmer.asc talmer.ans RATIO.LOG MAINT.UND
       remove_floor_files
     )
