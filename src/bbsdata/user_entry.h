@@ -33,18 +33,14 @@ struct ReadResult {
   Stream stream = users;
 };
 
-namespace user_entry_detail {
-
-// A companion's record, taken where it lies or passed over; `at` is null
-// when it is not there.
-inline bool next_companion(InStream& in, std::size_t size, bool take, const unsigned char*& at) {
-  at = nullptr;
-  if (take) return (at = in.take(size)) != nullptr;
-  return in.skip(size);
-}
-
-inline ReadResult read_entry(InStream& users, InStream& last_read, InStream& combined,
-                             UserEntry& entry, bool take_companions) {
+/// Reads the next user's records into `entry`: 158 bytes of USERS.BBS, then
+/// 400 of LASTREAD.BBS, then 200 of COMBINED.BBS, each where it lies in its
+/// stream's buffer, and the user record copied into `entry.user`. A short
+/// tail of USERS.BBS is `end`; a companion file without a whole record is
+/// `incomplete` (and COMBINED.BBS is not read when LASTREAD.BBS already fell
+/// short).
+inline ReadResult read_user_entry(InStream& users, InStream& last_read, InStream& combined,
+                                  UserEntry& entry) {
   ReadResult result;
   const unsigned char* user = users.take(USER_RECORD_SIZE);
   if (!user) {
@@ -53,13 +49,13 @@ inline ReadResult read_entry(InStream& users, InStream& last_read, InStream& com
     return result;
   }
   entry.read = &record_at(user);
-  if (take_companions) std::memcpy(entry.user.image.data(), user, USER_RECORD_SIZE);
-  if (!next_companion(last_read, LAST_READ_RECORD_SIZE, take_companions, entry.last_read)) {
+  std::memcpy(entry.user.image.data(), user, USER_RECORD_SIZE);
+  if (!(entry.last_read = last_read.take(LAST_READ_RECORD_SIZE))) {
     result.kind = last_read.failed() ? ReadResult::failed : ReadResult::incomplete;
     result.stream = ReadResult::last_read;
     return result;
   }
-  if (!next_companion(combined, COMBINED_RECORD_SIZE, take_companions, entry.combined)) {
+  if (!(entry.combined = combined.take(COMBINED_RECORD_SIZE))) {
     result.kind = combined.failed() ? ReadResult::failed : ReadResult::incomplete;
     result.stream = ReadResult::combined;
     return result;
@@ -68,35 +64,15 @@ inline ReadResult read_entry(InStream& users, InStream& last_read, InStream& com
   return result;
 }
 
-}  // namespace user_entry_detail
-
-/// Reads the next user's records into `entry`: 158 bytes of USERS.BBS, then
-/// 400 of LASTREAD.BBS, then 200 of COMBINED.BBS. A short tail of USERS.BBS
-/// is `end`; a companion file without a whole record is `incomplete` (and
-/// COMBINED.BBS is not read when LASTREAD.BBS already fell short).
-inline ReadResult read_user_entry(InStream& users, InStream& last_read, InStream& combined,
-                                  UserEntry& entry) {
-  return user_entry_detail::read_entry(users, last_read, combined, entry, true);
-}
-
-/// The same for a pass that only needs the companion files to hold a record
-/// for each user and writes no record: their records are passed over
-/// (InStream::skip), never looked at, and `entry`'s pointers to them are
-/// null; the user record is only in place (`entry.read`), not copied. What it gives for a
-/// file ending early or failing is what read_user_entry gives.
-/// In line, as the pass reads every user.
-inline ReadResult read_user_record(InStream& users, InStream& last_read, InStream& combined,
-                                   UserEntry& entry) {
-  return user_entry_detail::read_entry(users, last_read, combined, entry, false);
-}
-
 /// Users read a block at a time by a pass that writes no record and only
 /// needs the companion files to hold one for each user: `count` users whole,
 /// their user records in place one after another from `first`, their
 /// companion records passed over; `after` what reading the next user gives
 /// (`entry` when the block only ended where a buffer did). Each file is
-/// asked for what read_user_record asks it for, user after user, so an end
-/// or a failure falls on the same user, with the same `after`.
+/// asked for the blocks read_user_entry asks it for, user after user (a
+/// companion file that knows its end from its size only moving on,
+/// File::skip), so an end or a failure falls on the same user, with the
+/// same `after`.
 struct UserBlock {
   const unsigned char* first = nullptr;
   std::size_t count = 0;

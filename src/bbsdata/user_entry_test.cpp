@@ -122,10 +122,10 @@ class FailingFile : public MemoryFile {
 
 }  // namespace
 
-// Passing over the companion records ends where reading them ends, at the
-// same user and in the same way, with the files asked for the same blocks;
-// so does reading the users a block at a time, blocks of 3 and of as many
-// as the buffer holds.
+// Reading the users a block at a time, the companion records passed over,
+// ends where reading them user after user ends, at the same user and in the
+// same way, with the files asked for the same blocks: blocks of 3 and of as
+// many as the buffer holds.
 TEST(UserEntry, PassingOverTheCompanionsEndsAsReadingThem) {
   struct Case {
     const char* what;
@@ -152,9 +152,9 @@ TEST(UserEntry, PassingOverTheCompanionsEndsAsReadingThem) {
       std::vector<std::pair<ReadResult::Kind, ReadResult::Stream>> results;
       std::string records;  // the user records handed on, one after another
       int last_read_calls = 0, combined_calls = 0;
-    } passes[4];
-    // 0: read, 1: passed over, 2 and 3: in blocks of 3 and of up to 1024.
-    for (int mode = 0; mode < 4; ++mode) {
+    } passes[3];
+    // 0: user after user, 1 and 2: in blocks of 3 and of up to 1024.
+    for (int mode = 0; mode < 3; ++mode) {
       MemoryFile users_file(users);
       FailingFile last_read_file(last_reads, c.fail_last_read);
       FailingFile combined_file(combineds, c.fail_combined);
@@ -166,25 +166,19 @@ TEST(UserEntry, PassingOverTheCompanionsEndsAsReadingThem) {
       UserEntry entry;
       ReadResult result;
       do {
-        if (mode >= 2) {
-          const UserBlock block = read_user_block(users_in, last_read_in, combined_in, mode == 2 ? 3 : 1024);
+        if (mode >= 1) {
+          const UserBlock block = read_user_block(users_in, last_read_in, combined_in, mode == 1 ? 3 : 1024);
           for (std::size_t i = 0; i < block.count; ++i) pass.results.emplace_back(ReadResult::entry, ReadResult::users);
           pass.records.append(reinterpret_cast<const char*>(block.first), block.count * 158);
           result = block.after;
           if (result.kind != ReadResult::entry) pass.results.emplace_back(result.kind, result.stream);
           continue;
         }
-        result = mode == 1 ? read_user_record(users_in, last_read_in, combined_in, entry)
-                           : read_user_entry(users_in, last_read_in, combined_in, entry);
+        result = read_user_entry(users_in, last_read_in, combined_in, entry);
         pass.results.emplace_back(result.kind, result.stream);
         if (result.kind != ReadResult::entry) break;
         pass.records.append(reinterpret_cast<const char*>(entry.read->image.data()), 158);
-        if (mode == 1) {
-          EXPECT_EQ(entry.last_read, nullptr);
-          EXPECT_EQ(entry.combined, nullptr);
-        } else {
-          EXPECT_TRUE(entry.user.image == entry.read->image);
-        }
+        EXPECT_TRUE(entry.user.image == entry.read->image);
       } while (result.kind == ReadResult::entry);
       if (result.kind == ReadResult::failed) {
         EXPECT_EQ((result.stream == ReadResult::last_read ? last_read_in : combined_in).error(),
@@ -194,14 +188,14 @@ TEST(UserEntry, PassingOverTheCompanionsEndsAsReadingThem) {
       pass.combined_calls = combined_file.calls;
     }
     EXPECT_EQ(passes[0].records, users.substr(0, passes[0].records.size()));
-    for (int mode = 1; mode < 4; ++mode) {
+    for (int mode = 1; mode < 3; ++mode) {
       SCOPED_TRACE(mode);
       EXPECT_EQ(passes[mode].results, passes[0].results);
       EXPECT_EQ(passes[mode].records, passes[0].records);
       // In blocks, the last-read file may have been asked for more where
       // the combined file fell short first: the pass stops there all the
       // same.
-      if (mode == 1 || passes[0].results.back().second != ReadResult::combined) {
+      if (passes[0].results.back().second != ReadResult::combined) {
         EXPECT_EQ(passes[mode].last_read_calls, passes[0].last_read_calls);
       } else {
         EXPECT_GE(passes[mode].last_read_calls, passes[0].last_read_calls);

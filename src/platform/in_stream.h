@@ -45,20 +45,6 @@ class InStream {
     return take_through(size);
   }
 
-  /// Moves on over the next `size` bytes as take() does, without handing
-  /// them out: false when fewer than `size` are left (failed() tells why).
-  /// The file is asked for the blocks take() would ask for, so an end or a
-  /// read error falls on the same record; a file that knows its end from
-  /// its size only moves on (File::skip). A stream skipped over is only
-  /// ever skipped: what its buffer holds is not the file's.
-  bool skip(std::size_t size) {
-    if (size <= end_ - start_) {
-      start_ += size;
-      return true;
-    }
-    return skip_through(size);
-  }
-
   /// Up to `most` whole records of `size` bytes where they lie, one after
   /// another, valid until the next read of the stream: as many as the
   /// buffer holds, or, when it holds none, one as take() takes it. `*count`
@@ -76,9 +62,14 @@ class InStream {
     return at;
   }
 
-  /// Moves on over `count` records of `size` bytes as `count` calls of
-  /// skip() would, and returns how many it moved over: fewer than `count`
-  /// where skip() would have said false (failed() tells why).
+  /// Moves on over `count` records of `size` bytes as take() would take
+  /// them one after another, without handing them out, and returns how many
+  /// it moved over: fewer than `count` where take() would have given null
+  /// (failed() tells why). The file is asked for the blocks take() would ask
+  /// for, so an end or a read error falls on the same record; a file that
+  /// knows its end from its size only moves on (File::skip). A stream
+  /// skipped over is only ever skipped: what its buffer holds is not the
+  /// file's.
   std::size_t skip_records(std::size_t size, std::size_t count) {
     std::size_t done = 0;
     for (;;) {

@@ -206,6 +206,7 @@ inline std::int16_t AssessmentPlan::level_after(const UserRecord& user, float ra
 }
 
 inline void AssessmentPlan::assess(const UserRecord& user, Assessment& result) const {
+  using assessment_detail::choose;
   result = Assessment();
   result.level_before = user.security_level();
   result.level_after = result.level_before;
@@ -220,8 +221,8 @@ inline void AssessmentPlan::assess(const UserRecord& user, Assessment& result) c
   // then chosen: no branch on whether a user posted.
   const float messages = static_cast<float>(user.messages());
   const bool posted = messages > 0.0f;
-  const float quotient = static_cast<float>(user.calls()) / assessment_detail::choose(posted, messages, 1.0f);
-  result.ratio = assessment_detail::choose(posted, quotient, NO_MESSAGES_RATIO);
+  const float quotient = static_cast<float>(user.calls()) / choose(posted, messages, 1.0f);
+  result.ratio = choose(posted, quotient, NO_MESSAGES_RATIO);
   const std::uint32_t flags = assessment_detail::load_flags(user);
   result.flags_before = result.flags_after = flags;
   if (result.dropped()) return;
@@ -236,7 +237,6 @@ inline void AssessmentPlan::assess(const UserRecord& user, Assessment& result) c
   if (both_on_ != 0) result.flags_after = (flags | both_on_) & ~off;
   result.level_after = level_after(user, result.ratio, ok);
   // The row chosen by masks too.
-  using assessment_detail::choose;
   const bool none_posted = result.ratio == NO_MESSAGES_RATIO;
   const bool bar = !none_posted & (result.ratio > bar_above_);
   static_assert(static_cast<int>(BulletinRow::no_messages) == 1 && static_cast<int>(BulletinRow::bar) == 2);

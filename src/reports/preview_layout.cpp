@@ -190,48 +190,37 @@ char* put_number_column(char* at, std::uint64_t number) {
 
 // %.2f of `value` right-aligned in eight columns, as put_fixed2_before
 // writes it before eight blanks, made in one word: for a value of 0 to
-// 99999.99 once rounded, on a host that keeps the lowest byte first; false
-// for any other. The hundredths are rounded as put_fixed2_before rounds
-// them, from the float's exact value; their eight digits made side by side
-// (eight_digits), the point put in before the last two, the zeros before
-// the units blanks. `*blanks` says how many columns are blank. Made in
-// place a digit or two at a time and kept in slots by the float's bits, a
-// ratio cost a wrong guess for one user in three, and a stall where the
-// slot just made was read back (bench/README.md).
+// 9999.99 once rounded (nearly every ratio), on a host that keeps the
+// lowest byte first; false for any other, which put_fixed2_before makes.
+// The hundredths are rounded as put_fixed2_before rounds them, from the
+// float's exact value; their three pairs of digits put side by side, the
+// point before the last, the zeros before the units blanks. `*blanks`
+// says how many columns are blank. Made in place a digit or two at a time
+// and kept in slots by the float's bits, a ratio cost a wrong guess for
+// one user in three, and a stall where the slot just made was read back
+// (bench/README.md).
 bool fixed2_column(float value, std::uint64_t* column, int* blanks) {
-  if (!LITTLE_ENDIAN_HOST || std::signbit(value) || !(value < 100000.0f)) return false;
+  if (!LITTLE_ENDIAN_HOST || std::signbit(value) || !(value < 10000.0f)) return false;
   // A float's 24 bits times 100 are exact in a double, and adding 2^52
   // rounds that to a whole number, a tie to the even one, as %.2f rounds
   // the exact value.
   const double scaled = static_cast<double>(value) * 100.0;
   const auto hundredths = static_cast<std::uint64_t>((scaled + 0x1p52) - 0x1p52);
-  if (hundredths < 1000000) {  // below 10,000, as nearly every ratio: three pairs of digits
-    const std::uint64_t whole = hundredths / 100, cents = hundredths - whole * 100;
-    const std::uint64_t high = whole / 100, low = whole - high * 100;
-    std::uint16_t pairs[3] = {};
-    std::memcpy(&pairs[0], DIGIT_PAIRS + 2 * high, 2);
-    std::memcpy(&pairs[1], DIGIT_PAIRS + 2 * low, 2);
-    std::memcpy(&pairs[2], DIGIT_PAIRS + 2 * cents, 2);
-    // " hhll.cc", the zeros before the units blanks: those of the three
-    // digits before it that are '0' up to the first that is not.
-    const std::uint64_t text = 0x00002E0000000020ull | std::uint64_t{pairs[0]} << 8 |
-                               std::uint64_t{pairs[1]} << 24 | std::uint64_t{pairs[2]} << 48;
-    const std::uint64_t not_zeros = ((text >> 8) ^ 0x303030) & 0xFFFFFF;
-    *blanks = 1 + std::countr_zero(not_zeros | 0x1000000) / 8;
-    const std::uint64_t before = (std::uint64_t{1} << (8 * *blanks)) - 1;
-    *column = (text & ~before) | (0x2020202020202020ull & before);
-    return true;
-  }
-  if (hundredths > 9999999) return false;
-  // Digits 1 to 5 of the eight the units' place and those before it, then
-  // the point and the two after it.
-  const std::uint64_t digits = eight_digits(hundredths);
-  const std::uint64_t whole = (digits >> 8) & 0x000000FFFFFFFFFFull;
-  const std::uint64_t text = (whole | (digits & 0xFFFF000000000000ull)) + 0x3030003030303030ull;
-  // The zeros before the units, of the whole part's first four, are blanks.
-  *blanks = std::min(std::countr_zero(whole | (std::uint64_t{1} << 32)) / 8, 4);
+  if (hundredths >= 1000000) return false;  // 9999.995 and on round to 10000.00
+  const std::uint64_t whole = hundredths / 100, cents = hundredths - whole * 100;
+  const std::uint64_t high = whole / 100, low = whole - high * 100;
+  std::uint16_t pairs[3] = {};
+  std::memcpy(&pairs[0], DIGIT_PAIRS + 2 * high, 2);
+  std::memcpy(&pairs[1], DIGIT_PAIRS + 2 * low, 2);
+  std::memcpy(&pairs[2], DIGIT_PAIRS + 2 * cents, 2);
+  // " hhll.cc", the zeros before the units blanks: those of the three
+  // digits before it that are '0' up to the first that is not.
+  const std::uint64_t text = 0x00002E0000000020ull | std::uint64_t{pairs[0]} << 8 |
+                             std::uint64_t{pairs[1]} << 24 | std::uint64_t{pairs[2]} << 48;
+  const std::uint64_t not_zeros = ((text >> 8) ^ 0x303030) & 0xFFFFFF;
+  *blanks = 1 + std::countr_zero(not_zeros | 0x1000000) / 8;
   const std::uint64_t before = (std::uint64_t{1} << (8 * *blanks)) - 1;
-  *column = ((text | (std::uint64_t{'.'} << 40)) & ~before) | (0x2020202020202020ull & before);
+  *column = (text & ~before) | (0x2020202020202020ull & before);
   return true;
 }
 

@@ -266,7 +266,8 @@ TEST(PreviewUserLines, RatiosAndBarsAsTheCLibraryWritesThem) {
   a.row = BulletinRow::bar;
   std::vector<float> values = {-9998.99f, 99998.99f, 99999.99f, 99999.995f, 100000.0f, 131071.99f,
                                131072.0f, 163835.0f, -0.001f, -0.0f, 0.0f, 0.005f, 0.125f, 0.375f,
-                               2.675f, 1e-30f, 1e-45f, 1e30f, 1000.0f, 9.995f, 0.015f};
+                               2.675f, 1e-30f, 1e-45f, 1e30f, 1000.0f, 9.995f, 0.015f,
+                               9999.99f, 9999.995f, 9999.996f, 10000.0f};
   for (int calls = 0; calls <= 300; ++calls)
     for (int messages = 1; messages <= 200; ++messages)
       values.push_back(static_cast<float>(calls) / static_cast<float>(messages));
