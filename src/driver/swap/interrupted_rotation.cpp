@@ -7,7 +7,6 @@
 #include <vector>
 
 #include "bbsdata/bbs_files.h"
-#include "driver/swap/file_rotation.h"
 
 namespace {
 

@@ -5,7 +5,6 @@
 #include <string>
 
 #include "bbsdata/bbs_files.h"
-#include "driver/swap/file_rotation.h"
 
 bool sync_names(Platform& platform, const std::vector<std::string>& directories) {
   for (const std::string& directory : directories) {
