@@ -145,15 +145,21 @@ undo_turns() {
   echo "   $runs turns of the undo" >&2
 }
 
+# `new_base N DIR NOTE`: DIR made anew with a generated base of N users,
+# the same base for the same N every time; NOTE ends the line that says so.
+new_base() {
+  rm -rf "$2"
+  mkdir -p "$2"
+  echo "== $1 users: generating the base in $2$3" >&2
+  "$generator" --users "$1" --seed 1990 "$2"
+}
+
 summary_rows=()
 memory_rows=()
 ratio_rows=()
 for n in "${sizes[@]}"; do
   dir=$out/$n
-  rm -rf "$dir"
-  mkdir -p "$dir"
-  echo "== $n users: generating the base in $dir" >&2
-  "$generator" --users "$n" --seed 1990 "$dir"
+  new_base "$n" "$dir" ""
   (
     cd "$dir"
     rm -f ./*.times
@@ -250,10 +256,7 @@ if [ -n "$large" ]; then
     echo "== $large users: skipped. $large_note" >&2
   else
     dir=$out/$large
-    rm -rf "$dir"
-    mkdir -p "$dir"
-    echo "== $large users: generating the base in $dir (preview and undo only)" >&2
-    "$generator" --users "$large" --seed 1990 "$dir"
+    new_base "$large" "$dir" " (preview and undo only)"
     (
       cd "$dir"
       rm -f ./*.times rows memory

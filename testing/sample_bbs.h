@@ -89,6 +89,26 @@ inline std::optional<std::string> in(const std::map<std::string, std::string>& f
   return it->second;
 }
 
+/// The bytes of `name` in `fake`, or nothing where there is no such file.
+inline std::optional<std::string> at(const FakePlatform& fake, const std::string& name) {
+  if (!fake.exists(name)) return std::nullopt;
+  return fake.contents(name);
+}
+
+/// 'B' when the BBS's three files are whole and all `before`, 'A' when all
+/// `after`; nothing when they are out of step.
+inline std::optional<char> whole_version(const FakePlatform& fake, const std::string (&before)[3],
+                                         const std::string (&after)[3]) {
+  bool is_before = true, is_after = true;
+  for (int i = 0; i < 3; ++i) {
+    is_before = is_before && at(fake, BBS_FILES[i]) == before[i];
+    is_after = is_after && at(fake, BBS_FILES[i]) == after[i];
+  }
+  if (is_after) return 'A';
+  if (is_before) return 'B';
+  return std::nullopt;
+}
+
 /// Runs `words` on `fake`, stopped just before its own call `n` (not at
 /// all when 0); the power goes afterwards when `power`. Gives the exit
 /// status when the command ended.

@@ -40,6 +40,19 @@ inline std::string user_record(const TestUser& user, unsigned seed = 7) {
   return r;
 }
 
+/// A USERS.BBS of `users` callers, "Caller 0" on, each at level 20 but the
+/// fifth at 3 (dropped with Kil5), all last called 12-15-26.
+inline std::string callers_file(int users) {
+  std::string file;
+  for (int i = 0; i < users; ++i) {
+    TestUser u;
+    u.name = "Caller " + std::to_string(i);
+    u.level = static_cast<std::int16_t>(i == 4 ? 3 : 20);
+    file += user_record(u, 100 + static_cast<unsigned>(i));
+  }
+  return file;
+}
+
 /// A CONFIG.BBS whose bulletin directory is `directory`.
 inline std::string config_file(const std::string& directory) {
   std::string c = random_bytes(600, 99);

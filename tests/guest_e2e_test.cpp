@@ -37,15 +37,7 @@ struct Host {
     root.put("HOST/talmer.asc", "the host's own bulletin");
     root.put("HOST/SSHKEYS/id", "a host key");
     root.put("c2/BULL/talmer.asc", "another drive's bulletin");
-    std::string users;
-    for (int i = 0; i < USERS; ++i) {
-      TestUser u;
-      u.name = "Caller " + std::to_string(i);
-      u.level = static_cast<std::int16_t>(i == 4 ? 3 : 20);
-      u.last_call = "12-15-26";
-      users += user_record(u, 100 + static_cast<unsigned>(i));
-    }
-    root.put("c/BBS/USERS.BBS", users);
+    root.put("c/BBS/USERS.BBS", callers_file(USERS));
     root.put("c/BBS/LASTREAD.BBS", random_bytes(USERS * 400, 5));
     root.put("c/BBS/COMBINED.BBS", random_bytes(USERS * 200, 6));
     root.put("c/BBS/CONFIG.BBS", config_file("C:\\BULL\\"));

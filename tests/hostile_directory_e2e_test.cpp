@@ -29,13 +29,7 @@ constexpr int USERS = 12;
 // with Kil5, so the rewritten files are shorter than the BBS's.
 struct Bbs {
   Bbs() {
-    for (int i = 0; i < USERS; ++i) {
-      TestUser u;
-      u.name = "Caller " + std::to_string(i);
-      u.level = static_cast<std::int16_t>(i == 4 ? 3 : 20);
-      u.last_call = "12-15-26";
-      users += user_record(u, 100 + static_cast<unsigned>(i));
-    }
+    users = callers_file(USERS);
     last_read = random_bytes(USERS * 400, 5);
     combined = random_bytes(USERS * 200, 6);
     dir.put("USERS.BBS", users);

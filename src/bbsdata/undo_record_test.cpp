@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <initializer_list>
 #include <string>
 #include <string_view>
 
@@ -208,6 +209,27 @@ TEST(UndoRecord, LongestRecordFitsTheReadLimit) {
 
 namespace {
 
+// `bytes` with the first `from` in them put as `to`.
+std::string replaced(std::string_view bytes, std::string_view from, std::string_view to) {
+  std::string out(bytes);
+  out.replace(out.find(from), from.size(), to);
+  return out;
+}
+
+// A record's bytes that the parse refuses, and the words it says why in.
+struct Refused {
+  std::string bytes;
+  std::string_view why;
+};
+
+void expect_refused(std::initializer_list<Refused> cases) {
+  for (const Refused& c : cases) {
+    std::string why;
+    EXPECT_FALSE(parse_undo_record(c.bytes, &why)) << c.why;
+    EXPECT_EQ(why, c.why);
+  }
+}
+
 // Version 3: the host's clock on a line of its own.
 constexpr std::string_view VERSION_3_BYTES =
     "TALMERUNE undo record 3\r\n"
@@ -235,25 +257,16 @@ TEST(UndoRecord, Version3CarriesTheHostsClockAndVersion2IsStillRead) {
   EXPECT_TRUE(old->host_clock.empty());
 
   auto with = [](std::string_view from, std::string_view to) {
-    std::string bytes(VERSION_3_BYTES);
-    bytes.replace(bytes.find(from), from.size(), to);
-    return bytes;
+    return replaced(VERSION_3_BYTES, from, to);
   };
-  const struct {
-    std::string bytes;
-    std::string_view why;
-  } refused[] = {
+  expect_refused({
       {with("host-clock 2026-12-20T12:00:07\r\n", ""), "8 lines, not 9"},
       {with("host-clock 2026-12-20T12:00:07", "host-clock 2026-12-20"),
        "line 3: not \"host-clock\" and a date and time a host's clock can show, 1970-01-01T00:00:00 to 2999-12-31T23:59:60"},
       {with("host-clock", "host-time"),
        "line 3: not \"host-clock\" and a date and time a host's clock can show, 1970-01-01T00:00:00 to 2999-12-31T23:59:60"},
       {with("USERS.BBS 7584", "USERS.BAK 7584"), "line 4: not USERS.BBS"},
-  };
-  for (const auto& c : refused) {
-    EXPECT_FALSE(parse_undo_record(c.bytes, &why));
-    EXPECT_EQ(why, c.why);
-  }
+  });
   // A host's clock a host can show, and none other: a guest's far date
   // would stop every later command for a clock gone back.
   for (const char* clock : {"9999-12-31T23:59:59", "1969-12-31T23:59:59", "2026-13-01T00:00:00",
@@ -310,16 +323,11 @@ TEST(UndoRecord, Version4NamesTheHashOfEachSum) {
   EXPECT_FALSE(other == version_4_record());
 
   auto with = [](std::string_view from, std::string_view to) {
-    std::string bytes(VERSION_4_BYTES);
-    bytes.replace(bytes.find(from), from.size(), to);
-    return bytes;
+    return replaced(VERSION_4_BYTES, from, to);
   };
   constexpr std::string_view NOT_A_SUM =
       "line 4: the checksum is not \"xxh3:\" or \"xxh64:\" and sixteen hexadecimal digits";
-  const struct {
-    std::string bytes;
-    std::string_view why;
-  } refused[] = {
+  expect_refused({
       // Bare digits are version 3's: under version 4 the hash is named.
       {with("xxh3:1a2b3c4d5e6f7081", "1a2b3c4d5e6f7081"), NOT_A_SUM},
       {with("xxh3:1a2b3c4d5e6f7081", "xxh32:1a2b3c4d5e6f7081"), NOT_A_SUM},
@@ -328,11 +336,7 @@ TEST(UndoRecord, Version4NamesTheHashOfEachSum) {
       {with("xxh3:1a2b3c4d5e6f7081", "xxh3:1a2b3c4d5e6f708"), NOT_A_SUM},
       {with("xxh3:1a2b3c4d5e6f7081", "xxh3: 1a2b3c4d5e6f7081"), NOT_A_SUM},
       {with("host-clock 2026-12-20T12:00:07\r\n", ""), "8 lines, not 9"},
-  };
-  for (const auto& c : refused) {
-    EXPECT_FALSE(parse_undo_record(c.bytes, &why));
-    EXPECT_EQ(why, c.why);
-  }
+  });
 }
 
 }  // namespace
@@ -373,17 +377,12 @@ TEST(UndoRecord, Version5HoldsTheHostsClockInUtc) {
   EXPECT_EQ(parse_undo_record(old_sums, nullptr), record);
 
   auto with = [](std::string_view from, std::string_view to) {
-    std::string bytes(VERSION_5_BYTES);
-    bytes.replace(bytes.find(from), from.size(), to);
-    return bytes;
+    return replaced(VERSION_5_BYTES, from, to);
   };
   constexpr std::string_view NOT_UTC =
       "line 3: not \"host-clock\" and the host's date and time in UTC, 1970-01-01T00:00:00Z to "
       "2999-12-31T23:59:60Z";
-  const struct {
-    std::string bytes;
-    std::string_view why;
-  } refused[] = {
+  expect_refused({
       {with("00:50:00Z", "00:50:00"), NOT_UTC},
       {with("00:50:00Z", "00:50:00z"), NOT_UTC},
       {with("00:50:00Z", "00:50:00ZZ"), NOT_UTC},
@@ -394,11 +393,7 @@ TEST(UndoRecord, Version5HoldsTheHostsClockInUtc) {
        "line 3: not \"host-clock\" and a date and time a host's clock can show, "
        "1970-01-01T00:00:00 to 2999-12-31T23:59:60"},
       {with("2026-10-25T00:50:00Z", "1969-12-31T23:59:59Z"), NOT_UTC},
-  };
-  for (const auto& c : refused) {
-    EXPECT_FALSE(parse_undo_record(c.bytes, &why));
-    EXPECT_EQ(why, c.why);
-  }
+  });
 }
 
 }  // namespace

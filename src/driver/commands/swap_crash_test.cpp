@@ -38,22 +38,8 @@ struct Versions {
 
 const char* const REPORTS[] = {"BULL/talmer.asc", "BULL/talmer.ans", "RATIO.LOG", "MAINT.UND"};
 
-std::optional<std::string> at(const FakePlatform& fake, const std::string& name) {
-  if (!fake.exists(name)) return std::nullopt;
-  return fake.contents(name);
-}
-
-/// 'B' when the BBS's three files are whole and all the version before,
-/// 'A' when all the version after; nothing when they are out of step.
 std::optional<char> whole_version(const FakePlatform& fake, const Versions& v) {
-  bool before = true, after = true;
-  for (int i = 0; i < 3; ++i) {
-    before = before && at(fake, BBS_FILES[i]) == v.before[i];
-    after = after && at(fake, BBS_FILES[i]) == v.after[i];
-  }
-  if (after) return 'A';
-  if (before) return 'B';
-  return std::nullopt;
+  return test_bbs::whole_version(fake, v.before, v.after);
 }
 
 /// A command on a BBS: how the directory comes to be as the command finds

@@ -136,20 +136,8 @@ struct Versions {
   std::map<std::string, std::string> base, made;  // every file before and after
 };
 
-std::optional<std::string> at(const FakePlatform& fake, const std::string& name) {
-  if (!fake.exists(name)) return std::nullopt;
-  return fake.contents(name);
-}
-
 std::optional<char> whole_version(const FakePlatform& fake, const Versions& v) {
-  bool before = true, after = true;
-  for (int i = 0; i < 3; ++i) {
-    before = before && at(fake, BBS_FILES[i]) == v.before[i];
-    after = after && at(fake, BBS_FILES[i]) == v.after[i];
-  }
-  if (after) return 'A';
-  if (before) return 'B';
-  return std::nullopt;
+  return test_bbs::whole_version(fake, v.before, v.after);
 }
 
 Versions versions_of(const Put& put, const std::vector<std::string>& words) {
